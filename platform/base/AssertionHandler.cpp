@@ -1,0 +1,25 @@
+#include "platform/base/AssertionHandler.h"
+
+#include "platform/base/Exception.h"
+#include "platform/base/Log.h"
+
+namespace platform::base {
+
+namespace {
+thread_local std::shared_ptr<AssertionHandler> tHandler;
+}
+
+void AssertionHandler::handleFailure(const std::string& method, const void* /*object*/, const std::string& file,
+                                     int line, const std::string& description) {
+    logf("*** Assertion failure in %s, %s:%d", method, file, line);
+    throw Exception::internalInconsistency(description);
+}
+
+AssertionHandler& AssertionHandler::current() {
+    if (!tHandler) tHandler = std::make_shared<AssertionHandler>();
+    return *tHandler;
+}
+
+void AssertionHandler::setCurrent(std::shared_ptr<AssertionHandler> handler) { tHandler = std::move(handler); }
+
+}  // namespace platform::base

@@ -1,0 +1,79 @@
+#include "platform/base/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform::base {
+
+namespace {
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    bool echo = true;
+};
+LogState& state() {
+    static auto* s = new LogState();
+    return *s;
+}
+constexpr std::size_t kMaxKept = 100000;
+}  // namespace
+
+void Log::write(std::string_view line) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.lines.size() >= kMaxKept) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxKept / 2);
+    s.lines.emplace_back(line);
+    if (s.echo) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+}
+
+std::vector<std::string> Log::lines() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.lines;
+}
+
+void Log::clear() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.lines.clear();
+}
+
+void Log::setEcho(bool echo) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.echo = echo;
+}
+
+bool Log::contains(std::string_view text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    for (const auto& l : s.lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string printfPattern(std::string_view fmt) {
+    std::string out;
+    out.reserve(fmt.size());
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '%' && i + 1 < fmt.size()) {
+            if (fmt[i + 1] == '@') {
+                out += "%s";
+                ++i;
+                continue;
+            }
+            if (fmt[i + 1] == '%') {
+                out += "%%";
+                ++i;
+                continue;
+            }
+        }
+        out += fmt[i];
+    }
+    return out;
+}
+
+}  // namespace platform::base

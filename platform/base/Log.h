@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Format.h"
+
+namespace platform::base {
+
+// The system log: free-text lines, never shown to the user. Lines go to
+// standard error (unless echo is off) and are kept so tests and the host can
+// read them back.
+class Log {
+public:
+    static void write(std::string_view line);
+    static std::vector<std::string> lines();
+    static void clear();
+    static void setEcho(bool echo);
+    // True when some kept line contains the text.
+    static bool contains(std::string_view text);
+};
+
+template <typename... Args>
+void logf(std::string_view fmt, const Args&... args) {
+    Log::write(format(fmt, args...));
+}
+
+inline void log(std::string_view line) { Log::write(line); }
+
+}  // namespace platform::base

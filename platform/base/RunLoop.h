@@ -1,0 +1,130 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/base/Clock.h"
+
+namespace platform::base {
+
+class RunLoop;
+
+// A timer on the main run loop. The callback (and whatever it captures, such
+// as its target) is kept until the timer fires for the last time or is
+// invalidated; invalidate is idempotent and legal inside the callback.
+class Timer : public std::enable_shared_from_this<Timer> {
+public:
+    using Callback = std::function<void(Timer&)>;
+
+    static std::shared_ptr<Timer> schedule(double interval, bool repeats, Callback callback);
+    static std::shared_ptr<Timer> schedule(double interval, bool repeats, std::function<void()> callback);
+
+    void invalidate();
+    bool isValid() const { return _valid.load(); }
+    double interval() const { return nanosToSeconds(_interval); }
+    bool repeats() const { return _repeats; }
+    Nanos fireNanos() const { return _due; }
+
+    Timer(Nanos interval, bool repeats, Callback cb);
+
+private:
+    friend class RunLoop;
+    Nanos _interval;
+    bool _repeats;
+    Callback _callback;
+    std::atomic<bool> _valid{true};
+    Nanos _due = 0;
+    std::uint64_t _seq = 0;
+};
+
+// Counts as outstanding asynchronous work while alive: the virtual clock does
+// not move until every such token is gone.
+class WorkToken {
+public:
+    WorkToken() = default;
+    explicit WorkToken(std::string what);
+    WorkToken(WorkToken&& other) noexcept;
+    WorkToken& operator=(WorkToken&& other) noexcept;
+    WorkToken(const WorkToken&) = delete;
+    WorkToken& operator=(const WorkToken&) = delete;
+    ~WorkToken();
+    void release();
+    explicit operator bool() const { return _id != 0; }
+
+private:
+    std::uint64_t _id = 0;
+};
+
+// The main thread's run loop: timers and delayed calls by due time (then in
+// scheduling order), work posted from any thread first in first out.
+class RunLoop {
+public:
+    static RunLoop& main();
+
+    // The main thread is the one that made the run loop; a host or test may
+    // rebind it to the calling thread.
+    void bindToCurrentThread();
+    bool isMainThread() const;
+
+    // Thread-safe; runs on the main thread in posting order.
+    void post(std::function<void()> fn);
+    // From the main thread with wait, runs inline; otherwise posts, and with
+    // wait blocks the calling thread until it has run.
+    void performOnMainThread(std::function<void()> fn, bool wait);
+
+    // A delayed call; `target` and `action` let a caller cancel pending calls
+    // the way the system cancels performs for a target and selector.
+    std::uint64_t performAfter(double delay, std::function<void()> fn, const void* target = nullptr,
+                               std::string action = {});
+    void cancelPerform(std::uint64_t id);
+    void cancelPerforms(const void* target, const std::string& action = {});
+
+    // Virtual mode: moves time forward by `seconds`, firing everything due in
+    // time order and waiting for outstanding work before each step.
+    void advance(double seconds);
+    // Runs what is ready now (posted work, due timers), waiting for
+    // outstanding work in virtual mode.
+    void runOnce();
+    // Real mode: turns until stop() is called.
+    void run();
+    void stop();
+
+    // Called after every turn in which something ran (layout, display).
+    void setTurnHook(std::function<void()> hook);
+
+    // Real-time cap on waiting for outstanding work before time moves on.
+    void setWorkWaitCap(double seconds);
+    int outstandingWork() const;
+    std::size_t pendingTimerCount() const;
+
+    // Drops every timer, delayed call and posted item (between tests).
+    void reset();
+
+    // Internal: used by Timer and WorkToken.
+    void addTimer(const std::shared_ptr<Timer>& timer);
+    std::uint64_t beginWork(std::string what);
+    void endWork(std::uint64_t id);
+
+    struct Impl;
+
+private:
+    friend class Timer;
+    RunLoop();
+    Impl* _impl;
+};
+
+// Operations on `RunLoop::main()`, for brevity.
+inline void post(std::function<void()> fn) { RunLoop::main().post(std::move(fn)); }
+inline void performOnMainThread(std::function<void()> fn, bool wait) {
+    RunLoop::main().performOnMainThread(std::move(fn), wait);
+}
+inline bool isMainThread() { return RunLoop::main().isMainThread(); }
+
+// A name for the calling thread ("main", "queue", "thread"), for tests that
+// check where a callback ran.
+const std::string& currentThreadName();
+void setCurrentThreadName(std::string name);
+
+}  // namespace platform::base

@@ -1,0 +1,115 @@
+#include "platform/base/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/base/OperationQueue.h"
+
+using namespace platform::base;
+
+namespace {
+struct RunLoopTest : ::testing::Test {
+    void SetUp() override {
+        Clock::useVirtual();
+        RunLoop::main().bindToCurrentThread();
+        RunLoop::main().reset();
+    }
+};
+}  // namespace
+
+TEST_F(RunLoopTest, TimerFiresExactlyAtItsDueTime) {
+    int fired = 0;
+    Timer::schedule(2.0, false, [&] { ++fired; });
+    RunLoop::main().advance(1.999999999);
+    EXPECT_EQ(fired, 0);
+    RunLoop::main().advance(0.000000001);
+    EXPECT_EQ(fired, 1);
+    RunLoop::main().advance(10);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(RunLoopTest, TimersAndDelayedCallsFireInTimeThenSchedulingOrder) {
+    std::vector<int> order;
+    Timer::schedule(0.5, false, [&] { order.push_back(2); });
+    RunLoop::main().performAfter(0.25, [&] { order.push_back(1); });
+    Timer::schedule(0.5, false, [&] { order.push_back(3); });
+    RunLoop::main().advance(1.0);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RunLoopTest, RepeatingTimerInvalidatesItselfAndReleasesTarget) {
+    auto target = std::make_shared<int>(0);
+    std::weak_ptr<int> weak = target;
+    Timer::schedule(0.5, true, Timer::Callback([t = target](Timer& timer) {
+        if (++*t == 3) timer.invalidate();
+    }));
+    target.reset();
+    ASSERT_FALSE(weak.expired());
+    RunLoop::main().advance(1.0);
+    EXPECT_EQ(*weak.lock(), 2);
+    RunLoop::main().advance(5.0);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(RunLoop::main().pendingTimerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, CancelledPerformDoesNotRun) {
+    int ran = 0;
+    int tag = 0;
+    RunLoop::main().performAfter(1.0, [&] { ++ran; }, &tag, "hide");
+    auto id = RunLoop::main().performAfter(1.0, [&] { ran += 10; });
+    RunLoop::main().cancelPerforms(&tag, "hide");
+    RunLoop::main().cancelPerform(id);
+    RunLoop::main().advance(2.0);
+    EXPECT_EQ(ran, 0);
+}
+
+TEST_F(RunLoopTest, PostsFromManyThreadsKeepEachSendersOrder) {
+    std::vector<std::pair<int, int>> seen;
+    std::vector<std::thread> senders;
+    for (int s = 0; s < 4; ++s)
+        senders.emplace_back([s, &seen] {
+            for (int i = 0; i < 200; ++i) post([s, i, &seen] { seen.emplace_back(s, i); });
+        });
+    for (auto& t : senders) t.join();
+    RunLoop::main().runOnce();
+    ASSERT_EQ(seen.size(), 800u);
+    std::vector<int> last(4, -1);
+    for (auto [s, i] : seen) {
+        EXPECT_EQ(i, last[s] + 1);
+        last[s] = i;
+    }
+}
+
+TEST_F(RunLoopTest, VirtualClockWaitsForQueuedWorkBeforeMoving) {
+    OperationQueue queue(2);
+    double seenAt = -1;
+    queue.addOperation([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        post([&] { seenAt = Clock::monotonicSeconds(); });
+    });
+    detachThread([&] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    RunLoop::main().advance(1.0);
+    EXPECT_DOUBLE_EQ(seenAt, 0.0);
+    EXPECT_EQ(RunLoop::main().outstandingWork(), 0);
+}
+
+TEST_F(RunLoopTest, PerformOnMainAndWaitFromWorkerDoesNotDeadlock) {
+    OperationQueue queue(1);
+    int value = 0;
+    queue.addOperation([&] { performOnMainThread([&] { value = 7; }, true); });
+    RunLoop::main().runOnce();
+    EXPECT_EQ(value, 7);
+    bool inline_ran = false;
+    performOnMainThread([&] { inline_ran = true; }, true);
+    EXPECT_TRUE(inline_ran);
+}
+
+TEST_F(RunLoopTest, WallClockCanBeSetBackwards) {
+    Clock::setSecondsSince1970(1000.5);
+    RunLoop::main().advance(2.0);
+    EXPECT_DOUBLE_EQ(Clock::secondsSince1970(), 1002.5);
+    Clock::setSecondsSince1970(10.0);
+    EXPECT_DOUBLE_EQ(Clock::secondsSince1970(), 10.0);
+}
