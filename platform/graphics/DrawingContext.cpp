@@ -1,0 +1,545 @@
+#include "platform/graphics/DrawingContext.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace platform::graphics {
+
+namespace {
+
+thread_local DrawingContext* gCurrent = nullptr;
+
+struct State {
+    Color fill = Color::black();
+    Color stroke = Color::black();
+    float lineWidth = 1;
+    float alpha = 1;
+};
+
+std::string num(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(v));
+    return buf;
+}
+
+std::string rectText(Rect r) { return num(r.x()) + " " + num(r.y()) + " " + num(r.width()) + " " + num(r.height()); }
+
+std::string colorText(const Color& c) {
+    if (c.isPattern()) return "pattern";
+    Rgba v = c.rgba();
+    return num(v.red) + "," + num(v.green) + "," + num(v.blue) + "," + num(v.alpha);
+}
+
+// A Cairo surface over an image's pixels, without copying them. Cairo only
+// reads a source surface, so the const_cast never leads to a write.
+cairo_surface_t* surfaceFor(const Image& image) {
+    return cairo_image_surface_create_for_data(const_cast<uint8_t*>(image.data()), CAIRO_FORMAT_ARGB32,
+                                               image.pixelWidth(), image.pixelHeight(), image.stride());
+}
+
+}  // namespace
+
+struct DrawingContext::Impl {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    float scale = 1;
+    State state;
+    // Saved states; `layer` marks the ones a transparency layer pushed.
+    struct Saved {
+        State state;
+        bool layer;
+    };
+    std::vector<Saved> saved;
+    bool pathNonEmpty = false;
+    bool recording = false;
+    std::vector<std::string> recorded;
+
+    void record(const std::string& line) {
+        if (recording) recorded.push_back(line);
+    }
+
+    // Cairo's shape helpers go through the current path; the phone's drawing
+    // keeps the path untouched by them, so park it meanwhile.
+    struct PathParking {
+        Impl& impl;
+        cairo_path_t* parked = nullptr;
+        explicit PathParking(Impl& i) : impl(i) {
+            if (impl.pathNonEmpty) parked = cairo_copy_path(impl.cr);
+            cairo_new_path(impl.cr);
+        }
+        ~PathParking() {
+            cairo_new_path(impl.cr);
+            if (parked) {
+                cairo_append_path(impl.cr, parked);
+                cairo_path_destroy(parked);
+            }
+        }
+    };
+
+    // Paints the current path (consumed) or the whole clip with a colour.
+    void paintWith(const Color& color, bool fillPath, bool strokeIt) {
+        if (color.isPattern()) {
+            const auto& image = color.patternImage();
+            if (!image || image->pixelWidth() == 0) {
+                cairo_new_path(cr);
+                return;
+            }
+            cairo_surface_t* s = surfaceFor(*image);
+            cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+            cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, image->scale(), image->scale());
+            cairo_pattern_set_matrix(p, &m);
+            cairo_set_source(cr, p);
+            if (strokeIt) {
+                if (state.alpha >= 1) {
+                    cairo_stroke(cr);
+                } else {
+                    cairo_push_group(cr);
+                    cairo_set_source(cr, p);
+                    cairo_stroke(cr);
+                    cairo_pop_group_to_source(cr);
+                    cairo_paint_with_alpha(cr, state.alpha);
+                }
+            } else if (fillPath) {
+                cairo_save(cr);
+                cairo_clip(cr);
+                cairo_paint_with_alpha(cr, state.alpha);
+                cairo_restore(cr);
+            } else {
+                cairo_paint_with_alpha(cr, state.alpha);
+            }
+            cairo_pattern_destroy(p);
+            cairo_surface_destroy(s);
+            return;
+        }
+        Rgba c = color.rgba();
+        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * state.alpha);
+        if (strokeIt) {
+            cairo_set_line_width(cr, state.lineWidth);
+            cairo_stroke(cr);
+        } else if (fillPath) {
+            cairo_fill(cr);
+        } else {
+            cairo_paint(cr);
+        }
+    }
+
+    void fillCurrent() { paintWith(state.fill, true, false); }
+    void strokeCurrent() {
+        cairo_set_line_width(cr, state.lineWidth);
+        paintWith(state.stroke, false, true);
+    }
+
+    void ellipsePath(Rect r) {
+        if (r.width() == 0 || r.height() == 0) return;
+        cairo_save(cr);
+        cairo_translate(cr, r.midX(), r.midY());
+        cairo_scale(cr, r.width() / 2, r.height() / 2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_close_path(cr);
+        cairo_restore(cr);
+    }
+
+    void roundedRectPath(Rect r, float radius) {
+        float x = r.minX(), y = r.minY(), w = std::abs(r.width()), h = std::abs(r.height());
+        float rad = std::max(0.0f, std::min(radius, std::min(w, h) / 2));
+        if (rad == 0) {
+            cairo_rectangle(cr, x, y, w, h);
+            return;
+        }
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + w - rad, y + rad, rad, -M_PI / 2, 0);
+        cairo_arc(cr, x + w - rad, y + h - rad, rad, 0, M_PI / 2);
+        cairo_arc(cr, x + rad, y + h - rad, rad, M_PI / 2, M_PI);
+        cairo_arc(cr, x + rad, y + rad, rad, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    }
+};
+
+DrawingContext::DrawingContext(int pixelWidth, int pixelHeight, float scale) : _impl(std::make_unique<Impl>()) {
+    _impl->scale = scale > 0 ? scale : 1.0f;
+    _impl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(pixelWidth, 0), std::max(pixelHeight, 0));
+    _impl->cr = cairo_create(_impl->surface);
+    cairo_scale(_impl->cr, _impl->scale, _impl->scale);
+}
+
+std::unique_ptr<DrawingContext> DrawingContext::forSize(Size points, float scale) {
+    if (scale <= 0) scale = 1;
+    return std::make_unique<DrawingContext>(int(std::lround(points.width * scale)), int(std::lround(points.height * scale)),
+                                            scale);
+}
+
+DrawingContext::~DrawingContext() {
+    if (gCurrent == this) gCurrent = nullptr;
+    cairo_destroy(_impl->cr);
+    cairo_surface_destroy(_impl->surface);
+}
+
+int DrawingContext::pixelWidth() const { return cairo_image_surface_get_width(_impl->surface); }
+int DrawingContext::pixelHeight() const { return cairo_image_surface_get_height(_impl->surface); }
+float DrawingContext::scale() const { return _impl->scale; }
+Size DrawingContext::size() const { return {pixelWidth() / _impl->scale, pixelHeight() / _impl->scale}; }
+
+std::shared_ptr<Image> DrawingContext::makeImage() const {
+    cairo_surface_flush(_impl->surface);
+    int w = pixelWidth(), h = pixelHeight();
+    auto image = std::make_shared<Image>(w, h, _impl->scale);
+    const uint8_t* src = cairo_image_surface_get_data(_impl->surface);
+    int stride = cairo_image_surface_get_stride(_impl->surface);
+    if (!src) return image;
+    for (int y = 0; y < h; ++y) std::memcpy(image->mutableData() + size_t(y) * image->stride(), src + size_t(y) * stride, size_t(w) * 4);
+    return image;
+}
+
+void DrawingContext::saveState() {
+    _impl->saved.push_back({_impl->state, false});
+    cairo_save(_impl->cr);
+}
+
+void DrawingContext::restoreState() {
+    // An unbalanced restore (or one reaching into an open layer) is ignored
+    // rather than corrupting Cairo's stack.
+    if (_impl->saved.empty() || _impl->saved.back().layer) return;
+    // Cairo's restore keeps the path as it is, which is what we want.
+    _impl->state = _impl->saved.back().state;
+    _impl->saved.pop_back();
+    cairo_restore(_impl->cr);
+}
+
+void DrawingContext::translate(float dx, float dy) {
+    _impl->record("translate " + num(dx) + " " + num(dy));
+    cairo_translate(_impl->cr, dx, dy);
+}
+
+void DrawingContext::scaleBy(float sx, float sy) {
+    _impl->record("scale " + num(sx) + " " + num(sy));
+    // A zero scale makes Cairo's matrix singular and puts the context in an
+    // error state for good; drawing under it would show nothing anyway.
+    if (sx == 0 || sy == 0) sx = sy = 1e-6f;
+    cairo_scale(_impl->cr, sx, sy);
+}
+
+void DrawingContext::setAlpha(float alpha) {
+    _impl->record("setAlpha " + num(alpha));
+    _impl->state.alpha = std::clamp(alpha, 0.0f, 1.0f);
+}
+
+void DrawingContext::setFillColor(const Color& color) {
+    _impl->record("setFillColor " + colorText(color));
+    _impl->state.fill = color;
+}
+
+void DrawingContext::setStrokeColor(const Color& color) {
+    _impl->record("setStrokeColor " + colorText(color));
+    _impl->state.stroke = color;
+}
+
+void DrawingContext::setLineWidth(float width) {
+    _impl->record("setLineWidth " + num(width));
+    _impl->state.lineWidth = width;
+}
+
+const Color& DrawingContext::fillColor() const { return _impl->state.fill; }
+float DrawingContext::alpha() const { return _impl->state.alpha; }
+
+void DrawingContext::fillRect(Rect r) {
+    _impl->record("fillRect " + rectText(r));
+    Impl::PathParking park(*_impl);
+    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    _impl->fillCurrent();
+}
+
+void DrawingContext::strokeRect(Rect r) {
+    _impl->record("strokeRect " + rectText(r));
+    Impl::PathParking park(*_impl);
+    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    _impl->strokeCurrent();
+}
+
+void DrawingContext::clearRect(Rect r) {
+    _impl->record("clearRect " + rectText(r));
+    Impl::PathParking park(*_impl);
+    cairo_save(_impl->cr);
+    cairo_set_operator(_impl->cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    cairo_fill(_impl->cr);
+    cairo_restore(_impl->cr);
+}
+
+void DrawingContext::fillEllipseInRect(Rect r) {
+    _impl->record("fillEllipseInRect " + rectText(r));
+    Impl::PathParking park(*_impl);
+    _impl->ellipsePath(r);
+    _impl->fillCurrent();
+}
+
+void DrawingContext::strokeEllipseInRect(Rect r) {
+    _impl->record("strokeEllipseInRect " + rectText(r));
+    Impl::PathParking park(*_impl);
+    _impl->ellipsePath(r);
+    _impl->strokeCurrent();
+}
+
+void DrawingContext::strokeLine(Point from, Point to) {
+    _impl->record("strokeLine " + num(from.x) + " " + num(from.y) + " " + num(to.x) + " " + num(to.y));
+    Impl::PathParking park(*_impl);
+    cairo_move_to(_impl->cr, from.x, from.y);
+    cairo_line_to(_impl->cr, to.x, to.y);
+    _impl->strokeCurrent();
+}
+
+void DrawingContext::fillRoundedRect(Rect r, float radius) {
+    _impl->record("fillRoundedRect " + rectText(r) + " " + num(radius));
+    Impl::PathParking park(*_impl);
+    _impl->roundedRectPath(r, radius);
+    _impl->fillCurrent();
+}
+
+void DrawingContext::beginPath() {
+    _impl->record("beginPath");
+    cairo_new_path(_impl->cr);
+    _impl->pathNonEmpty = false;
+}
+
+void DrawingContext::moveTo(Point p) {
+    _impl->record("moveTo " + num(p.x) + " " + num(p.y));
+    cairo_move_to(_impl->cr, p.x, p.y);
+    _impl->pathNonEmpty = true;
+}
+
+void DrawingContext::addLineTo(Point p) {
+    _impl->record("addLineTo " + num(p.x) + " " + num(p.y));
+    if (cairo_has_current_point(_impl->cr))
+        cairo_line_to(_impl->cr, p.x, p.y);
+    else
+        cairo_move_to(_impl->cr, p.x, p.y);
+    _impl->pathNonEmpty = true;
+}
+
+void DrawingContext::addArcToPoint(Point p1, Point p2, float radius) {
+    _impl->record("addArcToPoint " + num(p1.x) + " " + num(p1.y) + " " + num(p2.x) + " " + num(p2.y) + " " + num(radius));
+    cairo_t* cr = _impl->cr;
+    _impl->pathNonEmpty = true;
+    if (!cairo_has_current_point(cr)) {
+        cairo_move_to(cr, p1.x, p1.y);
+        return;
+    }
+    double x0, y0;
+    cairo_get_current_point(cr, &x0, &y0);
+    double v1x = x0 - p1.x, v1y = y0 - p1.y, v2x = p2.x - p1.x, v2y = p2.y - p1.y;
+    double l1 = std::hypot(v1x, v1y), l2 = std::hypot(v2x, v2y);
+    double cross = (p1.x - x0) * v2y - (p1.y - y0) * v2x;
+    if (radius <= 0 || l1 == 0 || l2 == 0 || std::abs(cross) < 1e-12 * l1 * l2) {
+        cairo_line_to(cr, p1.x, p1.y);
+        return;
+    }
+    v1x /= l1, v1y /= l1, v2x /= l2, v2y /= l2;
+    double cosTheta = std::clamp(v1x * v2x + v1y * v2y, -1.0, 1.0);
+    double half = std::acos(cosTheta) / 2;
+    double dist = radius / std::tan(half);
+    double t1x = p1.x + v1x * dist, t1y = p1.y + v1y * dist;
+    double t2x = p1.x + v2x * dist, t2y = p1.y + v2y * dist;
+    double bx = v1x + v2x, by = v1y + v2y, bl = std::hypot(bx, by);
+    double centreDist = radius / std::sin(half);
+    double cx = p1.x + bx / bl * centreDist, cy = p1.y + by / bl * centreDist;
+    double a1 = std::atan2(t1y - cy, t1x - cx), a2 = std::atan2(t2y - cy, t2x - cx);
+    cairo_line_to(cr, t1x, t1y);
+    // y points down: a clockwise turn on screen is a growing angle.
+    if (cross > 0)
+        cairo_arc(cr, cx, cy, radius, a1, a2);
+    else
+        cairo_arc_negative(cr, cx, cy, radius, a1, a2);
+}
+
+void DrawingContext::addRect(Rect r) {
+    _impl->record("addRect " + rectText(r));
+    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    _impl->pathNonEmpty = true;
+}
+
+void DrawingContext::addEllipseInRect(Rect r) {
+    _impl->record("addEllipseInRect " + rectText(r));
+    _impl->ellipsePath(r);
+    _impl->pathNonEmpty = true;
+}
+
+void DrawingContext::addRoundedRect(Rect r, float radius) {
+    _impl->record("addRoundedRect " + rectText(r) + " " + num(radius));
+    _impl->roundedRectPath(r, radius);
+    _impl->pathNonEmpty = true;
+}
+
+void DrawingContext::closePath() {
+    _impl->record("closePath");
+    if (cairo_has_current_point(_impl->cr)) cairo_close_path(_impl->cr);
+}
+
+bool DrawingContext::hasPath() const { return _impl->pathNonEmpty; }
+
+void DrawingContext::fillPath() {
+    _impl->record("fillPath");
+    _impl->fillCurrent();
+    cairo_new_path(_impl->cr);
+    _impl->pathNonEmpty = false;
+}
+
+void DrawingContext::strokePath() {
+    _impl->record("strokePath");
+    _impl->strokeCurrent();
+    cairo_new_path(_impl->cr);
+    _impl->pathNonEmpty = false;
+}
+
+void DrawingContext::clipToPath() {
+    _impl->record("clipToPath");
+    cairo_clip(_impl->cr);
+    _impl->pathNonEmpty = false;
+}
+
+void DrawingContext::clipToRect(Rect r) {
+    _impl->record("clipToRect " + rectText(r));
+    Impl::PathParking park(*_impl);
+    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(_impl->cr);
+}
+
+Rect DrawingContext::clipBoundingBox() const {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(_impl->cr, &x1, &y1, &x2, &y2);
+    return {float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
+}
+
+void DrawingContext::drawLinearGradient(const std::vector<GradientStop>& stops, Point start, Point end,
+                                        bool extendBefore, bool extendAfter) {
+    if (_impl->recording) {
+        std::string line = "drawLinearGradient stops=";
+        for (size_t i = 0; i < stops.size(); ++i) {
+            if (i) line += ";";
+            line += num(stops[i].location) + ":" + colorText(stops[i].color);
+        }
+        line += " from " + num(start.x) + " " + num(start.y) + " to " + num(end.x) + " " + num(end.y);
+        if (extendBefore) line += " extendBefore";
+        if (extendAfter) line += " extendAfter";
+        _impl->record(line);
+    }
+    if (stops.empty()) return;
+    cairo_t* cr = _impl->cr;
+    Impl::PathParking park(*_impl);
+    cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    for (const auto& s : stops) {
+        Rgba c = s.color.rgba();
+        cairo_pattern_add_color_stop_rgba(p, std::clamp(s.location, 0.0f, 1.0f), c.red, c.green, c.blue, c.alpha);
+    }
+    cairo_save(cr);
+    double dx = end.x - start.x, dy = end.y - start.y, len = std::hypot(dx, dy);
+    if (extendBefore || extendAfter) {
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        if (extendBefore != extendAfter && len > 0) {
+            // Keep the half-plane on the extended side only: a large polygon
+            // bounded by the line through the end that is not extended.
+            double ux = dx / len, uy = dy / len, big = 1e5;
+            Point edge = extendBefore ? end : start;
+            double dir = extendBefore ? -1 : 1;
+            double ax = edge.x - uy * big, ay = edge.y + ux * big;
+            double bx = edge.x + uy * big, by = edge.y - ux * big;
+            cairo_move_to(cr, ax, ay);
+            cairo_line_to(cr, bx, by);
+            cairo_line_to(cr, bx + ux * big * dir, by + uy * big * dir);
+            cairo_line_to(cr, ax + ux * big * dir, ay + uy * big * dir);
+            cairo_close_path(cr);
+            cairo_clip(cr);
+        }
+    } else {
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+    }
+    cairo_set_source(cr, p);
+    cairo_paint_with_alpha(cr, _impl->state.alpha);
+    cairo_restore(cr);
+    cairo_pattern_destroy(p);
+}
+
+void DrawingContext::drawImage(const Image& image, Rect r) {
+    _impl->record("drawImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) + " " +
+                  rectText(r));
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || r.width() == 0 || r.height() == 0) return;
+    cairo_t* cr = _impl->cr;
+    Impl::PathParking park(*_impl);
+    cairo_surface_t* s = surfaceFor(image);
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr);
+    cairo_translate(cr, r.x(), r.y());
+    cairo_scale(cr, r.width() / image.pixelWidth(), r.height() / image.pixelHeight());
+    cairo_set_source_surface(cr, s, 0, 0);
+    // Pad so that a scaled picture does not fade out at its own edges.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, _impl->state.alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(s);
+}
+
+void DrawingContext::drawTiledImage(const Image& image, Rect r) {
+    _impl->record("drawTiledImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) +
+                  " " + rectText(r));
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0) return;
+    Impl::PathParking park(*_impl);
+    // Share the pixels through a non-owning pattern colour for this one fill.
+    std::shared_ptr<const Image> alias(std::shared_ptr<const Image>{}, &image);
+    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    _impl->paintWith(Color::fromPatternImage(alias), true, false);
+}
+
+void DrawingContext::beginTransparencyLayer() {
+    _impl->record("beginTransparencyLayer");
+    _impl->saved.push_back({_impl->state, true});
+    cairo_push_group(_impl->cr);
+    _impl->state.alpha = 1;
+}
+
+void DrawingContext::endTransparencyLayer(float alpha) {
+    _impl->record("endTransparencyLayer " + num(alpha));
+    bool open = false;
+    for (const auto& s : _impl->saved) open = open || s.layer;
+    if (!open) return;
+    // States saved inside the layer and never restored go with it.
+    while (!_impl->saved.back().layer) {
+        _impl->saved.pop_back();
+        cairo_restore(_impl->cr);
+    }
+    _impl->state = _impl->saved.back().state;
+    _impl->saved.pop_back();
+    Impl::PathParking park(*_impl);
+    cairo_pop_group_to_source(_impl->cr);
+    cairo_paint_with_alpha(_impl->cr, std::clamp(alpha, 0.0f, 1.0f) * _impl->state.alpha);
+}
+
+void DrawingContext::setRecording(bool on) { _impl->recording = on; }
+const std::vector<std::string>& DrawingContext::recorded() const { return _impl->recorded; }
+
+cairo_t* DrawingContext::cairo() const { return _impl->cr; }
+
+DrawingContext* DrawingContext::current() { return gCurrent; }
+
+DrawingContext::CurrentScope::CurrentScope(DrawingContext& ctx) : _previous(gCurrent) { gCurrent = &ctx; }
+DrawingContext::CurrentScope::~CurrentScope() { gCurrent = _previous; }
+
+}  // namespace platform::graphics
+
+// Sanitizer defaults for every program that draws. Fontconfig keeps its caches
+// for the whole process and stores the pointers inside them as offsets, which
+// the leak checker cannot follow. Pango hands fontconfig work to a thread of
+// its own and syncs with glib's futex locks, and Cairo recycles objects through
+// lock-free pools; the race checker sees neither kind of synchronisation in
+// these uninstrumented libraries.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libglib-2.0.so\nrace:libcairo.so\n";
+}

@@ -1,0 +1,147 @@
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using platform::graphics::Image;
+using platform::graphics::Pixel;
+
+namespace {
+
+// A picture with one area of each colour, easy to recognise after lossy coding.
+std::shared_ptr<Image> quadrants(int w, int h) {
+    auto img = std::make_shared<Image>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool right = x >= w / 2, bottom = y >= h / 2;
+            Pixel p = !right && !bottom ? Pixel{255, 0, 0, 255}
+                    : right && !bottom  ? Pixel{0, 255, 0, 255}
+                    : !right            ? Pixel{0, 0, 255, 255}
+                                        : Pixel{255, 255, 255, 255};
+            img->setPixel(x, y, p);
+        }
+    return img;
+}
+
+std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    uint32_t n = data.size();
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(n >> s));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    uint32_t crc = crc32(0, body.data(), body.size());
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(crc >> s));
+    return out;
+}
+
+bool near(Pixel a, Pixel b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           a.a == b.a;
+}
+
+}  // namespace
+
+TEST(Image, PngRoundTripKeepsEveryPremultipliedPixel) {
+    // Every alpha with every colour value that premultiplied storage allows:
+    // column = alpha, row = the red value (<= alpha), so encoding (which has
+    // to unpremultiply) and decoding (which premultiplies again) must agree.
+    Image img(256, 256);
+    for (int a = 0; a < 256; ++a)
+        for (int p = 0; p <= a; ++p) {
+            uint32_t w = (uint32_t(a) << 24) | (uint32_t(p) << 16) | (uint32_t((p * 7) % (a + 1)) << 8) | uint32_t(a - p);
+            std::memcpy(img.mutableData() + (size_t(p) * 256 + a) * 4, &w, 4);
+        }
+    auto png = img.encodePNG();
+    ASSERT_FALSE(png.empty());
+    auto back = Image::decode(png);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->pixelWidth(), 256);
+    ASSERT_EQ(back->pixelHeight(), 256);
+    EXPECT_EQ(std::memcmp(back->data(), img.data(), 256 * 256 * 4), 0);
+    // A second trip changes nothing either.
+    EXPECT_EQ(Image::decode(back->encodePNG())->encodePNG(), png);
+}
+
+TEST(Image, JpegRoundTripKeepsSizeAndColours) {
+    auto img = quadrants(64, 48);
+    auto jpeg = img->encodeJPEG(90);
+    ASSERT_GT(jpeg.size(), 100u);
+    auto back = Image::decode(jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 64);
+    EXPECT_EQ(back->pixelHeight(), 48);
+    EXPECT_TRUE(near(back->pixelAt(8, 8), {255, 0, 0, 255}, 12));
+    EXPECT_TRUE(near(back->pixelAt(56, 8), {0, 255, 0, 255}, 12));
+    EXPECT_TRUE(near(back->pixelAt(8, 40), {0, 0, 255, 255}, 12));
+    EXPECT_TRUE(near(back->pixelAt(56, 40), {255, 255, 255, 255}, 12));
+    // Lower quality, smaller file.
+    EXPECT_LT(img->encodeJPEG(10).size(), jpeg.size());
+}
+
+TEST(Image, BytesThatAreNoCompletePictureGiveNone) {
+    auto png = quadrants(16, 16)->encodePNG();
+    auto jpeg = quadrants(16, 16)->encodeJPEG(80);
+    std::vector<uint8_t> sig(png.begin(), png.begin() + 8);
+    std::vector<uint8_t> ihdr = {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0};  // 100000 x 100000 RGBA
+    std::vector<uint8_t> huge = sig;
+    for (auto& part : {pngChunk("IHDR", ihdr), pngChunk("IEND", {})}) huge.insert(huge.end(), part.begin(), part.end());
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"png signature only", sig},
+        {"png cut in half", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)},
+        {"png without its end", std::vector<uint8_t>(png.begin(), png.end() - 20)},
+        {"png of absurd size", huge},
+        {"jpeg start only", {0xFF, 0xD8, 0xFF}},
+        {"jpeg cut in half", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Image::decode(c.bytes), nullptr);
+    }
+}
+
+TEST(Image, FilesAndPixelAccess) {
+    auto dir = std::filesystem::temp_directory_path() / ("vorl-image-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto img = quadrants(10, 6);
+    img->setPixel(1, 1, {200, 100, 50, 128});
+    ASSERT_TRUE(img->writePNG(dir / "a.png"));
+    ASSERT_TRUE(img->writeJPEG(dir / "a.jpg"));
+    {
+        std::ofstream(dir / "broken.png") << "not a picture";
+    }
+
+    auto png = Image::fromFile(dir / "a.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->source(), (dir / "a.png").string());
+    EXPECT_EQ(png->size().width, 10);
+    EXPECT_EQ(png->pixelAt(9, 5), (Pixel{255, 255, 255, 255}));
+    Pixel half = png->pixelAt(1, 1);  // premultiplied storage rounds semi-transparent colours a little
+    EXPECT_TRUE(near(half, {200, 100, 50, 128}, 1));
+    EXPECT_EQ(png->pixelAt(-1, 0), Pixel{});
+    EXPECT_EQ(png->pixelAt(10, 0), Pixel{});
+
+    auto jpg = Image::fromFile(dir / "a.jpg");
+    ASSERT_TRUE(jpg);
+    EXPECT_EQ(jpg->pixelAt(1, 1).a, 255);  // JPEG has no alpha
+
+    EXPECT_EQ(Image::fromFile(dir / "broken.png"), nullptr);
+    EXPECT_EQ(Image::fromFile(dir / "missing.png"), nullptr);
+
+    auto twice = img->withScale(2);
+    EXPECT_EQ(twice->size().width, 5);
+    EXPECT_EQ(twice->pixelWidth(), 10);
+    std::filesystem::remove_all(dir);
+}
