@@ -1,0 +1,103 @@
+#include "platform/net/HttpFetcher.h"
+
+#include "platform/base/RunLoop.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/Transfer.h"
+
+namespace platform::net {
+
+HttpFetcher::HttpFetcher(Request request) : _request(std::move(request)) {}
+
+std::shared_ptr<HttpFetcher> HttpFetcher::fetcherWithRequest(Request request) {
+    return std::make_shared<HttpFetcher>(std::move(request));
+}
+
+void HttpFetcher::setPostData(std::string data) {
+    std::lock_guard lock(_mutex);
+    if (_begun) return;
+    _request.setBody(std::move(data));
+    if (_request.method() == "GET") _request.setMethod("POST");
+}
+
+void HttpFetcher::setUserData(std::any data) {
+    std::any old;
+    {
+        std::lock_guard lock(_mutex);
+        old.swap(_userData);
+        _userData = std::move(data);
+    }
+    // `old` goes away outside the lock: it may be the last hold on anything.
+}
+
+std::any HttpFetcher::userData() const {
+    std::lock_guard lock(_mutex);
+    return _userData;
+}
+
+bool HttpFetcher::isFetching() const {
+    std::lock_guard lock(_mutex);
+    return _fetching;
+}
+
+Response HttpFetcher::response() const {
+    std::lock_guard lock(_mutex);
+    return _response;
+}
+
+void HttpFetcher::beginFetchWithDelegate(std::weak_ptr<HttpFetcherDelegate> delegate) {
+    Callbacks callbacks;
+    callbacks.finished = [delegate](HttpFetcher& f, const std::string& data) {
+        if (auto d = delegate.lock()) d->fetcherFinishedWithData(f, data);
+    };
+    callbacks.failedWithStatus = [delegate](HttpFetcher& f, int status, const std::string& data) {
+        if (auto d = delegate.lock()) d->fetcherFailedWithStatusData(f, status, data);
+    };
+    callbacks.failedWithNetworkError = [delegate](HttpFetcher& f, const NetError& error) {
+        if (auto d = delegate.lock()) d->fetcherFailedWithNetworkError(f, error);
+    };
+    start(std::move(callbacks));
+}
+
+void HttpFetcher::beginFetch(Callbacks callbacks) { start(std::move(callbacks)); }
+
+void HttpFetcher::start(Callbacks callbacks) {
+    Request request = [&] {
+        std::lock_guard lock(_mutex);
+        return _request;
+    }();
+    {
+        std::lock_guard lock(_mutex);
+        if (_begun) return;
+        _begun = true;
+        _fetching = true;
+    }
+    auto self = shared_from_this();
+    auto token = std::make_shared<platform::base::WorkToken>("fetch " + request.method() + " " +
+                                                             request.url().absoluteString());
+    detail::TransferOptions options;
+    options.cookies = &CookieStore::fetcherStore();
+    options.maxBody = maxBodyBytes();
+    options.totalTimeout = request.effectiveTimeout();
+    auto transfer = std::make_shared<detail::Transfer>(request, options);
+    transfer->onDone = [self, callbacks = std::move(callbacks), token](detail::TransferResult& result) {
+        platform::base::post([self, callbacks, token, result = std::move(result)] {
+            {
+                std::lock_guard lock(self->_mutex);
+                self->_response = result.response;
+                self->_fetching = false;
+            }
+            int status = result.response.statusCode;
+            if (result.error) {
+                if (callbacks.failedWithNetworkError) callbacks.failedWithNetworkError(*self, *result.error);
+            } else if (status < 300) {
+                if (callbacks.finished) callbacks.finished(*self, result.body);
+            } else {
+                if (callbacks.failedWithStatus) callbacks.failedWithStatus(*self, status, result.body);
+            }
+            token->release();
+        });
+    };
+    detail::Engine::shared().add(std::move(transfer));
+}
+
+}  // namespace platform::net

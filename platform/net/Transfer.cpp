@@ -1,0 +1,422 @@
+#include "platform/net/Transfer.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/CookieStore.h"
+
+namespace platform::net::detail {
+
+namespace {
+
+long millis(double seconds) {
+    double ms = std::ceil(seconds * 1000.0);
+    return ms < 1 ? 1L : (ms > 2e9 ? 2000000000L : static_cast<long>(ms));
+}
+
+NetError errorFor(CURLcode code, bool tooLarge, bool sinkFailed, const char* detail) {
+    std::string message = detail && *detail ? detail : curl_easy_strerror(code);
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {NetError::Code::CannotConnect, message};
+        case CURLE_OPERATION_TIMEDOUT:
+            return {NetError::Code::TimedOut, message};
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return {NetError::Code::ConnectionLost, message};
+        case CURLE_WRITE_ERROR:
+        case CURLE_ABORTED_BY_CALLBACK:
+            if (tooLarge) return {NetError::Code::BodyTooLarge, "the answer is larger than the in-memory limit"};
+            if (sinkFailed) return {NetError::Code::FileError, "the answer could not be written"};
+            return {NetError::Code::Other, message};
+        case CURLE_TOO_MANY_REDIRECTS:
+            return {NetError::Code::TooManyRedirects, message};
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return {NetError::Code::BadUrl, message};
+        default:
+            return {NetError::Code::Other, message};
+    }
+}
+
+// One reusable handle per thread for blocking transfers, so that repeated
+// requests to the same server keep their connection.
+struct ThreadEasy {
+    CURL* easy = nullptr;
+    ~ThreadEasy() {
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+thread_local ThreadEasy tEasy;
+
+}  // namespace
+
+void ensureCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Transfer::Transfer(const Request& request, TransferOptions options) : _request(request), _options(options) {
+    const Url& url = _request.url();
+    if (!url.isHttp() || !url.host())
+        _preError = NetError{NetError::Code::BadUrl, "not an http URL with a host: " + url.absoluteString()};
+}
+
+Transfer::~Transfer() {
+    if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));
+}
+
+bool Transfer::prepare(void* e) {
+    auto* easy = static_cast<CURL*>(e);
+    _easy = e;
+    _headers.clear();
+    _headEmitted = false;
+    _body.clear();
+    _received = 0;
+    _tooLarge = _sinkFailed = false;
+    _lastActivity = std::chrono::steady_clock::now();
+
+    curl_easy_setopt(easy, CURLOPT_URL, _request.url().absoluteString().c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Plain HTTP only, straight to the address given (no proxy from the
+    // environment), redirects only to HTTP.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    const std::string& method = _request.method();
+    const std::string& body = _request.body();
+    if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method == "POST" || !body.empty()) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        }
+    }
+
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : _request.headers().fields())
+        list = curl_slist_append(list, value.empty() ? (name + ";").c_str() : (name + ": " + value).c_str());
+    // No "100-continue" round trip before larger bodies.
+    list = curl_slist_append(list, "Expect:");
+    if (_headerList) curl_slist_free_all(static_cast<curl_slist*>(_headerList));
+    _headerList = list;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    if (_options.totalTimeout > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, millis(_options.totalTimeout));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, millis(_options.totalTimeout));
+    }
+    if (_options.stallTimeout > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, millis(_options.stallTimeout));
+
+    if (_options.cookies) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(_options.cookies->shareHandle()));
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
+    return true;
+}
+
+std::size_t Transfer::headerCallback(char* data, std::size_t size, std::size_t n, void* p) {
+    auto* self = static_cast<Transfer*>(p);
+    std::size_t len = size * n;
+    std::string_view line(data, len);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.substr(0, 5) == "HTTP/") {
+        // A new answer begins (after a redirect or an interim answer).
+        self->_headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        self->_headers.add(line.substr(0, colon), value);
+    }
+    self->_lastActivity = std::chrono::steady_clock::now();
+    return len;
+}
+
+Response Transfer::currentResponse() const {
+    Response r;
+    auto* easy = static_cast<CURL*>(_easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    r.statusCode = static_cast<int>(status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        r.url = Url::parse(effective);
+    r.headers = _headers;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+        r.expectedContentLength = static_cast<long long>(length);
+    return r;
+}
+
+void Transfer::emitHead() {
+    if (_headEmitted) return;
+    _headEmitted = true;
+    _head = currentResponse();
+    if (_options.maxBody && _head.expectedContentLength &&
+        static_cast<unsigned long long>(*_head.expectedContentLength) > _options.maxBody)
+        _tooLarge = true;
+    if (!_tooLarge && onHead) onHead(_head);
+}
+
+std::size_t Transfer::writeCallback(char* data, std::size_t size, std::size_t n, void* p) {
+    auto* self = static_cast<Transfer*>(p);
+    std::size_t len = size * n;
+    self->emitHead();
+    if (self->_tooLarge) return 0;
+    self->_received += len;
+    if (self->_options.maxBody && self->_received > self->_options.maxBody) {
+        self->_tooLarge = true;
+        return 0;
+    }
+    self->_lastActivity = std::chrono::steady_clock::now();
+    if (self->_options.collectBody) self->_body.append(data, len);
+    if (self->onData && !self->onData(std::string_view(data, len))) {
+        self->_sinkFailed = true;
+        return 0;
+    }
+    return len;
+}
+
+int Transfer::progressCallback(void* p, long long, long long dlNow, long long, long long ulNow) {
+    auto* self = static_cast<Transfer*>(p);
+    if (dlNow != self->_lastDl || ulNow != self->_lastUl) {
+        self->_lastDl = dlNow;
+        self->_lastUl = ulNow;
+        self->_lastActivity = std::chrono::steady_clock::now();
+    }
+    return 0;
+}
+
+bool Transfer::stalled(std::chrono::steady_clock::time_point now) const {
+    return _options.stallTimeout > 0 &&
+           now - _lastActivity > std::chrono::duration<double>(_options.stallTimeout);
+}
+
+TransferResult Transfer::finish(int code) {
+    TransferResult result;
+    auto c = static_cast<CURLcode>(code);
+    if (c == CURLE_OK && !_tooLarge && !_sinkFailed) {
+        emitHead();
+        result.response = _head;
+        if (_tooLarge) {
+            result.error = NetError{NetError::Code::BodyTooLarge, "the answer is larger than the in-memory limit"};
+            return result;
+        }
+        result.body = std::move(_body);
+        return result;
+    }
+    result.response = _headEmitted ? _head : currentResponse();
+    if (_tooLarge) c = CURLE_WRITE_ERROR;
+    result.error = errorFor(c, _tooLarge, _sinkFailed, nullptr);
+    if (c == CURLE_OPERATION_TIMEDOUT && _options.stallTimeout > 0 && _options.totalTimeout <= 0)
+        result.error->message = "no data moved for " + std::to_string(_options.stallTimeout) + " s";
+    return result;
+}
+
+TransferResult Transfer::failBeforeStart() {
+    TransferResult result;
+    result.error = _preError;
+    return result;
+}
+
+TransferResult Transfer::performBlocking() {
+    if (_preError) return failBeforeStart();
+    ensureCurl();
+    if (!tEasy.easy) tEasy.easy = curl_easy_init();
+    CURL* easy = tEasy.easy;
+    if (!easy) return {NetError{NetError::Code::Other, "no transfer handle"}, {}, {}};
+    curl_easy_reset(easy);
+    prepare(easy);
+    CURLcode code = curl_easy_perform(easy);
+    TransferResult result = finish(code);
+    // Forget this transfer's options, keep the connection for the next one.
+    curl_easy_reset(easy);
+    _easy = nullptr;
+    return result;
+}
+
+struct Engine::Impl {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Transfer>> adds;
+    std::vector<std::shared_ptr<Transfer>> cancels;
+    CURLM* multi = nullptr;
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;
+    // Handles of ended transfers, reset and kept for the next ones.
+    std::vector<CURL*> spare;
+
+    CURL* takeHandle() {
+        if (spare.empty()) return curl_easy_init();
+        CURL* easy = spare.back();
+        spare.pop_back();
+        return easy;
+    }
+    void giveBack(CURL* easy) {
+        // A reset keeps the list of cookie files to read; clearing it here is
+        // the only way to free it (the shared jar itself is not touched).
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
+        if (spare.size() >= 16) {
+            curl_easy_cleanup(easy);
+            return;
+        }
+        curl_easy_reset(easy);
+        spare.push_back(easy);
+    }
+
+    static void complete(const std::shared_ptr<Transfer>& keep, TransferResult result) {
+        // Callbacks may hold the transfer's owner, which may hold the transfer:
+        // drop them here, while `keep` holds the transfer.
+        auto done = std::move(keep->onDone);
+        auto head = std::move(keep->onHead);
+        auto data = std::move(keep->onData);
+        keep->onDone = nullptr;
+        keep->onHead = nullptr;
+        keep->onData = nullptr;
+        try {
+            if (done) done(result);
+        } catch (const std::exception& e) {
+            platform::base::logf("Network: dropped exception at the end of a transfer: %s", e.what());
+        } catch (...) {
+            platform::base::log("Network: dropped exception at the end of a transfer");
+        }
+    }
+
+    void detach(CURL* easy) {
+        curl_multi_remove_handle(multi, easy);
+        active.erase(easy);
+    }
+
+    void finishActive(CURL* easy, CURLcode code) {
+        auto it = active.find(easy);
+        if (it == active.end()) {
+            curl_multi_remove_handle(multi, easy);
+            return;
+        }
+        std::shared_ptr<Transfer> t = it->second;
+        detach(easy);
+        TransferResult result = t->finish(code);
+        giveBack(easy);
+        t->setEasy(nullptr);
+        complete(t, std::move(result));
+    }
+
+    void turn() {
+        std::vector<std::shared_ptr<Transfer>> newOnes, cancelled;
+        {
+            std::lock_guard lock(mutex);
+            newOnes.swap(adds);
+            cancelled.swap(cancels);
+        }
+        for (auto& t : newOnes) {
+            if (t->preError()) {
+                complete(t, t->failBeforeStart());
+                continue;
+            }
+            CURL* easy = takeHandle();
+            if (!easy) {
+                complete(t, {NetError{NetError::Code::Other, "no transfer handle"}, {}, {}});
+                continue;
+            }
+            t->prepare(easy);
+            active[easy] = t;
+            curl_multi_add_handle(multi, easy);
+        }
+        for (auto& t : cancelled) {
+            auto* easy = static_cast<CURL*>(t->easy());
+            if (!easy || !active.count(easy)) continue;
+            detach(easy);
+            giveBack(easy);
+            t->setEasy(nullptr);
+            t->onDone = nullptr;
+            t->onHead = nullptr;
+            t->onData = nullptr;
+        }
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE) finishActive(msg->easy_handle, msg->data.result);
+        }
+
+        auto now = std::chrono::steady_clock::now();
+        std::vector<CURL*> stalled;
+        bool watching = false;
+        for (auto& [easy, t] : active) {
+            if (t->stalled(now)) stalled.push_back(easy);
+            watching = true;
+        }
+        for (CURL* easy : stalled) finishActive(easy, CURLE_OPERATION_TIMEDOUT);
+
+        curl_multi_poll(multi, nullptr, 0, watching ? 20 : 1000, nullptr);
+    }
+
+    void loop() {
+        platform::base::setCurrentThreadName("network");
+        for (;;) {
+            try {
+                turn();
+            } catch (const std::exception& e) {
+                platform::base::logf("Network: dropped exception on the network thread: %s", e.what());
+            } catch (...) {
+                platform::base::log("Network: dropped exception on the network thread");
+            }
+        }
+    }
+};
+
+Engine::Engine() : _impl(new Impl()) {
+    ensureCurl();
+    _impl->multi = curl_multi_init();
+    std::thread([impl = _impl] { impl->loop(); }).detach();
+}
+
+Engine& Engine::shared() {
+    static auto* engine = new Engine();
+    return *engine;
+}
+
+void Engine::add(std::shared_ptr<Transfer> transfer) {
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->adds.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(_impl->multi);
+}
+
+void Engine::cancel(const std::shared_ptr<Transfer>& transfer) {
+    if (!transfer) return;
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->cancels.push_back(transfer);
+    }
+    curl_multi_wakeup(_impl->multi);
+}
+
+}  // namespace platform::net::detail

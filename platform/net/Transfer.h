@@ -1,0 +1,105 @@
+#pragma once
+// Internal to platform/net: one libcurl transfer, run either blocking on the
+// calling thread or by the network thread (curl multi).
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/net/Request.h"
+#include "platform/net/Response.h"
+
+namespace platform::net {
+class CookieStore;
+}
+
+namespace platform::net::detail {
+
+struct TransferResult {
+    std::optional<NetError> error;
+    Response response;
+    std::string body;  // when the transfer collects its body
+};
+
+struct TransferOptions {
+    CookieStore* cookies = nullptr;
+    bool collectBody = true;
+    // 0: no limit on the body (only for bodies that go to a file).
+    std::size_t maxBody = 0;
+    // Seconds without a byte moving before the transfer fails; 0 for none.
+    double stallTimeout = 0;
+    // Seconds for the whole transfer; 0 for none.
+    double totalTimeout = 0;
+};
+
+class Transfer {
+public:
+    Transfer(const Request& request, TransferOptions options);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Called on the performing thread. onHead comes once, with the final
+    // answer's head, before the first piece of body; onData returning false
+    // ends the transfer with a file error; onDone comes once at the end
+    // (not after a cancel).
+    std::function<void(const Response&)> onHead;
+    std::function<bool(std::string_view)> onData;
+    std::function<void(TransferResult&)> onDone;
+
+    // Blocking, on the calling thread, reusing that thread's connections.
+    TransferResult performBlocking();
+
+    // Internal to the engine.
+    bool prepare(void* easy);
+    void* easy() const { return _easy; }
+    void setEasy(void* easy) { _easy = easy; }
+    TransferResult finish(int curlCode);
+    TransferResult failBeforeStart();
+    bool stalled(std::chrono::steady_clock::time_point now) const;
+    const std::optional<NetError>& preError() const { return _preError; }
+
+private:
+    static std::size_t headerCallback(char* data, std::size_t size, std::size_t n, void* self);
+    static std::size_t writeCallback(char* data, std::size_t size, std::size_t n, void* self);
+    static int progressCallback(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
+    void emitHead();
+    Response currentResponse() const;
+
+    Request _request;
+    TransferOptions _options;
+    std::optional<NetError> _preError;
+    void* _easy = nullptr;
+    void* _headerList = nullptr;
+    HeaderFields _headers;
+    bool _headEmitted = false;
+    Response _head;
+    std::string _body;
+    std::size_t _received = 0;
+    bool _tooLarge = false;
+    bool _sinkFailed = false;
+    long long _lastDl = -1, _lastUl = -1;
+    std::chrono::steady_clock::time_point _lastActivity;
+};
+
+// The network thread: runs transfers with curl multi and calls their onDone
+// there. Process-wide, started on first use, never stopped.
+class Engine {
+public:
+    static Engine& shared();
+    void add(std::shared_ptr<Transfer> transfer);
+    // No onDone after this; safe from any thread and for ended transfers.
+    void cancel(const std::shared_ptr<Transfer>& transfer);
+
+    struct Impl;
+
+private:
+    Engine();
+    Impl* _impl;
+};
+
+void ensureCurl();
+
+}  // namespace platform::net::detail

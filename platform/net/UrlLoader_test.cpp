@@ -1,0 +1,173 @@
+#include "platform/net/UrlLoader.h"
+
+#include <thread>
+#include <vector>
+
+#include "platform/net/NetTestSupport.h"
+
+using namespace platform::net;
+using nettest::NetTest;
+using tests::Answer;
+
+namespace {
+
+struct Outcome {
+    const char* name;
+    Answer answer;
+    std::optional<std::string> body;  // none: no answer expected
+    int status;                       // of the response (0 when none came)
+    std::optional<NetError::Code> error;
+};
+
+Answer chunked(std::string body, std::size_t piece) {
+    Answer a = Answer::text(std::move(body));
+    a.chunkSize = piece;
+    return a;
+}
+
+Answer with(Answer a, void (*change)(Answer&)) {
+    change(a);
+    return a;
+}
+
+std::vector<Outcome> outcomes() {
+    const std::string bytes("\xff\xfe\x00\xc3(\x80", 6);
+    return {
+        {"200 with a body", Answer::text("hello"), "hello", 200, std::nullopt},
+        {"200 without a body", Answer::text(""), "", 200, std::nullopt},
+        {"302 is followed", with(Answer::redirect("/target"), [](Answer& a) { a.body = "see /target"; }), "landed",
+         200, std::nullopt},
+        {"302 without Location", Answer::text("moved", 302), "moved", 302, std::nullopt},
+        {"404 without a body", Answer::text("", 404), "", 404, std::nullopt},
+        {"404 with a body", Answer::text("no such page", 404), "no such page", 404, std::nullopt},
+        {"500 with a body", Answer::text("server broke", 500), "server broke", 500, std::nullopt},
+        {"chunked", chunked(std::string(10000, 'c'), 333), std::string(10000, 'c'), 200, std::nullopt},
+        {"bytes that are not UTF-8", Answer::text(bytes), bytes, 200, std::nullopt},
+        {"connection dropped", with(Answer(), [](Answer& a) { a.drop = true; }), std::nullopt, 0,
+         NetError::Code::ConnectionLost},
+        {"body cut short", with(Answer::text("0123456789"), [](Answer& a) { a.cutAfter = 4; }), std::nullopt, 200,
+         NetError::Code::ConnectionLost},
+        {"never answers", with(Answer(), [](Answer& a) { a.hang = true; }), std::nullopt, 0,
+         NetError::Code::TimedOut},
+        {"over the limit", Answer::text(std::string(5000, 'x')), std::nullopt, 200, NetError::Code::BodyTooLarge},
+        {"over the limit, chunked", chunked(std::string(5000, 'x'), 700), std::nullopt, 200,
+         NetError::Code::BodyTooLarge},
+    };
+}
+
+}  // namespace
+
+TEST_F(NetTest, SynchronousRequestAnswersTheBodyForAnyStatus) {
+    server.on("GET", "/target", Answer::text("landed"));
+    platform::system::Settings::set("net.timeout", "0.3");
+    for (const auto& o : outcomes()) {
+        SCOPED_TRACE(o.name);
+        bool limited = std::string(o.name).find("limit") != std::string::npos;
+        platform::system::Settings::set("net.maxBodyBytes", limited ? "1000" : "33554432");
+        server.on("POST", "/case", o.answer);
+        Request request(url("/case"));
+        request.setMethod("POST");
+        request.setBody("x=1");
+        Response response;
+        NetError error;
+        auto body = UrlLoader::sendSynchronousRequest(request, &response, &error);
+        EXPECT_EQ(body, o.body);
+        EXPECT_EQ(response.statusCode, o.status);
+        if (o.error) {
+            EXPECT_EQ(error.code, *o.error) << error.message;
+        } else {
+            ASSERT_TRUE(response.url);
+            EXPECT_EQ(response.url->path(), o.status == 200 && o.answer.status == 302 ? "/target" : "/case");
+        }
+    }
+}
+
+TEST_F(NetTest, SynchronousRequestSendsMethodHeadersAndBodyBytes) {
+    server.on("PUT", "/form", Answer::text("ok"));
+    Request request(*platform::net::Url::parse(server.url("/form?deviceId=ab%20c&bundleId=org.vorl")));
+    request.setMethod("PUT");
+    request.setHeader("Content-Type", "multipart/form-data; boundary=xyz");
+    request.setHeader("X-Vorl", "1");
+    const std::string body("\r\n--xyz\r\n\x00\x89PNG\r\n--xyz--\r\n", 26);
+    request.setBody(body);
+    ASSERT_EQ(UrlLoader::sendSynchronousRequest(request), "ok");
+
+    auto seen = server.last();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->method, "PUT");
+    EXPECT_EQ(seen->path, "/form");
+    EXPECT_EQ(seen->query, "deviceId=ab%20c&bundleId=org.vorl");
+    EXPECT_EQ(seen->queryParam("deviceId"), "ab c");
+    EXPECT_EQ(seen->header("content-type"), "multipart/form-data; boundary=xyz");
+    EXPECT_EQ(seen->header("x-vorl"), "1");
+    EXPECT_FALSE(seen->header("Expect"));
+    EXPECT_EQ(seen->body, body);
+}
+
+TEST_F(NetTest, SynchronousRequestFailsWithoutAServer) {
+    struct Case {
+        std::string url;
+        NetError::Code code;
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/", NetError::Code::CannotConnect},
+        {"ftp://127.0.0.1/file", NetError::Code::BadUrl},
+        {"relative/only", NetError::Code::BadUrl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        NetError error;
+        Response response;
+        EXPECT_FALSE(UrlLoader::sendSynchronousRequest(Request(*Url::parse(c.url)), &response, &error));
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(response.statusCode, 0);
+    }
+}
+
+TEST_F(NetTest, RequestTimeOutWinsOverTheSetting) {
+    Answer slow;
+    slow.delaySeconds = 0.3;
+    slow.body = "late";
+    server.on("GET", "/slow", slow);
+    platform::system::Settings::set("net.timeout", "0.05");
+    EXPECT_FALSE(UrlLoader::sendSynchronousRequest(Request(url("/slow"))));
+    Request patient(url("/slow"));
+    patient.setTimeoutInterval(5);
+    EXPECT_EQ(UrlLoader::sendSynchronousRequest(patient), "late");
+}
+
+TEST_F(NetTest, DataFromUrlIsNothingOnAnErrorStatus) {
+    server.on("GET", "/img", Answer::text("PNG"));
+    server.on("GET", "/old", Answer::redirect("/img", 301));
+    server.on("GET", "/missing", Answer::text("not here", 404));
+    server.on("GET", "/broken", Answer::text("oops", 500));
+    server.on("GET", "/moved", Answer::text("moved", 302));
+    EXPECT_EQ(UrlLoader::dataWithContentsOfUrl(url("/img")), "PNG");
+    EXPECT_EQ(UrlLoader::dataWithContentsOfUrl(url("/old")), "PNG");
+    EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(url("/missing")));
+    EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(url("/broken")));
+    EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(url("/moved")));
+    EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(
+        *Url::parse("http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/img")));
+    EXPECT_EQ(server.count("GET", "/img"), 2u);
+}
+
+TEST_F(NetTest, SynchronousRequestsFromManyThreadsKeepTheirAnswers) {
+    server.on("GET", "/echo", [](const tests::RecordedRequest& r) { return Answer::text("n=" + r.query); });
+    std::vector<std::thread> threads;
+    std::vector<std::string> answers(8);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                auto body = UrlLoader::sendSynchronousRequest(
+                    Request(url("/echo?" + std::to_string(t) + "-" + std::to_string(i))));
+                answers[t] += body.value_or("?") + ";";
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (int t = 0; t < 8; ++t) {
+        std::string expected;
+        for (int i = 0; i < 5; ++i) expected += "n=" + std::to_string(t) + "-" + std::to_string(i) + ";";
+        EXPECT_EQ(answers[t], expected);
+    }
+}

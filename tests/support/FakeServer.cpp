@@ -1,0 +1,377 @@
+#include "tests/support/FakeServer.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/base/Clock.h"
+
+namespace tests {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The socket of the connection a request came on, found by its two ends, so
+// that an answer can close it without writing anything.
+int findConnection(const httplib::Request& req) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int found = -1;
+    while (dirent* entry = readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t len = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
+        len = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+        char addr[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr);
+        if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port &&
+            req.remote_addr == addr) {
+            found = fd;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+void dropConnection(const httplib::Request& req) {
+    int fd = findConnection(req);
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+// The server library would parse a multipart body into parts and leave the
+// body empty; the fake keeps the bytes as sent by hiding the content type
+// until the request is recorded.
+constexpr const char* kHiddenContentType = "X-Fake-Server-Content-Type";
+
+void dropAllConnections(int port) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd <= 2) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t len = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
+        len = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+        if (ntohs(local.sin_port) == port) ::shutdown(fd, SHUT_RDWR);
+    }
+    closedir(dir);
+}
+
+std::string key(std::string_view method, std::string_view path) {
+    return std::string(method) + " " + std::string(path);
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (sameName(k, name)) return v;
+    return std::nullopt;
+}
+
+std::optional<std::string> RecordedRequest::queryParam(std::string_view name) const {
+    std::string_view q = query;
+    while (!q.empty()) {
+        std::size_t amp = q.find('&');
+        std::string_view pair = q.substr(0, amp);
+        std::size_t eq = pair.find('=');
+        if (percentDecode(pair.substr(0, eq)) == name)
+            return eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        q.remove_prefix(amp + 1);
+    }
+    return std::nullopt;
+}
+
+Answer Answer::text(std::string body, int status) {
+    Answer a;
+    a.status = status;
+    a.body = std::move(body);
+    return a;
+}
+
+Answer Answer::json(std::string body, int status) {
+    Answer a = text(std::move(body), status);
+    a.contentType = "text/json";
+    return a;
+}
+
+Answer Answer::redirect(std::string location, int status) {
+    Answer a;
+    a.status = status;
+    a.headers.emplace_back("Location", std::move(location));
+    return a;
+}
+
+// The library listens with a backlog of 5: a burst of clients would see
+// dropped connection attempts that are retried only a second later.
+struct ListeningServer : httplib::Server {
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
+struct FakeServer::Impl {
+    ListeningServer server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopCv;
+    bool stopping = false;
+    std::map<std::string, Handler> standing;
+    std::map<std::string, std::deque<Answer>> queued;
+    std::vector<RecordedRequest> requests;
+    int inFlight = 0;
+    int maxInFlight = 0;
+
+    // Waits up to `seconds` of real time; false when the server stops first.
+    bool wait(double seconds) {
+        std::unique_lock lock(mutex);
+        if (seconds < 0)
+            stopCv.wait(lock, [&] { return stopping; });
+        else
+            stopCv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+        return !stopping;
+    }
+
+    Answer answerFor(const RecordedRequest& r) {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex);
+            auto k = key(r.method, r.path);
+            if (auto q = queued.find(k); q != queued.end() && !q->second.empty()) {
+                Answer a = std::move(q->second.front());
+                q->second.pop_front();
+                return a;
+            }
+            if (auto s = standing.find(k); s != standing.end()) handler = s->second;
+        }
+        if (handler) return handler(r);
+        return Answer::text("", 404);
+    }
+
+    void handle(const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        auto q = req.target.find('?');
+        if (q != std::string::npos) r.query = req.target.substr(q + 1);
+        for (const auto& [k, v] : req.headers) r.headers.emplace_back(k == kHiddenContentType ? "Content-Type" : k, v);
+        r.body = req.body;
+        r.arrivalNanos = platform::base::Clock::monotonicNanos();
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(r);
+            maxInFlight = std::max(maxInFlight, ++inFlight);
+        }
+        struct Leave {
+            Impl* impl;
+            ~Leave() {
+                std::lock_guard lock(impl->mutex);
+                --impl->inFlight;
+            }
+        } leave{this};
+
+        Answer a;
+        try {
+            a = answerFor(r);
+        } catch (const std::exception& e) {
+            a = Answer::text(std::string("fake server handler failed: ") + e.what(), 500);
+        }
+        if (a.hang && !a.cutAfter) {
+            wait(-1);
+            dropConnection(req);
+            return;
+        }
+        if (a.delaySeconds > 0 && !wait(a.delaySeconds)) {
+            dropConnection(req);
+            return;
+        }
+        if (a.drop) {
+            dropConnection(req);
+            return;
+        }
+        res.status = a.status;
+        for (const auto& [k, v] : a.headers) res.headers.emplace(k, v);
+        if (a.cutAfter) {
+            auto body = std::make_shared<std::string>(a.body);
+            std::size_t cut = std::min(*a.cutAfter, body->size());
+            bool stall = a.hang;
+            res.set_content_provider(body->size(), a.contentType,
+                                     [this, body, cut, stall, &req](std::size_t offset, std::size_t,
+                                                                    httplib::DataSink& sink) {
+                                         if (offset < cut) {
+                                             sink.write(body->data() + offset, cut - offset);
+                                             return true;
+                                         }
+                                         // The rest never comes.
+                                         if (stall) wait(-1);
+                                         dropConnection(req);
+                                         return false;
+                                     });
+        } else if (a.chunkSize > 0) {
+            auto body = std::make_shared<std::string>(a.body);
+            std::size_t step = a.chunkSize;
+            res.set_chunked_content_provider(a.contentType, [body, step](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                sink.write(body->data() + offset, std::min(step, body->size() - offset));
+                return true;
+            });
+        } else {
+            res.set_content(a.body, a.contentType);
+        }
+    }
+};
+
+FakeServer::FakeServer() : _impl(std::make_unique<Impl>()) {
+    auto* impl = _impl.get();
+    impl->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    impl->server.set_keep_alive_timeout(2);
+    impl->server.set_tcp_nodelay(true);
+    impl->server.set_keep_alive_max_count(100000);
+    auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
+    impl->server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        auto type = req.get_header_value("Content-Type");
+        if (type.rfind("multipart/", 0) == 0) {
+            // The request object is the server's own, passed here as const.
+            auto& headers = const_cast<httplib::Request&>(req).headers;
+            headers.erase("Content-Type");
+            headers.emplace(kHiddenContentType, type);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const std::string all = ".*";
+    impl->server.Get(all, handler);
+    impl->server.Post(all, handler);
+    impl->server.Put(all, handler);
+    impl->server.Patch(all, handler);
+    impl->server.Delete(all, handler);
+    impl->server.Options(all, handler);
+    impl->port = impl->server.bind_to_any_port("127.0.0.1");
+    if (impl->port <= 0) throw std::runtime_error("fake server: cannot bind to 127.0.0.1");
+    impl->server.widenBacklog();
+    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // Accepting before the first request is sent.
+    while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeServer::~FakeServer() {
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->stopping = true;
+    }
+    _impl->stopCv.notify_all();
+    _impl->server.stop();
+    // Idle keep-alive connections would hold the server's threads for their
+    // whole time-out; the server is gone, so they end now.
+    dropAllConnections(_impl->port);
+    if (_impl->thread.joinable()) _impl->thread.join();
+}
+
+int FakeServer::port() const { return _impl->port; }
+
+std::string FakeServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(_impl->port); }
+
+std::string FakeServer::url(std::string_view path) const {
+    std::string p(path);
+    if (p.empty() || p[0] != '/') p = "/" + p;
+    return baseUrl() + p;
+}
+
+void FakeServer::on(std::string method, std::string path, Answer answer) {
+    on(std::move(method), std::move(path), Handler([answer](const RecordedRequest&) { return answer; }));
+}
+
+void FakeServer::on(std::string method, std::string path, Handler handler) {
+    std::lock_guard lock(_impl->mutex);
+    _impl->standing[key(method, path)] = std::move(handler);
+}
+
+void FakeServer::enqueue(std::string method, std::string path, Answer answer) {
+    std::lock_guard lock(_impl->mutex);
+    _impl->queued[key(method, path)].push_back(std::move(answer));
+}
+
+void FakeServer::clearAnswers() {
+    std::lock_guard lock(_impl->mutex);
+    _impl->standing.clear();
+    _impl->queued.clear();
+}
+
+std::vector<RecordedRequest> FakeServer::requests() const {
+    std::lock_guard lock(_impl->mutex);
+    return _impl->requests;
+}
+
+std::vector<RecordedRequest> FakeServer::requests(std::string_view method, std::string_view path) const {
+    std::lock_guard lock(_impl->mutex);
+    std::vector<RecordedRequest> result;
+    for (const auto& r : _impl->requests)
+        if (r.method == method && r.path == path) result.push_back(r);
+    return result;
+}
+
+std::size_t FakeServer::count(std::string_view method, std::string_view path) const {
+    return requests(method, path).size();
+}
+
+std::optional<RecordedRequest> FakeServer::last() const {
+    std::lock_guard lock(_impl->mutex);
+    if (_impl->requests.empty()) return std::nullopt;
+    return _impl->requests.back();
+}
+
+void FakeServer::clearRequests() {
+    std::lock_guard lock(_impl->mutex);
+    _impl->requests.clear();
+}
+
+int FakeServer::maxConcurrentRequests() const {
+    std::lock_guard lock(_impl->mutex);
+    return _impl->maxInFlight;
+}
+
+}  // namespace tests
