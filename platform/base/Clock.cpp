@@ -38,7 +38,9 @@ bool Clock::isVirtual() { return gVirtual.load(); }
 
 Nanos Clock::monotonicNanos() { return gVirtual ? gVirtualNow.load() : realMonotonic(); }
 
-double Clock::secondsSince1970() { return nanosToSeconds(monotonicNanos() + gWallOffset.load()); }
+double Clock::secondsSince1970() { return nanosToSeconds(wallNanos()); }
+
+Nanos Clock::wallNanos() { return monotonicNanos() + gWallOffset.load(); }
 
 void Clock::setSecondsSince1970(double seconds) { gWallOffset = secondsToNanos(seconds) - monotonicNanos(); }
 

@@ -21,6 +21,9 @@ public:
     static Nanos monotonicNanos();
     static double monotonicSeconds() { return nanosToSeconds(monotonicNanos()); }
     static double secondsSince1970();
+    // Wall time in integer nanoseconds since 1970: differences of these are exact,
+    // where two secondsSince1970() values near today carry ~0.2 us of rounding each.
+    static Nanos wallNanos();
     static void setSecondsSince1970(double seconds);
 
     // Virtual mode only: moves monotonic time forward to `t` (never back).

@@ -9,6 +9,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::string out;
     bool echo = true;
 };
 LogState& state() {
@@ -53,6 +54,27 @@ bool Log::contains(std::string_view text) {
     for (const auto& l : s.lines)
         if (l.find(text) != std::string::npos) return true;
     return false;
+}
+
+void Log::printStdout(std::string_view text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.out.size() > (1u << 20)) s.out.erase(0, s.out.size() / 2);
+    s.out.append(text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+std::string Log::stdoutText() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.out;
+}
+
+void Log::clearStdout() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.out.clear();
 }
 
 std::string printfPattern(std::string_view fmt) {

@@ -18,6 +18,12 @@ public:
     static void setEcho(bool echo);
     // True when some kept line contains the text.
     static bool contains(std::string_view text);
+
+    // Standard output, for the few texts the system prints there (no line break
+    // added); what was printed is kept for tests and the host.
+    static void printStdout(std::string_view text);
+    static std::string stdoutText();
+    static void clearStdout();
 };
 
 template <typename... Args>

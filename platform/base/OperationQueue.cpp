@@ -63,7 +63,9 @@ struct OperationQueue::Impl {
 OperationQueue::OperationQueue(int width, std::string name) : _impl(std::make_shared<Impl>()) {
     _impl->name = std::move(name);
     if (width < 1) width = 1;
-    for (int i = 0; i < width; ++i) _impl->workers.emplace_back([impl = _impl.get()] { impl->worker(); });
+    // Workers share the state: a queue released by one of its own operations must
+    // not pull it from under the others.
+    for (int i = 0; i < width; ++i) _impl->workers.emplace_back([impl = _impl] { impl->worker(); });
 }
 
 OperationQueue::~OperationQueue() {
@@ -81,12 +83,14 @@ OperationQueue::~OperationQueue() {
 }
 
 void OperationQueue::addOperation(std::function<void()> op) {
-    WorkToken token(_impl->name + " operation");
+    // Once handed over, the operation may release this queue: keep only the shared state.
+    auto impl = _impl;
+    WorkToken token(impl->name + " operation");
     {
-        std::lock_guard lock(_impl->mutex);
-        _impl->ops.emplace_back(std::move(op), std::move(token));
+        std::lock_guard lock(impl->mutex);
+        impl->ops.emplace_back(std::move(op), std::move(token));
     }
-    _impl->cv.notify_one();
+    impl->cv.notify_one();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {

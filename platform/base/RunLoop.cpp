@@ -17,17 +17,14 @@ namespace platform::base {
 namespace {
 thread_local std::string tThreadName = "thread";
 
-struct HeapEntry {
-    Nanos due;
-    std::uint64_t seq;
-    std::shared_ptr<Timer> timer;
+// The timers due at one moment, in scheduling order; fired ones are left behind `head`.
+struct TimerQueue {
+    std::vector<std::shared_ptr<Timer>> items;
+    std::size_t head = 0;
+    bool empty() const { return head == items.size(); }
+    std::shared_ptr<Timer>& front() { return items[head]; }
 };
-// Min-heap on (due, seq): earlier first, then scheduling order.
-struct Later {
-    bool operator()(const HeapEntry& a, const HeapEntry& b) const {
-        return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-    }
-};
+
 }  // namespace
 
 const std::string& currentThreadName() { return tThreadName; }
@@ -38,9 +35,12 @@ struct RunLoop::Impl {
     std::condition_variable cv;
     std::thread::id mainThread = std::this_thread::get_id();
     std::deque<std::function<void()>> posts;
-    std::vector<HeapEntry> heap;
+    // Timers by due time; within one due time in scheduling order. Invalidated timers
+    // stay until they reach the front.
+    std::map<Nanos, TimerQueue> timers;
     std::uint64_t nextSeq = 1;
     std::size_t validTimers = 0;
+    std::uint64_t timersAdded = 0;  // wakes a sleeping real-mode loop for a new timer
 
     struct Delayed {
         std::shared_ptr<Timer> timer;
@@ -50,32 +50,57 @@ struct RunLoop::Impl {
     std::map<std::uint64_t, Delayed> delayed;
     std::uint64_t nextDelayed = 1;
 
-    std::map<std::uint64_t, std::string> work;
+    // Outstanding work; an item that outlived the wait cap once is reported and not
+    // waited for again, so time can move on.
+    struct Work {
+        std::string what;
+        bool givenUp = false;
+    };
+    std::map<std::uint64_t, Work> work;
+    std::size_t waitedWork = 0;  // items not given up
     std::uint64_t nextWork = 1;
 
     std::function<void()> turnHook;
     Nanos workWaitCap = secondsToNanos(30.0);
     bool stopped = false;
 
+    // A timer keeps its first scheduling number when it repeats, so timers due at
+    // the same moment always fire in the order they were scheduled.
     void pushTimer(const std::shared_ptr<Timer>& t) {
-        t->_seq = nextSeq++;
-        heap.push_back({t->_due, t->_seq, t});
-        std::push_heap(heap.begin(), heap.end(), Later{});
+        if (t->_seq == 0) t->_seq = nextSeq++;
+        auto& q = timers[t->_due];
+        if (q.empty() || q.items.back()->_seq < t->_seq) {
+            q.items.push_back(t);
+        } else {
+            auto at = std::upper_bound(q.items.begin() + static_cast<std::ptrdiff_t>(q.head), q.items.end(), t->_seq,
+                                       [](std::uint64_t seq, const std::shared_ptr<Timer>& e) { return seq < e->_seq; });
+            q.items.insert(at, t);
+        }
     }
 
-    // Drops invalidated timers from the top of the heap; caller holds the lock.
+    // Drops invalidated timers from the front; caller holds the lock.
     void pruneTop() {
-        while (!heap.empty() && !heap.front().timer->isValid()) {
-            std::pop_heap(heap.begin(), heap.end(), Later{});
-            heap.pop_back();
+        while (!timers.empty()) {
+            auto& q = timers.begin()->second;
+            while (!q.empty() && !q.front()->isValid()) q.front().reset(), ++q.head;
+            if (!q.empty()) return;
+            timers.erase(timers.begin());
         }
+    }
+
+    std::shared_ptr<Timer> popFront() {
+        auto it = timers.begin();
+        auto t = std::move(it->second.front());
+        ++it->second.head;
+        if (it->second.empty()) timers.erase(it);
+        return t;
     }
 
     bool nextDue(Nanos& due) {
         std::lock_guard lock(mutex);
         pruneTop();
-        if (heap.empty()) return false;
-        due = heap.front().due;
+        if (timers.empty()) return false;
+        due = timers.begin()->first;
         return true;
     }
 
@@ -83,26 +108,29 @@ struct RunLoop::Impl {
     bool fireOne(Nanos now) {
         std::shared_ptr<Timer> t;
         Timer::Callback cb;
+        std::function<void()> plain;
         {
             std::lock_guard lock(mutex);
             pruneTop();
-            if (heap.empty() || heap.front().due > now) return false;
-            t = heap.front().timer;
-            std::pop_heap(heap.begin(), heap.end(), Later{});
-            heap.pop_back();
+            if (timers.empty() || timers.begin()->first > now) return false;
+            t = popFront();
             if (t->_repeats) {
                 Nanos step = std::max<Nanos>(t->_interval, 100000);  // as the phone: at least 0.1 ms
                 t->_due += step;
                 if (t->_due <= now) t->_due = now + step;
                 pushTimer(t);
                 cb = t->_callback;
+                plain = t->_plain;
             } else {
                 cb = std::move(t->_callback);
+                plain = std::move(t->_plain);
                 t->_callback = nullptr;
+                t->_plain = nullptr;
                 if (t->_valid.exchange(false)) --validTimers;
             }
         }
         if (cb) cb(*t);
+        else if (plain) plain();
         return true;
     }
 
@@ -112,8 +140,20 @@ struct RunLoop::Impl {
             std::lock_guard lock(mutex);
             batch.swap(posts);
         }
-        for (auto& fn : batch) fn();
-        return !batch.empty();
+        if (batch.empty()) return false;
+        while (!batch.empty()) {
+            auto fn = std::move(batch.front());
+            batch.pop_front();
+            try {
+                fn();
+            } catch (...) {
+                // What was posted after the failing item still runs, in order, later.
+                std::lock_guard lock(mutex);
+                for (auto it = batch.rbegin(); it != batch.rend(); ++it) posts.push_front(std::move(*it));
+                throw;
+            }
+        }
+        return true;
     }
 
     bool drainReady() {
@@ -133,27 +173,39 @@ struct RunLoop::Impl {
         return ran;
     }
 
-    int outstanding() {
+    // Work the virtual clock still waits for.
+    std::size_t waited() {
         std::lock_guard lock(mutex);
-        return static_cast<int>(work.size());
+        return waitedWork;
     }
 
-    // Waits in real time for outstanding work, running what it posts meanwhile.
+    // Waits in real time for outstanding work, running what it posts meanwhile. After
+    // the cap, the work still outstanding is logged and no longer waited for.
     bool waitIdle() {
         bool ran = false;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(workWaitCap);
+        Nanos cap;
+        {
+            std::lock_guard lock(mutex);
+            cap = workWaitCap;
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(cap);
         for (;;) {
             ran |= runPosts();
             std::unique_lock lock(mutex);
-            if (work.empty()) break;
+            if (waitedWork == 0) break;
             if (std::chrono::steady_clock::now() >= deadline) {
                 std::string what;
-                for (auto& [id, name] : work) what += (what.empty() ? "" : ", ") + name;
+                for (auto& [id, w] : work) {
+                    if (w.givenUp) continue;
+                    w.givenUp = true;
+                    what += (what.empty() ? "" : ", ") + w.what;
+                }
+                waitedWork = 0;
                 lock.unlock();
                 logf("RunLoop: time moves on although work is still outstanding: %s", what);
                 break;
             }
-            cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !posts.empty() || work.empty(); });
+            cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !posts.empty() || waitedWork == 0; });
         }
         return ran;
     }
@@ -163,15 +215,30 @@ struct RunLoop::Impl {
         bool any = false;
         for (;;) {
             bool ran = drainReady();
-            if (outstanding() > 0) {
+            if (waited() > 0) {
                 ran |= waitIdle();
                 any |= ran;
-                continue;
+                continue;  // what the work posted last runs in the next pass
             }
             any |= ran;
             if (!ran) break;
         }
         if (any && turnHook) turnHook();
+    }
+
+    // Real mode: sleeps until something is posted, the first timer is due, or `until`.
+    void waitForReady(std::chrono::steady_clock::time_point until) {
+        std::unique_lock lock(mutex);
+        if (!posts.empty() || stopped) return;
+        pruneTop();
+        auto wake = until;
+        if (!timers.empty()) {
+            Nanos left = timers.begin()->first - Clock::monotonicNanos();
+            if (left <= 0) return;
+            wake = std::min(wake, std::chrono::steady_clock::now() + std::chrono::nanoseconds(left));
+        }
+        std::uint64_t added = timersAdded;
+        cv.wait_until(lock, wake, [&] { return !posts.empty() || stopped || timersAdded != added; });
     }
 };
 
@@ -185,18 +252,29 @@ std::shared_ptr<Timer> Timer::schedule(double interval, bool repeats, Callback c
 }
 
 std::shared_ptr<Timer> Timer::schedule(double interval, bool repeats, std::function<void()> callback) {
-    return schedule(interval, repeats, Callback([cb = std::move(callback)](Timer&) { cb(); }));
+    auto t = std::make_shared<Timer>(secondsToNanos(std::max(0.0, interval)), repeats, Callback());
+    t->_plain = std::move(callback);
+    RunLoop::main().addTimer(t);
+    return t;
+}
+
+Nanos Timer::fireNanos() const {
+    std::lock_guard lock(RunLoop::main()._impl->mutex);
+    return _due;
 }
 
 void Timer::invalidate() {
     auto* impl = RunLoop::main()._impl;
     Callback dropped;
+    std::function<void()> droppedPlain;
     {
         std::lock_guard lock(impl->mutex);
         if (!_valid.exchange(false)) return;
         --impl->validTimers;
         dropped = std::move(_callback);
+        droppedPlain = std::move(_plain);
         _callback = nullptr;
+        _plain = nullptr;
     }
     // `dropped` (and the target it may hold) goes away outside the lock.
 }
@@ -312,6 +390,16 @@ void RunLoop::cancelPerforms(const void* target, const std::string& action) {
 }
 
 void RunLoop::advance(double seconds) {
+    if (!Clock::isVirtual()) {
+        // Real mode: turn the loop for that long.
+        auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(secondsToNanos(std::max(0.0, seconds)));
+        do {
+            if (_impl->drainReady() && _impl->turnHook) _impl->turnHook();
+            _impl->waitForReady(until);
+        } while (std::chrono::steady_clock::now() < until);
+        if (_impl->drainReady() && _impl->turnHook) _impl->turnHook();
+        return;
+    }
     Nanos target = Clock::monotonicNanos() + secondsToNanos(std::max(0.0, seconds));
     for (;;) {
         _impl->settle();
@@ -338,18 +426,12 @@ void RunLoop::run() {
     }
     for (;;) {
         if (_impl->drainReady() && _impl->turnHook) _impl->turnHook();
-        std::unique_lock lock(_impl->mutex);
-        if (_impl->stopped) break;
-        if (!_impl->posts.empty()) continue;
-        _impl->pruneTop();
-        auto wait = std::chrono::milliseconds(10);
-        if (!_impl->heap.empty()) {
-            Nanos left = _impl->heap.front().due - Clock::monotonicNanos();
-            if (left <= 0) continue;
-            wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(left)) +
-                                      std::chrono::milliseconds(1));
+        {
+            std::lock_guard lock(_impl->mutex);
+            if (_impl->stopped) break;
         }
-        _impl->cv.wait_for(lock, wait, [&] { return !_impl->posts.empty() || _impl->stopped; });
+        // Wakes at least every 10 ms so that a clock switch is noticed.
+        _impl->waitForReady(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
     }
 }
 
@@ -368,7 +450,10 @@ void RunLoop::setWorkWaitCap(double seconds) {
     _impl->workWaitCap = secondsToNanos(seconds);
 }
 
-int RunLoop::outstandingWork() const { return _impl->outstanding(); }
+int RunLoop::outstandingWork() const {
+    std::lock_guard lock(_impl->mutex);
+    return static_cast<int>(_impl->work.size());
+}
 
 std::size_t RunLoop::pendingTimerCount() const {
     std::lock_guard lock(_impl->mutex);
@@ -376,25 +461,31 @@ std::size_t RunLoop::pendingTimerCount() const {
 }
 
 void RunLoop::reset() {
-    std::vector<HeapEntry> heap;
+    std::map<Nanos, TimerQueue> timers;
     std::deque<std::function<void()>> posts;
     {
         std::lock_guard lock(_impl->mutex);
-        heap.swap(_impl->heap);
+        timers.swap(_impl->timers);
         posts.swap(_impl->posts);
         _impl->delayed.clear();
         _impl->validTimers = 0;
-        for (auto& e : heap) {
-            e.timer->_valid = false;
-        }
+        for (auto& [due, q] : timers)
+            for (auto& t : q.items)
+                if (t) t->_valid = false;
     }
-    for (auto& e : heap) e.timer->_callback = nullptr;
+    for (auto& [due, q] : timers)
+        for (auto& t : q.items)
+            if (t) {
+                t->_callback = nullptr;
+                t->_plain = nullptr;
+            }
 }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
     std::lock_guard lock(_impl->mutex);
     timer->_due = Clock::monotonicNanos() + timer->_interval;
     ++_impl->validTimers;
+    ++_impl->timersAdded;
     _impl->pushTimer(timer);
     _impl->cv.notify_all();
 }
@@ -402,14 +493,18 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
 std::uint64_t RunLoop::beginWork(std::string what) {
     std::lock_guard lock(_impl->mutex);
     auto id = _impl->nextWork++;
-    _impl->work.emplace(id, std::move(what));
+    _impl->work.emplace(id, Impl::Work{std::move(what)});
+    ++_impl->waitedWork;
     return id;
 }
 
 void RunLoop::endWork(std::uint64_t id) {
     {
         std::lock_guard lock(_impl->mutex);
-        _impl->work.erase(id);
+        auto it = _impl->work.find(id);
+        if (it == _impl->work.end()) return;
+        if (!it->second.givenUp) --_impl->waitedWork;
+        _impl->work.erase(it);
     }
     _impl->cv.notify_all();
 }

@@ -25,7 +25,7 @@ public:
     bool isValid() const { return _valid.load(); }
     double interval() const { return nanosToSeconds(_interval); }
     bool repeats() const { return _repeats; }
-    Nanos fireNanos() const { return _due; }
+    Nanos fireNanos() const;
 
     Timer(Nanos interval, bool repeats, Callback cb);
 
@@ -34,6 +34,7 @@ private:
     Nanos _interval;
     bool _repeats;
     Callback _callback;
+    std::function<void()> _plain;  // callbacks without the timer argument, unwrapped
     std::atomic<bool> _valid{true};
     Nanos _due = 0;
     std::uint64_t _seq = 0;
@@ -57,8 +58,10 @@ private:
     std::uint64_t _id = 0;
 };
 
-// The main thread's run loop: timers and delayed calls by due time (then in
-// scheduling order), work posted from any thread first in first out.
+// The main thread's run loop. Within a turn: due timers and delayed calls by due
+// time (then in scheduling order; a repeating timer keeps its place), then work
+// posted from any thread, first in first out. An exception out of a posted item
+// leaves the items after it queued.
 class RunLoop {
 public:
     static RunLoop& main();
@@ -94,7 +97,8 @@ public:
     // Called after every turn in which something ran (layout, display).
     void setTurnHook(std::function<void()> hook);
 
-    // Real-time cap on waiting for outstanding work before time moves on.
+    // Real-time cap on waiting for outstanding work before time moves on (default
+    // 30 s); work still outstanding then is logged once and no longer waited for.
     void setWorkWaitCap(double seconds);
     int outstandingWork() const;
     std::size_t pendingTimerCount() const;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
+#include "platform/base/Exception.h"
+#include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 
 using namespace platform::base;
@@ -112,4 +116,119 @@ TEST_F(RunLoopTest, WallClockCanBeSetBackwards) {
     EXPECT_DOUBLE_EQ(Clock::secondsSince1970(), 1002.5);
     Clock::setSecondsSince1970(10.0);
     EXPECT_DOUBLE_EQ(Clock::secondsSince1970(), 10.0);
+}
+
+TEST_F(RunLoopTest, TimersDueAtTheSameInstantFireInSchedulingOrderBeforePostedWork) {
+    std::vector<std::string> order;
+    Timer::schedule(1.0, false, [&] {
+        order.push_back("t1");
+        post([&] { order.push_back("posted by t1"); });
+    });
+    RunLoop::main().performAfter(1.0, [&] { order.push_back("d2"); });
+    Timer::schedule(1.0, false, [&] { order.push_back("t3"); });
+    RunLoop::main().advance(1.0);
+    EXPECT_EQ(order, (std::vector<std::string>{"t1", "d2", "t3", "posted by t1"}));
+}
+
+TEST_F(RunLoopTest, RepeatingTimersFireOneIntervalApartAndCoexist) {
+    std::vector<std::pair<std::string, double>> fires;
+    auto a = Timer::schedule(0.5, true, [&] { fires.emplace_back("a", Clock::monotonicSeconds()); });
+    auto b = Timer::schedule(2.0, true, [&] { fires.emplace_back("b", Clock::monotonicSeconds()); });
+    RunLoop::main().advance(0.499);
+    EXPECT_TRUE(fires.empty());
+    RunLoop::main().advance(1.501);
+    a->invalidate();
+    a->invalidate();  // idempotent
+    RunLoop::main().advance(2.0);
+    b->invalidate();
+    RunLoop::main().advance(10.0);
+    std::vector<std::pair<std::string, double>> expected = {{"a", 0.5}, {"a", 1.0}, {"a", 1.5}, {"a", 2.0},
+                                                            {"b", 2.0}, {"b", 4.0}};
+    EXPECT_EQ(fires, expected);
+}
+
+TEST_F(RunLoopTest, OneShotTimerMayInvalidateItselfAndKeepsItsTargetUntilThen) {
+    auto target = std::make_shared<int>(0);
+    std::weak_ptr<int> weak = target;
+    Timer::schedule(0.3, false, Timer::Callback([t = target](Timer& timer) {
+        ++*t;
+        timer.invalidate();
+    }));
+    auto cancelled = Timer::schedule(0.3, false, [t = target] { ++*t; });
+    target.reset();
+    cancelled->invalidate();
+    ASSERT_FALSE(weak.expired());
+    RunLoop::main().advance(0.3);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(RunLoop::main().pendingTimerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, PerformOnMainWithoutWaitRunsAfterTheCurrentWork) {
+    std::vector<int> order;
+    post([&] {
+        performOnMainThread([&] { order.push_back(2); }, false);
+        order.push_back(1);
+    });
+    RunLoop::main().runOnce();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(RunLoopTest, PostedWorkAfterAFailingItemStillRuns) {
+    std::vector<int> order;
+    post([&] { order.push_back(1); });
+    post([] { throw Exception::invalidArgument("boom"); });
+    post([&] { order.push_back(3); });
+    EXPECT_THROW(RunLoop::main().runOnce(), Exception);
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    RunLoop::main().runOnce();
+    EXPECT_EQ(order, (std::vector<int>{1, 3}));
+}
+
+TEST_F(RunLoopTest, StuckWorkIsReportedAndTimeMovesOn) {
+    Log::setEcho(false);
+    Log::clear();
+    RunLoop::main().setWorkWaitCap(0.05);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    detachThread([released] { released.wait(); }, "stuck fetch");
+    int fired = 0;
+    Timer::schedule(1.0, false, [&] { ++fired; });
+    Timer::schedule(2.0, false, [&] { ++fired; });
+    RunLoop::main().advance(3.0);  // returns although the thread still runs
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(Log::contains("stuck fetch"));
+    EXPECT_EQ(RunLoop::main().outstandingWork(), 1);
+    release->set_value();
+    RunLoop::main().setWorkWaitCap(30);
+    for (int i = 0; i < 2000 && RunLoop::main().outstandingWork() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(RunLoop::main().outstandingWork(), 0);
+    Log::setEcho(true);
+}
+
+TEST_F(RunLoopTest, TimersAndPostsFromWorkersJoinTheVirtualTimeline) {
+    OperationQueue queue(4);
+    std::vector<double> fireTimes;
+    for (int i = 0; i < 8; ++i)
+        queue.addOperation([&fireTimes] {
+            // Scheduled from a worker while the clock stands at 0.
+            RunLoop::main().performAfter(0.5, [&fireTimes] { fireTimes.push_back(Clock::monotonicSeconds()); });
+        });
+    RunLoop::main().advance(0.25);
+    EXPECT_TRUE(fireTimes.empty());
+    RunLoop::main().advance(0.25);
+    EXPECT_EQ(fireTimes, std::vector<double>(8, 0.5));
+}
+
+TEST_F(RunLoopTest, QueueReleasedByItsOwnOperationShutsDownCleanly) {
+    auto queue = std::make_shared<OperationQueue>(2);
+    std::atomic<bool> ran{false};
+    auto* raw = queue.get();
+    raw->addOperation([q = std::move(queue), &ran]() mutable {
+        ran = true;
+        q.reset();  // last owner: the queue goes while this worker runs
+    });
+    RunLoop::main().advance(0.1);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(RunLoop::main().outstandingWork(), 0);
 }

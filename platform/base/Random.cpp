@@ -1,0 +1,38 @@
+#include "platform/base/Random.h"
+
+#include <mutex>
+#include <random>
+
+namespace platform::base {
+
+namespace {
+struct Source {
+    std::mutex mutex;
+    std::mt19937_64 engine{std::random_device{}()};
+};
+Source& source() {
+    static auto* s = new Source();
+    return *s;
+}
+}  // namespace
+
+void Random::seed(std::uint64_t seed) {
+    auto& s = source();
+    std::lock_guard lock(s.mutex);
+    s.engine.seed(seed);
+}
+
+std::uint64_t Random::next64() {
+    auto& s = source();
+    std::lock_guard lock(s.mutex);
+    return s.engine();
+}
+
+std::uint64_t Random::below(std::uint64_t bound) {
+    if (bound == 0) return 0;
+    auto& s = source();
+    std::lock_guard lock(s.mutex);
+    return std::uniform_int_distribution<std::uint64_t>(0, bound - 1)(s.engine);
+}
+
+}  // namespace platform::base

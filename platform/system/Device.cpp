@@ -1,0 +1,97 @@
+#include "platform/system/Device.h"
+
+#include <mutex>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Random.h"
+#include "platform/base/Text.h"
+#include "platform/system/Files.h"
+#include "platform/system/Home.h"
+#include "platform/system/Settings.h"
+
+namespace platform::system {
+
+namespace {
+struct State {
+    std::mutex mutex;
+    DeviceOrientation orientation = DeviceOrientationPortrait;
+    int generating = 0;
+};
+State& state() {
+    static auto* s = new State();
+    return *s;
+}
+
+bool isIdentifier(const std::string& s) {
+    if (s.size() != 40) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+}  // namespace
+
+std::string Device::uniqueIdentifier() {
+    if (auto id = Settings::get("device.id"); !id.empty()) return id;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    std::string path = Files::join(Home::library(), "DeviceIdentifier");
+    if (auto kept = Files::read(path)) {
+        std::string id = base::trimWhitespace(*kept);
+        if (isIdentifier(id)) return id;
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 40; ++i) id += hex[base::Random::below(16)];
+    Files::writeAtomically(path, id);
+    return id;
+}
+
+std::string Device::name() { return Settings::get("device.name"); }
+std::string Device::model() { return Settings::get("device.model"); }
+std::string Device::systemVersion() { return Settings::get("device.systemVersion"); }
+
+DeviceOrientation Device::orientation() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.orientation;
+}
+
+void Device::setOrientation(int orientation) {
+    if (orientation < DeviceOrientationUnknown || orientation > DeviceOrientationFaceDown) return;
+    bool notify;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        bool changed = s.orientation != orientation;
+        s.orientation = static_cast<DeviceOrientation>(orientation);
+        notify = changed && s.generating > 0;
+    }
+    if (notify) base::NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification);
+}
+
+void Device::beginGeneratingOrientationNotifications() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    ++s.generating;
+}
+
+void Device::endGeneratingOrientationNotifications() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.generating > 0) --s.generating;
+}
+
+bool Device::isGeneratingOrientationNotifications() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.generating > 0;
+}
+
+void Device::reset() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.orientation = DeviceOrientationPortrait;
+    s.generating = 0;
+}
+
+}  // namespace platform::system

@@ -1,0 +1,137 @@
+#include "platform/system/Device.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/system/Files.h"
+#include "platform/system/Home.h"
+#include "platform/system/Reachability.h"
+#include "platform/system/Settings.h"
+#include "platform/system/SystemUrls.h"
+
+using namespace platform::base;
+using namespace platform::system;
+
+namespace {
+struct DeviceTest : ::testing::Test {
+    TemporaryFolder home;
+    void SetUp() override {
+        Home::setRoot(home.path());
+        Settings::resetToDefaults();
+        Device::reset();
+        SystemUrls::clear();
+    }
+    void TearDown() override {
+        Settings::resetToDefaults();
+        NotificationCenter::defaultCenter().removeAll();
+    }
+};
+}  // namespace
+
+TEST_F(DeviceTest, HomeFoldersAreMadeOnDemandUnderTheChosenRoot) {
+    EXPECT_FALSE(Files::exists(home.file("Documents")));
+    EXPECT_EQ(Home::documents(), home.file("Documents"));
+    EXPECT_TRUE(Files::isDirectory(home.file("Documents")));
+    EXPECT_EQ(Home::preferences(), home.file("Library/Preferences"));
+    EXPECT_EQ(Home::caches(), home.file("Library/Caches"));
+    EXPECT_EQ(Home::tmp(), home.file("tmp"));
+    EXPECT_TRUE(Files::isDirectory(Home::photoAlbum()));
+    EXPECT_EQ(Home::root(), home.path());
+}
+
+TEST_F(DeviceTest, FileHelpers) {
+    std::string marker = Files::join(Home::documents(), "zentrelDownload");
+    EXPECT_FALSE(Files::exists(marker));
+    ASSERT_TRUE(Files::createEmptyFile(marker));
+    EXPECT_EQ(Files::read(marker), "");
+    ASSERT_TRUE(Files::writeAtomically(marker, std::string_view("x")));
+    ASSERT_TRUE(Files::createEmptyFile(marker));  // empties an existing file
+    EXPECT_EQ(Files::read(marker), "");
+    EXPECT_FALSE(Files::createEmptyFile(home.file("no/such/folder/file")));
+    EXPECT_FALSE(Files::writeAtomically(home.file("no/such/folder/file"), std::string_view("x")));
+    EXPECT_FALSE(Files::read(home.file("missing")));
+    EXPECT_TRUE(Files::remove(Home::documents()));
+    EXPECT_FALSE(Files::exists(marker));
+
+    struct PathCase {
+        std::string path, ext, noExt, last, parent;
+    } cases[] = {
+        {"dir/name.png", "png", "dir/name", "name.png", "dir"},
+        {"/a/b.tar.gz", "gz", "/a/b.tar", "b.tar.gz", "/a"},
+        {"plain", "", "plain", "plain", ""},
+        {"/a/.hidden", "", "/a/.hidden", ".hidden", "/a"},
+        {"/top", "", "/top", "top", "/"},
+        {"dir/sub/", "", "dir/sub", "sub", "dir"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Files::extension(c.path), c.ext) << c.path;
+        EXPECT_EQ(Files::deletingExtension(c.path), c.noExt) << c.path;
+        EXPECT_EQ(Files::lastComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(Files::deletingLastComponent(c.path), c.parent) << c.path;
+    }
+    EXPECT_EQ(Files::join("a/", "/b"), "a/b");
+    EXPECT_EQ(Files::join("a", "b"), "a/b");
+    EXPECT_EQ(Files::join("a", ""), "a");
+}
+
+TEST_F(DeviceTest, UniqueIdentifierIsMadeOnceAndKeptInTheDataFolder) {
+    std::string id = Device::uniqueIdentifier();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{40}"))) << id;
+    EXPECT_EQ(Device::uniqueIdentifier(), id);
+    EXPECT_EQ(Files::read(Files::join(Home::library(), "DeviceIdentifier")), id);
+
+    TemporaryFolder otherPhone;
+    Home::setRoot(otherPhone.path());
+    EXPECT_NE(Device::uniqueIdentifier(), id);
+    Home::setRoot(home.path());
+    EXPECT_EQ(Device::uniqueIdentifier(), id);
+
+    Settings::set("device.id", "given-id");
+    EXPECT_EQ(Device::uniqueIdentifier(), "given-id");
+    Settings::set("device.name", "Tom & \"Jerry\"=1");
+    EXPECT_EQ(Device::name(), "Tom & \"Jerry\"=1");
+    EXPECT_EQ(Device::model(), Settings::get("device.model"));
+    EXPECT_EQ(Device::systemVersion(), Settings::get("device.systemVersion"));
+}
+
+TEST_F(DeviceTest, OrientationNoticesFlowOnlyWhileGenerated) {
+    int notices = 0, key = 0;
+    NotificationCenter::defaultCenter().addObserver(&key, kDeviceOrientationDidChangeNotification,
+                                                    [&](const Notification&) { ++notices; });
+    EXPECT_EQ(Device::orientation(), DeviceOrientationPortrait);
+    Device::setOrientation(DeviceOrientationLandscapeLeft);
+    EXPECT_EQ(Device::orientation(), DeviceOrientationLandscapeLeft);
+    EXPECT_EQ(notices, 0);
+
+    Device::beginGeneratingOrientationNotifications();
+    Device::setOrientation(DeviceOrientationFaceUp);
+    Device::setOrientation(DeviceOrientationFaceUp);  // no change, no notice
+    Device::setOrientation(7);                        // not an orientation
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(Device::orientation(), DeviceOrientationFaceUp);
+
+    Device::beginGeneratingOrientationNotifications();
+    Device::endGeneratingOrientationNotifications();
+    Device::setOrientation(DeviceOrientationPortrait);
+    EXPECT_EQ(notices, 2);
+    Device::endGeneratingOrientationNotifications();
+    Device::setOrientation(DeviceOrientationLandscapeRight);
+    EXPECT_EQ(notices, 2);
+}
+
+TEST_F(DeviceTest, UrlsHandedToTheSystemAreRecordedInOrder) {
+    EXPECT_TRUE(SystemUrls::open("http://127.0.0.1:8080/offline.html"));
+    EXPECT_TRUE(SystemUrls::open("mailto:support@vorl.invalid"));
+    EXPECT_TRUE(SystemUrls::open("tel://5550100"));
+    EXPECT_FALSE(SystemUrls::open("no scheme here"));
+    EXPECT_FALSE(SystemUrls::open(""));
+    EXPECT_EQ(SystemUrls::opened(), (std::vector<std::string>{"http://127.0.0.1:8080/offline.html",
+                                                              "mailto:support@vorl.invalid", "tel://5550100"}));
+    auto reach = Reachability::shared();
+    EXPECT_EQ(reach, Reachability::shared());
+    reach->setHostName("127.0.0.1");
+    EXPECT_TRUE(reach->startNotifier());
+    EXPECT_EQ(reach->currentStatus(), ReachableViaWiFi);
+}

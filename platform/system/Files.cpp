@@ -1,0 +1,145 @@
+#include "platform/system/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/Exception.h"
+
+namespace platform::system {
+
+namespace fs = std::filesystem;
+
+bool Files::exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool Files::isDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Files::createEmptyFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    return ::close(fd) == 0;
+}
+
+bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
+    if (path.empty() || isDirectory(path)) return false;
+    std::string folder = deletingLastComponent(path);
+    if (folder.empty()) folder = ".";
+    if (!isDirectory(folder)) return false;
+    std::string temp = join(folder, "." + lastComponent(path) + ".XXXXXX");
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool Files::writeAtomically(const std::string& path, const base::Data& bytes) {
+    return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::string> Files::read(const std::string& path) {
+    if (path.empty() || isDirectory(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+std::optional<base::Data> Files::readData(const std::string& path) {
+    auto text = read(path);
+    if (!text) return std::nullopt;
+    return base::Data(text->begin(), text->end());
+}
+
+bool Files::createDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return isDirectory(path);
+}
+
+bool Files::remove(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    struct stat st;
+    return ::lstat(path.c_str(), &st) != 0;
+}
+
+std::string Files::join(std::string_view base, std::string_view component) {
+    if (component.empty()) return std::string(base);
+    if (base.empty()) return std::string(component);
+    std::string out(base);
+    bool slashEnd = out.back() == '/', slashStart = component.front() == '/';
+    if (slashEnd && slashStart) out.pop_back();
+    else if (!slashEnd && !slashStart) out += '/';
+    out += component;
+    return out;
+}
+
+std::string Files::lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto at = path.rfind('/');
+    return std::string(at == std::string_view::npos || path == "/" ? path : path.substr(at + 1));
+}
+
+std::string Files::deletingLastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto at = path.rfind('/');
+    if (at == std::string_view::npos) return {};
+    if (at == 0) return "/";
+    return std::string(path.substr(0, at));
+}
+
+std::string Files::extension(std::string_view path) {
+    std::string last = lastComponent(path);
+    auto dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    return last.substr(dot + 1);
+}
+
+std::string Files::deletingExtension(std::string_view path) {
+    std::string ext = extension(path);
+    std::string p(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (ext.empty()) return p;
+    return p.substr(0, p.size() - ext.size() - 1);
+}
+
+TemporaryFolder::TemporaryFolder(const std::string& prefix) {
+    std::error_code ec;
+    std::string base = fs::temp_directory_path(ec).string();
+    if (base.empty()) base = "/tmp";
+    std::string templ = Files::join(base, prefix + "-XXXXXX");
+    if (!::mkdtemp(templ.data())) throw base::Exception::internalInconsistency("cannot make a temporary folder in " + base);
+    _path = templ;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (!_path.empty()) Files::remove(_path);
+}
+
+}  // namespace platform::system

@@ -1,0 +1,57 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/Value.h"
+
+namespace platform::system {
+
+// Plain file helpers over real files. Paths are texts with "/" separators.
+class Files {
+public:
+    static bool exists(const std::string& path);  // file or folder
+    static bool isDirectory(const std::string& path);
+    // Creates or empties the file (the folder must exist); false on failure.
+    static bool createEmptyFile(const std::string& path);
+    // Writes to a temporary file beside `path`, then renames it over `path`: readers see
+    // the old or the new content, never a part. Fails (false) when the folder is missing;
+    // on failure the old file is left as it was.
+    static bool writeAtomically(const std::string& path, std::string_view bytes);
+    static bool writeAtomically(const std::string& path, const base::Data& bytes);
+    // The whole content; none when the file is missing or unreadable.
+    static std::optional<std::string> read(const std::string& path);
+    static std::optional<base::Data> readData(const std::string& path);
+    // Creates the folder and its parents; true when it exists afterwards.
+    static bool createDirectories(const std::string& path);
+    // Removes a file or a folder with its content; true when nothing is left there.
+    static bool remove(const std::string& path);
+
+    // "a/b" + "c" -> "a/b/c" (one "/" between; an empty part adds nothing).
+    static std::string join(std::string_view base, std::string_view component);
+    // "dir/name.tar.gz" -> "gz"; "" when the last component has no ".".
+    static std::string extension(std::string_view path);
+    // "dir/name.png" -> "dir/name".
+    static std::string deletingExtension(std::string_view path);
+    // "dir/name.png" -> "name.png".
+    static std::string lastComponent(std::string_view path);
+    // "dir/name.png" -> "dir".
+    static std::string deletingLastComponent(std::string_view path);
+};
+
+// A fresh folder under the system's temporary folder, removed with its content when
+// this object goes (for tests and scratch work). Throws when it cannot be made.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& prefix = "vorl");
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& path() const { return _path; }
+    std::string file(std::string_view name) const { return Files::join(_path, name); }
+
+private:
+    std::string _path;
+};
+
+}  // namespace platform::system

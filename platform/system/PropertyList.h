@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/Value.h"
+
+namespace platform::system {
+
+// Property lists (libplist): dictionaries, arrays, texts, integers, reals, booleans,
+// dates (whole seconds, UTC) and data. Reading takes XML and binary; writing makes
+// XML. A corrupt, truncated or missing file reads as none and is never touched.
+class PropertyList {
+public:
+    static std::optional<base::Value> read(const std::string& path);
+    // As read, but none unless the root is a dictionary / an array.
+    static std::optional<base::Dictionary> readDictionary(const std::string& path);
+    static std::optional<base::Array> readArray(const std::string& path);
+    // Atomic XML write (temporary file, then rename). False, with the old file left
+    // whole, when the folder is missing, the write fails or the value holds a null.
+    static bool write(const std::string& path, const base::Value& value);
+
+    // The same on bytes in memory.
+    static std::optional<base::Value> parse(std::string_view bytes);
+    static std::optional<std::string> toXml(const base::Value& value);
+};
+
+}  // namespace platform::system

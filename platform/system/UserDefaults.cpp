@@ -1,0 +1,147 @@
+#include "platform/system/UserDefaults.h"
+
+#include <memory>
+
+#include "platform/system/Bundle.h"
+#include "platform/system/Files.h"
+#include "platform/system/Home.h"
+#include "platform/system/PropertyList.h"
+
+namespace platform::system {
+
+using base::Value;
+
+namespace {
+struct Standard {
+    std::mutex mutex;
+    std::unique_ptr<UserDefaults> defaults;
+};
+Standard& standardState() {
+    static auto* s = new Standard();
+    return *s;
+}
+
+std::string standardPath() {
+    std::string id = Bundle::main()->bundleIdentifier();
+    if (id.empty() || id.find('/') != std::string::npos) id = "application";
+    return Files::join(Home::preferences(), id + ".plist");
+}
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    auto& s = standardState();
+    std::string path = standardPath();
+    std::lock_guard lock(s.mutex);
+    if (!s.defaults || s.defaults->path() != path) {
+        // A new home folder: keep what was registered, read the new file. The old
+        // object stays alive (callers may hold references to it).
+        auto next = std::make_unique<UserDefaults>(path);
+        if (s.defaults) {
+            std::lock_guard inner(s.defaults->_mutex);
+            next->_registered = s.defaults->_registered;
+            static auto* retired = new std::vector<std::unique_ptr<UserDefaults>>();
+            retired->push_back(std::move(s.defaults));
+        }
+        s.defaults = std::move(next);
+    }
+    return *s.defaults;
+}
+
+void UserDefaults::resetStandard() {
+    auto& s = standardState();
+    std::lock_guard lock(s.mutex);
+    if (!s.defaults) return;
+    std::lock_guard inner(s.defaults->_mutex);
+    s.defaults->_registered.clear();
+    s.defaults->_values.clear();
+    s.defaults->_loaded = false;
+}
+
+UserDefaults::UserDefaults(std::string path) : _path(std::move(path)) {}
+
+void UserDefaults::loadLocked() const {
+    if (_loaded) return;
+    _loaded = true;
+    _values = PropertyList::readDictionary(_path).value_or(base::Dictionary{});
+}
+
+bool UserDefaults::saveLocked() { return PropertyList::write(_path, Value(_values)); }
+
+std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(_mutex);
+    loadLocked();
+    if (auto it = _values.find(key); it != _values.end()) return it->second;
+    if (auto it = _registered.find(key); it != _registered.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v) return std::nullopt;
+    if (v->isText()) return *v->text();
+    if (v->isInteger() || v->isReal()) return v->description();
+    return std::nullopt;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    return v ? v->integerValue() : 0;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    return v && v->boolValue();
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    return v ? v->doubleValue() : 0.0;
+}
+
+std::optional<base::Array> UserDefaults::arrayForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isArray()) return std::nullopt;
+    return *v->array();
+}
+
+std::optional<base::Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
+    auto v = objectForKey(key);
+    if (!v || !v->isDictionary()) return std::nullopt;
+    return *v->dictionary();
+}
+
+void UserDefaults::setObject(const std::string& key, const Value& value) {
+    if (value.isNull()) {
+        removeObject(key);
+        return;
+    }
+    std::lock_guard lock(_mutex);
+    loadLocked();
+    _values[key] = value;
+    saveLocked();
+}
+
+void UserDefaults::removeObject(const std::string& key) {
+    std::lock_guard lock(_mutex);
+    loadLocked();
+    if (_values.erase(key)) saveLocked();
+}
+
+void UserDefaults::registerDefaults(const base::Dictionary& defaults) {
+    std::lock_guard lock(_mutex);
+    for (const auto& [k, v] : defaults) _registered[k] = v;
+}
+
+base::Dictionary UserDefaults::persistentValues() const {
+    std::lock_guard lock(_mutex);
+    loadLocked();
+    return _values;
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(_mutex);
+    loadLocked();
+    return saveLocked();
+}
+
+}  // namespace platform::system

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/base/Value.h"
+
+namespace platform::system {
+
+// The user's preferences: a property-list dictionary kept in
+// <home>/Library/Preferences/<bundle identifier>.plist, over a registration domain
+// of defaults that are answered but never written. Thread-safe. Every change is
+// written through at once (atomically).
+class UserDefaults {
+public:
+    // The preferences of the current home folder (re-read when the home root changes).
+    static UserDefaults& standard();
+    // Forgets the in-memory state of `standard()`, registration domain included (tests).
+    static void resetStandard();
+
+    explicit UserDefaults(std::string path);
+
+    // The user's value, else the registered default; none when neither has the key.
+    std::optional<base::Value> objectForKey(const std::string& key) const;
+    // A text value (numbers as their decimal text); none for other kinds or no value.
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    // Number or text read as an integer; 0 when missing.
+    std::int64_t integerForKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    std::optional<base::Array> arrayForKey(const std::string& key) const;
+    std::optional<base::Dictionary> dictionaryForKey(const std::string& key) const;
+
+    // A null value removes the key.
+    void setObject(const std::string& key, const base::Value& value);
+    void setInteger(const std::string& key, std::int64_t value) { setObject(key, base::Value(static_cast<long long>(value))); }
+    void setBool(const std::string& key, bool value) { setObject(key, base::Value(value)); }
+    void removeObject(const std::string& key);
+
+    // Adds to the registration domain (later registrations of a key win).
+    void registerDefaults(const base::Dictionary& defaults);
+
+    // The user's own values (registration domain excluded).
+    base::Dictionary persistentValues() const;
+    const std::string& path() const { return _path; }
+    // Writes the user's values now; false when the write failed.
+    bool synchronize();
+
+private:
+    void loadLocked() const;
+    bool saveLocked();
+    std::string _path;
+    mutable std::recursive_mutex _mutex;
+    mutable bool _loaded = false;
+    mutable base::Dictionary _values;
+    base::Dictionary _registered;
+};
+
+}  // namespace platform::system

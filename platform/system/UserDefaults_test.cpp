@@ -1,0 +1,83 @@
+#include "platform/system/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/system/Bundle.h"
+#include "platform/system/Files.h"
+#include "platform/system/Home.h"
+#include "platform/system/PropertyList.h"
+
+using namespace platform::base;
+using namespace platform::system;
+
+namespace {
+struct UserDefaultsTest : ::testing::Test {
+    TemporaryFolder home;
+    void SetUp() override {
+        Home::setRoot(home.path());
+        Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", "com.example.vorl"}});
+        UserDefaults::resetStandard();
+    }
+    void TearDown() override {
+        UserDefaults::resetStandard();
+        Bundle::setMainPath("");
+    }
+    std::string file() const { return Files::join(home.path(), "Library/Preferences/com.example.vorl.plist"); }
+};
+}  // namespace
+
+TEST_F(UserDefaultsTest, ValuesAreKeptInThePreferencesFileOfTheHomeFolder) {
+    auto& defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults.path(), file());
+    EXPECT_EQ(defaults.integerForKey("missing"), 0);
+    EXPECT_FALSE(defaults.stringForKey("missing"));
+
+    defaults.setObject("stack", Array{"tt://catalog", "tt://photoTest1"});
+    defaults.setInteger("controlMode", 2);
+    defaults.setObject("scalingMode", "3");
+    EXPECT_EQ(defaults.integerForKey("scalingMode"), 3);  // texts read as integers
+    EXPECT_EQ(defaults.stringForKey("controlMode"), "2");  // and numbers as texts
+
+    auto onDisk = PropertyList::readDictionary(file());
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(Value(*onDisk), Value(Dictionary{{"stack", Array{"tt://catalog", "tt://photoTest1"}},
+                                               {"controlMode", 2},
+                                               {"scalingMode", "3"}}));
+
+    // Another process (a fresh object) reads them back.
+    UserDefaults again(file());
+    EXPECT_EQ(again.arrayForKey("stack"), (Array{"tt://catalog", "tt://photoTest1"}));
+    again.removeObject("stack");
+    EXPECT_FALSE(UserDefaults(file()).objectForKey("stack"));
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerButAreNeverWritten) {
+    auto& defaults = UserDefaults::standard();
+    defaults.registerDefaults({{"scalingMode", 2}, {"backgroundColor", 14}});
+    EXPECT_EQ(defaults.integerForKey("scalingMode"), 2);
+    EXPECT_EQ(defaults.stringForKey("scalingMode"), "2");
+    defaults.setInteger("backgroundColor", 5);
+    EXPECT_EQ(defaults.integerForKey("backgroundColor"), 5);  // the user's value wins
+    auto onDisk = PropertyList::readDictionary(file());
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(Value(*onDisk), Value(Dictionary{{"backgroundColor", 5}}));
+    defaults.removeObject("backgroundColor");
+    EXPECT_EQ(defaults.integerForKey("backgroundColor"), 14);
+}
+
+TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsNotRewrittenByReading) {
+    ASSERT_TRUE(Files::createDirectories(Files::deletingLastComponent(file())));
+    ASSERT_TRUE(Files::writeAtomically(file(), std::string_view("<?xml garbage")));
+    auto& defaults = UserDefaults::standard();
+    EXPECT_FALSE(defaults.objectForKey("anything"));
+    EXPECT_EQ(Files::read(file()), "<?xml garbage");
+}
+
+TEST_F(UserDefaultsTest, ANewHomeFolderGivesItsOwnPreferences) {
+    UserDefaults::standard().setInteger("n", 1);
+    TemporaryFolder other;
+    Home::setRoot(other.path());
+    EXPECT_EQ(UserDefaults::standard().integerForKey("n"), 0);
+    Home::setRoot(home.path());
+    EXPECT_EQ(UserDefaults::standard().integerForKey("n"), 1);
+}
