@@ -91,9 +91,10 @@ std::optional<Value> fromNode(plist_t node) {
             return Value(d);
         }
         case PLIST_STRING: {
-            Freed<char> s;
-            plist_get_string_val(node, &s.p);
-            return Value(std::string(s.p ? s.p : ""));
+            // By pointer and length: the copying getter aborts on a text with a NUL in it.
+            std::uint64_t len = 0;
+            const char* p = plist_get_string_ptr(node, &len);
+            return Value(p ? std::string(p, len) : std::string());
         }
         case PLIST_DATA: {
             Freed<char> d;

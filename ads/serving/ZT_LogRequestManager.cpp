@@ -1,0 +1,37 @@
+#include "ads/serving/ZT_LogRequestManager.h"
+
+#include <typeindex>
+
+#include "ads/serving/ZT_CallerDescriptor.h"
+#include "ads/serving/ZT_LogManager.h"
+#include "ads/serving/ZT_LogRequestData.h"
+#include "ads/serving/ZT_MappingDescriptor.h"
+#include "ads/serving/ZT_RequestDescriptor.h"
+#include "ads/serving/ZT_VoidResult.h"
+#include "ads/serving/ZT_ZentrelManager.h"
+
+void ZT_LogRequestManager::beginUploadCrashLogs() {
+    try {
+        auto data = std::make_shared<ZT_LogRequestData>(ZT_ZentrelManager::current()->logManager()->getLog());
+        auto mapping = std::make_shared<ZT_MappingDescriptor>(data, "log", nullptr);
+        auto caller = std::make_shared<ZT_CallerDescriptor>(nullptr, nullptr, nullptr, typeid(ZT_VoidResult));
+        auto descriptor =
+            std::make_shared<ZT_RequestDescriptor>("Services/Log.svc/UploadCrashLog", mapping, caller);
+        std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
+        postRequestWithAndEndSelector(descriptor, [weak](const std::shared_ptr<ZT_RequestResult>& r) {
+            if (auto self = std::static_pointer_cast<ZT_LogRequestManager>(weak.lock())) self->endUploadCrashLogs(r);
+        });
+    } catch (...) {
+        // An upload that cannot be made is dropped like any other.
+    }
+}
+
+void ZT_LogRequestManager::endUploadCrashLogs(const std::shared_ptr<ZT_RequestResult>&) {}
+
+void ZT_LogRequestManager::handleReceivedDataFinishedWithData(
+    const std::shared_ptr<platform::net::HttpFetcher>& fetcher, const std::string&) {
+    try {
+        if (auto descriptor = takeDescriptor(*fetcher)) removeResult(descriptor->uniqueId());
+    } catch (...) {
+    }
+}

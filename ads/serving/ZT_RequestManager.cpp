@@ -1,0 +1,155 @@
+#include "ads/serving/ZT_RequestManager.h"
+
+#include <typeinfo>
+
+#include "ads/serving/ZT_AssertUtils.h"
+#include "ads/serving/ZT_CallerDescriptor.h"
+#include "ads/serving/ZT_DataContractBase.h"
+#include "ads/serving/ZT_JSONMapperBase.h"
+#include "ads/serving/ZT_LogManager.h"
+#include "ads/serving/ZT_LogRequestManager.h"
+#include "ads/serving/ZT_MappingDescriptor.h"
+#include "ads/serving/ZT_RequestDescriptor.h"
+#include "ads/serving/ZT_Settings.h"
+#include "ads/serving/ZT_VoidResult.h"
+#include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Format.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
+
+using platform::base::Exception;
+using platform::base::format;
+using platform::net::HttpFetcher;
+
+void ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_RequestDescriptor>& requestDescriptor,
+                                                      ZT_RequestResult::EndSelector endSelector) {
+    std::string filedId;
+    try {
+        ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
+        const auto& mapping = requestDescriptor->mappingDescriptor();
+        auto body = mapping->requestData()->toJSONAs(mapping->requestDataName());
+        if (!body) return;
+        if (std::dynamic_pointer_cast<ZT_DataContractBase>(mapping->requestData())) {
+            ZT_ZentrelManager::current()->logManager()->addLogRecord(format("Sending request with data=%@", *body));
+        }
+        auto base = ZT_Settings::current()->serverDomainBase();
+        if (!base) return;
+        auto url = platform::net::Url::parse(base->absoluteString() + requestDescriptor->relativeURL());
+        if (!url) return;
+        platform::net::Request request(*url);
+        request.setHeader("Content-Type", "text/json");
+        request.setMethod("POST");
+
+        auto result = std::make_shared<ZT_RequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
+        {
+            std::lock_guard lock(_mutex);
+            _requestResults[requestDescriptor->uniqueId()] = result;
+        }
+        filedId = requestDescriptor->uniqueId();
+
+        auto fetcher = HttpFetcher::fetcherWithRequest(std::move(request));
+        fetcher->setPostData(std::move(*body));
+        fetcher->setUserData(requestDescriptor);
+        std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
+        platform::base::performOnMainThread(
+            [weak, fetcher] {
+                if (auto self = weak.lock()) self->request(fetcher);
+            },
+            false);
+    } catch (...) {
+        // The caller hears nothing of a request that could not be posted.
+        if (!filedId.empty()) removeResult(filedId);
+    }
+}
+
+void ZT_RequestManager::request(const std::shared_ptr<HttpFetcher>& fetcher) {
+    fetcher->beginFetchWithDelegate(std::weak_ptr<platform::net::HttpFetcherDelegate>(shared_from_this()));
+}
+
+void ZT_RequestManager::fetcherFinishedWithData(HttpFetcher& fetcher, const std::string& data) {
+    std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
+    ZT_ZentrelManager::current()->operationQueue()->addOperation(
+        [weak, fetcher = fetcher.shared_from_this(), data] {
+            if (auto self = weak.lock()) self->handleReceivedDataFinishedWithData(fetcher, data);
+        });
+}
+
+void ZT_RequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr<HttpFetcher>& fetcher,
+                                                           const std::string& data) {
+    std::shared_ptr<ZT_RequestDescriptor> descriptor;
+    try {
+        descriptor = takeDescriptor(*fetcher);
+        if (!descriptor) return;
+        const auto& caller = descriptor->callerDescriptor();
+        ZT_Value answer;
+        if (caller->resultClass() != std::type_index(typeid(ZT_VoidResult))) {
+            answer = ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(
+                data, descriptor->mappingDescriptor()->responseMapper().get());
+        }
+        if (std::dynamic_pointer_cast<ZT_DataContractBase>(answer.asObject())) {
+            ZT_ZentrelManager::current()->logManager()->addLogRecord(format("Response received with data=%@", data));
+        }
+        auto result = findResult(descriptor->uniqueId());
+        if (result) {
+            result->setRetrievedObject(answer);
+            result->setResultStatus(1);
+            if (result->endSelector()) result->endSelector()(result);
+        }
+        removeResult(descriptor->uniqueId());
+    } catch (const std::exception& e) {
+        auto* ex = dynamic_cast<const Exception*>(&e);
+        std::string name = ex ? ex->name() : "std::exception";
+        std::string reason = ex ? ex->reason() : e.what();
+        if (descriptor) removeResult(descriptor->uniqueId());
+        auto manager = ZT_ZentrelManager::current();
+        manager->logManager()->addLogRecord(format("Zentrel: Caught %@: %@", name, reason));
+        manager->logRequestManager()->beginUploadCrashLogs();
+    } catch (...) {
+        if (descriptor) removeResult(descriptor->uniqueId());
+        auto manager = ZT_ZentrelManager::current();
+        manager->logManager()->addLogRecord("Zentrel: Caught unknown: (null)");
+        manager->logRequestManager()->beginUploadCrashLogs();
+    }
+}
+
+void ZT_RequestManager::fetcherFailedWithStatusData(HttpFetcher& fetcher, int, const std::string&) { failed(fetcher); }
+
+void ZT_RequestManager::fetcherFailedWithNetworkError(HttpFetcher& fetcher, const platform::net::NetError&) {
+    failed(fetcher);
+}
+
+void ZT_RequestManager::failed(HttpFetcher& fetcher) {
+    auto descriptor = takeDescriptor(fetcher);
+    if (!descriptor) return;
+    removeResult(descriptor->uniqueId());
+    const auto& caller = descriptor->callerDescriptor();
+    if (caller->delegate() && caller->failedSelector()) caller->failedSelector()(caller->delegate().get());
+}
+
+std::shared_ptr<ZT_RequestDescriptor> ZT_RequestManager::takeDescriptor(HttpFetcher& fetcher) {
+    std::any data = fetcher.userData();
+    fetcher.clearUserData();
+    if (auto* d = std::any_cast<std::shared_ptr<ZT_RequestDescriptor>>(&data)) return *d;
+    return nullptr;
+}
+
+std::shared_ptr<ZT_RequestResult> ZT_RequestManager::findResult(const std::string& uniqueId) const {
+    std::lock_guard lock(_mutex);
+    auto it = _requestResults.find(uniqueId);
+    return it == _requestResults.end() ? nullptr : it->second;
+}
+
+void ZT_RequestManager::removeResult(const std::string& uniqueId) {
+    std::shared_ptr<ZT_RequestResult> dropped;
+    std::lock_guard lock(_mutex);
+    auto it = _requestResults.find(uniqueId);
+    if (it == _requestResults.end()) return;
+    dropped = std::move(it->second);
+    _requestResults.erase(it);
+}
+
+std::size_t ZT_RequestManager::pendingCount() const {
+    std::lock_guard lock(_mutex);
+    return _requestResults.size();
+}

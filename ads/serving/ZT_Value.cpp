@@ -1,0 +1,130 @@
+#include "ads/serving/ZT_Value.h"
+
+#include <fmt/format.h>
+
+ZT_Value ZT_Value::null() {
+    ZT_Value v;
+    v._v = Null{};
+    return v;
+}
+ZT_Value ZT_Value::boolean(bool b) {
+    ZT_Value v;
+    v._v = b;
+    return v;
+}
+ZT_Value ZT_Value::integer(std::int64_t i) {
+    ZT_Value v;
+    v._v = i;
+    return v;
+}
+ZT_Value ZT_Value::real(double d) {
+    ZT_Value v;
+    v._v = d;
+    return v;
+}
+ZT_Value ZT_Value::text(std::string s) {
+    ZT_Value v;
+    v._v = std::move(s);
+    return v;
+}
+ZT_Value ZT_Value::date(ZT_Date d) {
+    ZT_Value v;
+    v._v = d;
+    return v;
+}
+ZT_Value ZT_Value::list(ZT_List l) {
+    ZT_Value v;
+    v._v = std::make_shared<const ZT_List>(std::move(l));
+    return v;
+}
+ZT_Value ZT_Value::map(ZT_Map m) {
+    ZT_Value v;
+    v._v = std::make_shared<const ZT_Map>(std::move(m));
+    return v;
+}
+ZT_Value ZT_Value::object(std::shared_ptr<ZT_NSObjectJSONSerializable> o) {
+    ZT_Value v;
+    v._v = std::move(o);
+    return v;
+}
+
+bool ZT_Value::asBoolean() const {
+    if (auto* b = std::get_if<bool>(&_v)) return *b;
+    return false;
+}
+std::int64_t ZT_Value::asInteger() const {
+    if (auto* i = std::get_if<std::int64_t>(&_v)) return *i;
+    return 0;
+}
+double ZT_Value::asReal() const {
+    if (auto* d = std::get_if<double>(&_v)) return *d;
+    return 0;
+}
+const std::string& ZT_Value::asText() const {
+    static const std::string empty;
+    if (auto* s = std::get_if<std::string>(&_v)) return *s;
+    return empty;
+}
+ZT_Date ZT_Value::asDate() const {
+    if (auto* d = std::get_if<ZT_Date>(&_v)) return *d;
+    return {};
+}
+const ZT_List& ZT_Value::asList() const {
+    static const ZT_List empty;
+    if (auto* l = std::get_if<std::shared_ptr<const ZT_List>>(&_v)) return **l;
+    return empty;
+}
+const ZT_Map& ZT_Value::asMap() const {
+    static const ZT_Map empty;
+    if (auto* m = std::get_if<std::shared_ptr<const ZT_Map>>(&_v)) return **m;
+    return empty;
+}
+const std::shared_ptr<ZT_NSObjectJSONSerializable>& ZT_Value::asObject() const {
+    static const std::shared_ptr<ZT_NSObjectJSONSerializable> none;
+    if (auto* o = std::get_if<std::shared_ptr<ZT_NSObjectJSONSerializable>>(&_v)) return *o;
+    return none;
+}
+
+ZT_Value ZT_Value::operator[](const std::string& key) const {
+    for (const auto& [k, v] : asMap())
+        if (k == key) return v;
+    return {};
+}
+
+std::string ZT_Value::description() const {
+    switch (kind()) {
+    case Kind::Nil: return "(null)";
+    case Kind::Null: return "<null>";
+    case Kind::Boolean: return asBoolean() ? "1" : "0";
+    case Kind::Integer: return std::to_string(asInteger());
+    case Kind::Real: return fmt::format("{}", asReal());
+    case Kind::Text: return asText();
+    case Kind::Date: return fmt::format("{}", asDate().secondsSince1970());
+    case Kind::List: {
+        std::string out = "(";
+        bool first = true;
+        for (const auto& e : asList()) {
+            out += first ? "" : ", ";
+            out += e.description();
+            first = false;
+        }
+        return out + ")";
+    }
+    case Kind::Map: {
+        std::string out = "{";
+        for (const auto& [k, v] : asMap()) out += k + " = " + v.description() + "; ";
+        return out + "}";
+    }
+    case Kind::Object: return "<object>";
+    }
+    return {};
+}
+
+bool ZT_Value::operator==(const ZT_Value& other) const {
+    if (kind() != other.kind()) return false;
+    switch (kind()) {
+    case Kind::List: return asList() == other.asList();
+    case Kind::Map: return asMap() == other.asMap();
+    default: return _v == other._v;
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/toolkit/TableViewController.h"
+
+// The home menu: a grouped table of four one-row sections, the root screen.
+class CatalogController : public platform::toolkit::TableViewController {
+public:
+    CatalogController();
+    std::string className() const override { return "CatalogController"; }
+
+    void createModel() override;
+    void loadView() override;
+};

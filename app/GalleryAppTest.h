@@ -1,0 +1,81 @@
+#pragma once
+// The fixture of the gallery application's screen tests: a fake gallery
+// server, a device running AppDelegate on the virtual clock, and the
+// process-wide state of the application reset around each test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/QMStore.h"
+#include "app/VideoController.h"
+#include "platform/base/Log.h"
+#include "platform/host/Device.h"
+#include "platform/system/Settings.h"
+#include "platform/toolkit/EmbeddedVideoView.h"
+#include "platform/toolkit/Navigator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/support/FakeGalleryServer.h"
+
+struct GalleryAppTest : ::testing::Test {
+    static constexpr const char* kDeviceId = "dev-0123abcd";
+    static constexpr const char* kDeviceName = "Bob's \"Phone\" & Co=1";
+
+    void SetUp() override {
+        platform::base::Log::setEcho(false);
+        resetAppState();
+    }
+    void TearDown() override {
+        device.reset();
+        resetAppState();
+    }
+
+    static void resetAppState() {
+        platform::toolkit::Navigator::shared()->reset();
+        VideoController::allList.reset();
+        QMStore::lastTime = 0.0;
+        selectedVolume = 0;
+        platform::toolkit::EmbeddedVideoView::clearPlayedURLs();
+    }
+
+    // Starts the application against the fake server; extra settings last.
+    void start(std::vector<std::string> settings = {}, bool launch = true) {
+        std::vector<std::string> all = {
+            "gallery.base=" + server.baseUrl(), std::string("device.id=") + kDeviceId,
+            std::string("device.name=") + kDeviceName, "net.timeout=5"};
+        all.insert(all.end(), settings.begin(), settings.end());
+        platform::host::DeviceOptions options;
+        options.settings = all;
+        options.delegate = [] { return std::make_shared<AppDelegate>(); };
+        device = std::make_unique<platform::host::Device>(options);
+        if (launch) device->launch();
+    }
+
+    static std::shared_ptr<platform::ui::NavigationController> navigation() {
+        return platform::toolkit::Navigator::shared()->rootViewController();
+    }
+    static std::shared_ptr<platform::ui::ViewController> top() {
+        return platform::toolkit::Navigator::shared()->topViewController();
+    }
+    static std::size_t stackSize() {
+        auto nav = navigation();
+        return nav ? nav->viewControllers().size() : 0;
+    }
+    // Pushes a screen that no route opens.
+    template <typename T>
+    std::shared_ptr<T> pushScreen() {
+        auto screen = std::make_shared<T>();
+        navigation()->pushViewControllerAnimated(screen, false);
+        device->wait(0);
+        return screen;
+    }
+    static std::shared_ptr<platform::ui::AlertPanel> alert() {
+        return platform::ui::Application::shared().visibleAlert();
+    }
+
+    tests::FakeGalleryServer server;
+    std::unique_ptr<platform::host::Device> device;
+};

@@ -1,0 +1,180 @@
+#include "app/GalleryServer.h"
+
+#include "platform/base/Log.h"
+#include "platform/net/Url.h"
+#include "platform/net/UrlLoader.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Device.h"
+#include "platform/system/Settings.h"
+
+using platform::system::Settings;
+
+namespace {
+
+bool isValidUTF8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int extra;
+        char32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point.
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string GalleryServer::baseAddress() { return Settings::get("gallery.base"); }
+
+std::string GalleryServer::formValue(std::string_view value) { return platform::net::Url::percentEncode(value); }
+
+std::string GalleryServer::newsBody(std::string_view type, std::string_view id, std::string_view username) {
+    return "type=" + formValue(type) + "&id=" + formValue(id) + "&username=" + formValue(username);
+}
+
+std::string GalleryServer::videoListBody(std::string_view id) { return "id=" + formValue(id); }
+
+std::string GalleryServer::pushBody(std::string_view token, std::string_view id, std::string_view username) {
+    return "token=" + formValue(token) + "&id=" + formValue(id) + "&username=" + formValue(username);
+}
+
+std::string GalleryServer::downloadListBody(std::string_view id, int vol) {
+    return "id=" + formValue(id) + "&vol=" + std::to_string(vol);
+}
+
+std::string GalleryServer::uploadFileName(std::string_view id, std::string_view username) {
+    std::string joined = std::string(id) + "_____" + std::string(username);
+    std::string out;
+    out.reserve(joined.size());
+    for (char c : joined) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string GalleryServer::uploadContentType() { return "multipart/form-data; boundary=" + std::string(kBoundary); }
+
+std::string GalleryServer::uploadBody(std::string_view png, std::string_view id, std::string_view username) {
+    std::string body;
+    body.reserve(png.size() + 256);
+    body += "\r\n--";
+    body += kBoundary;
+    body += "\r\n";
+    body += "Content-Disposition: form-data; name=\"userfile\"; filename=\"";
+    body += uploadFileName(id, username);
+    body += "\"\r\n";
+    body += "Content-Type: application/octet-stream\r\n\r\n";
+    body += png;
+    body += "\r\n--";
+    body += kBoundary;
+    body += "--\r\n";
+    return body;
+}
+
+std::optional<std::string> GalleryServer::text(const std::optional<std::string>& bytes) {
+    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
+    return *bytes;
+}
+
+std::vector<std::string> GalleryServer::pieces(std::string_view text, std::string_view separator) {
+    std::vector<std::string> out;
+    if (separator.empty()) {
+        out.emplace_back(text);
+        return out;
+    }
+    std::size_t start = 0;
+    while (true) {
+        auto at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            out.emplace_back(text.substr(start));
+            return out;
+        }
+        out.emplace_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+}
+
+std::string GalleryServer::deviceId() { return platform::system::Device::uniqueIdentifier(); }
+
+std::string GalleryServer::deviceName() { return platform::system::Device::name(); }
+
+std::string GalleryServer::applicationType() {
+    auto value = platform::system::Bundle::main()->objectForInfoDictionaryKey("type");
+    if (!value || value->isNull()) return "";
+    if (const auto* t = value->text()) return *t;
+    return value->description();
+}
+
+std::optional<std::string> GalleryServer::post(std::string_view path, std::string body,
+                                               std::string_view contentType) {
+    auto url = platform::net::Url::parse(baseAddress() + std::string(path));
+    if (!url) {
+        platform::base::logf("Gallery server address is not a URL: %@%@", baseAddress(), std::string(path));
+        return std::nullopt;
+    }
+    platform::net::Request request(*url);
+    request.setMethod("POST");
+    request.setBody(std::move(body));
+    if (!contentType.empty()) request.setHeader("Content-Type", contentType);
+    auto answer = platform::net::UrlLoader::sendSynchronousRequest(request);
+    // The gallery server answers short texts; anything far larger is no
+    // answer rather than a wall of text on screen.
+    if (answer && answer->size() > maxAnswerBytes()) {
+        platform::base::logf("Gallery server answer of %d bytes to %@ is too large", static_cast<long long>(answer->size()),
+                             std::string(path));
+        return std::nullopt;
+    }
+    return answer;
+}
+
+std::size_t GalleryServer::maxAnswerBytes() {
+    double limit = Settings::getDouble("gallery.maxAnswerBytes", 262144);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 262144;
+}
+
+std::optional<std::string> GalleryServer::news() {
+    return post(kNewsPath, newsBody(applicationType(), deviceId(), deviceName()));
+}
+
+std::optional<std::string> GalleryServer::videoList() { return post(kVideoListPath, videoListBody(deviceId())); }
+
+std::optional<std::string> GalleryServer::upload(std::string_view png) {
+    return post(kUploadPath, uploadBody(png, deviceId(), deviceName()), uploadContentType());
+}
+
+std::optional<std::string> GalleryServer::pushToken(std::string_view token) {
+    return post(kPushPath, pushBody(token, deviceId(), deviceName()));
+}
+
+std::optional<std::string> GalleryServer::downloadList(int vol) {
+    return post(kDownloadPath, downloadListBody(deviceId(), vol));
+}

@@ -1,0 +1,86 @@
+#include "app/NavigatorHook.h"
+
+#include "app/GalleryAppTest.h"
+#include "platform/toolkit/PhotoScrollView.h"
+#include "platform/toolkit/ThumbsViewController.h"
+#include "platform/toolkit/WebViewController.h"
+
+using platform::ui::InterfaceOrientation;
+
+namespace {
+
+using NavigatorHookTest = GalleryAppTest;
+
+TEST_F(NavigatorHookTest, MarkerIsACaseSensitiveSubstring) {
+    start({"app.fullEditionUrl=http://store.test/app/vorl-full"});
+    struct Case {
+        std::string url;
+        bool taken;
+    } cases[] = {
+        {"open_pro_link", true},
+        {"tt://photoTest1?x=open_pro_link", true},
+        {"http://a.test/path/open_pro_link.html", true},
+        {"xopen_pro_linkx", true},
+        {"open_pro_lin", false},
+        {"OPEN_PRO_LINK", false},
+        {"open-pro-link", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto before = device->systemUrls().size();
+        EXPECT_EQ(NavigatorHook::openProLink(c.url), c.taken);
+        auto handed = device->systemUrls();
+        ASSERT_EQ(handed.size(), before + (c.taken ? 1 : 0));
+        if (c.taken) {
+            EXPECT_EQ(handed.back(), "http://store.test/app/vorl-full");
+        }
+    }
+}
+
+TEST_F(NavigatorHookTest, OpeningThroughTheNavigatorRunsTheHookFirst) {
+    start();
+    auto navigator = platform::toolkit::Navigator::shared();
+    EXPECT_TRUE(navigator->openURLAnimated("tt://photoTest1", true));
+    device->wait(1);
+    EXPECT_EQ(stackSize(), 2u);
+    // A route's own URL with the marker opens nothing and asks no route.
+    EXPECT_EQ(navigator->openURLAnimated("tt://photoTest1?open_pro_link", true), nullptr);
+    EXPECT_EQ(navigator->openURLAnimated("mailto:someone@vorl.test?subject=open_pro_link", true), nullptr);
+    device->wait(1);
+    EXPECT_EQ(stackSize(), 2u);
+    EXPECT_EQ(device->systemUrls().size(), 2u);
+    EXPECT_EQ(device->systemUrls()[0], platform::system::Settings::get("app.fullEditionUrl"));
+}
+
+TEST_F(NavigatorHookTest, ScreensStayInPortraitButTheWebPageTurns) {
+    start();
+    const InterfaceOrientation all[] = {InterfaceOrientation::Portrait, InterfaceOrientation::PortraitUpsideDown,
+                                        InterfaceOrientation::LandscapeLeft, InterfaceOrientation::LandscapeRight};
+    auto thumbs = std::make_shared<platform::toolkit::ThumbsViewController>();
+    for (auto o : all) {
+        EXPECT_FALSE(top()->shouldAutorotateToInterfaceOrientation(o));
+        EXPECT_FALSE(thumbs->shouldAutorotateToInterfaceOrientation(o));
+    }
+
+    // Turning the device on the home menu changes nothing.
+    device->rotate(3);
+    EXPECT_EQ(top()->interfaceOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(platform::ui::Application::shared().statusBarOrientation(), InterfaceOrientation::Portrait);
+
+    // The scroller ignores device turns.
+    platform::toolkit::PhotoScrollView scroller({0, 0, 320, 480});
+    scroller.deviceOrientationDidChange(3);
+    EXPECT_EQ(scroller.orientation(), InterfaceOrientation::Portrait);
+
+    device->rotate(1);
+    device->open("http://pages.test/about.html");
+    device->wait(1);
+    auto web = std::dynamic_pointer_cast<platform::toolkit::WebViewController>(top());
+    ASSERT_TRUE(web);
+    EXPECT_FALSE(web->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::PortraitUpsideDown));
+    device->rotate(3);
+    EXPECT_TRUE(platform::ui::isLandscape(platform::ui::Application::shared().statusBarOrientation()));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "app/QMStore.h"
+
+#include <cmath>
+
+#include "app/GalleryServer.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/toolkit/Navigator.h"
+#include "platform/ui/BarButtonItem.h"
+
+using platform::base::format;
+using platform::toolkit::LauncherItem;
+
+std::int32_t selectedVolume = 0;
+
+QMStore::QMStore() { setTitle(kTitle); }
+
+void QMStore::loadView() {
+    BaseViewController::loadView();
+    auto v = view();
+    _launcherView = std::make_shared<platform::toolkit::LauncherView>(v->bounds());
+    _launcherView->setBackgroundColor(platform::graphics::Color::black());
+    auto self = std::static_pointer_cast<QMStore>(shared_from_this());
+    _launcherView->setDelegate(std::shared_ptr<platform::toolkit::LauncherViewDelegate>(self, self.get()));
+    _launcherView->setColumnCount(4);
+
+    const std::string base = GalleryServer::baseAddress();
+    std::vector<platform::toolkit::LauncherItemRef> items;
+    for (int n = 1; n <= 10; ++n)
+        items.push_back(std::make_shared<LauncherItem>(format("Vol.%d(X500)", n),
+                                                       base + format("/qm_icons/vol%d/icon.jpg", n),
+                                                       format("qmstore://%d", n), true));
+    items.push_back(std::make_shared<LauncherItem>("Help", base + "/qm_icons/help.jpg", "qmstore://help", false));
+    _launcherView->setPages({items});
+    v->addSubview(_launcherView);
+
+    for (int n = 1; n <= 10; ++n)
+        if (auto item = _launcherView->itemWithURL(format("qmstore://%d", n))) item->setBadgeNumber(n);
+}
+
+void QMStore::launcherViewDidBeginEditing(platform::toolkit::LauncherView& launcher) {
+    std::weak_ptr<platform::toolkit::LauncherView> weak =
+        std::static_pointer_cast<platform::toolkit::LauncherView>(launcher.shared_from_this());
+    navigationItem().setRightBarButtonItemAnimated(
+        std::make_shared<platform::ui::BarButtonItem>(platform::ui::BarButtonSystemItem::Done,
+                                                      [weak] {
+                                                          if (auto l = weak.lock()) l->endEditing();
+                                                      }),
+        true);
+}
+
+void QMStore::launcherViewDidEndEditing(platform::toolkit::LauncherView&) {
+    navigationItem().setRightBarButtonItemAnimated(nullptr, true);
+}
+
+void QMStore::launcherViewDidSelectItem(platform::toolkit::LauncherView&, LauncherItem& item) {
+    auto navigator = platform::toolkit::Navigator::shared();
+    if (item.title() == "Help") {
+        platform::base::log("Help clicked");
+        navigator->openURLAnimated(GalleryServer::baseAddress() + "/qm_icons/help.html", true);
+    }
+
+    double now = std::floor(platform::base::Clock::secondsSince1970());
+    if (now - lastTime < kGuardSeconds) {
+        auto self = std::static_pointer_cast<QMStore>(shared_from_this());
+        auto alert = std::make_shared<platform::ui::AlertView>(
+            kTitle, kTooFastMessage, std::shared_ptr<platform::ui::AlertViewDelegate>(self, self.get()),
+            std::nullopt, std::vector<std::string>{"OK"});
+        alert->show();
+        return;
+    }
+    lastTime = now;
+
+    for (int n = 1; n <= 10; ++n) {
+        if (item.title() != format("Vol.%d(X500)", n)) continue;
+        platform::base::logf("vol%d clicked", n);
+        selectedVolume = n;
+        navigator->openURLAnimated("tt://download", true);
+        return;
+    }
+}

@@ -1,0 +1,86 @@
+// Launch of the gallery to the home menu's first frame, the whole process:
+// start vorl headless, launch, ask a loopback gallery server for the news,
+// show the menu with the news alert over it, draw the screen once, exit.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeGalleryServer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int runVorl(const std::vector<std::string>& args) {
+    std::vector<std::string> store = args;
+    std::vector<char*> argv;
+    for (auto& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_LaunchToHomeMenuWithNews(benchmark::State& state) {
+    tests::FakeGalleryServer server;
+    server.answer(tests::FakeGalleryServer::kNews, "Welcome back, fans! New pictures are in._____tt://photoTest1");
+    std::string pattern = (fs::temp_directory_path() / "vorl-app-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    fs::path dir = pattern;
+    std::ofstream(dir / "launch.vorl") << "expect \"Upload image\"\n"
+                                          "snapshot "
+                                       << (dir / "frame.png").string() << "\n";
+    std::vector<std::string> args = {VORL_EXE,     "--headless",  "--script",
+                                     (dir / "launch.vorl").string(), "--data-dir", (dir / "home").string(),
+                                     "--resources", VORL_BUNDLE,   "--set",
+                                     "gallery.base=" + server.baseUrl()};
+    if (runVorl(args) != 0) {
+        state.SkipWithError("vorl --headless failed; are the resources generated?");
+        fs::remove_all(dir);
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (runVorl(args) != 0) {
+            state.SkipWithError("vorl --headless failed");
+            break;
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (!ms.empty()) {
+        std::sort(ms.begin(), ms.end());
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    }
+    state.counters["news_requests"] = static_cast<double>(server.count(tests::FakeGalleryServer::kNews));
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_LaunchToHomeMenuWithNews)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+// Flicking through the 210 photos of the first collection in the viewer of
+// the running application: the real time from the flick to its drawn frame,
+// and the process's peak resident memory afterwards.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/PhotoViewController.h"
+#include "platform/base/Log.h"
+#include "platform/host/Device.h"
+#include "platform/toolkit/Navigator.h"
+#include "platform/ui/Renderer.h"
+#include "tests/support/FakeGalleryServer.h"
+
+namespace {
+
+double peakResidentMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+void BM_FlickThroughTheFirstCollection(benchmark::State& state) {
+    tests::FakeGalleryServer server;
+    server.answer(tests::FakeGalleryServer::kNews, "");
+    platform::base::Log::setEcho(false);
+    platform::host::DeviceOptions options;
+    options.resources = VORL_BUNDLE;
+    options.settings = {"gallery.base=" + server.baseUrl()};
+    options.delegate = [] { return std::make_shared<AppDelegate>(); };
+    platform::host::Device device(options);
+    device.open("tt://photoTest1");
+    device.wait(1);
+    auto viewer =
+        std::dynamic_pointer_cast<PhotoViewController>(platform::toolkit::Navigator::shared()->topViewController());
+    if (!viewer || !viewer->photoSource() || viewer->photoSource()->numberOfPhotos() != 210) {
+        state.SkipWithError("the first collection did not open; are the resources generated?");
+        return;
+    }
+
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (viewer->centerPhotoIndex() == 209) {
+            state.PauseTiming();
+            viewer->scrollView()->setCenterPageIndex(0);
+            device.wait(1);
+            state.ResumeTiming();
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        device.flick(260, 240, 60, 240);
+        auto frame = platform::ui::Renderer::renderScreen();
+        benchmark::DoNotOptimize(frame);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        // Let the page settle and its large picture arrive, as a person would.
+        state.PauseTiming();
+        device.wait(1);
+        state.ResumeTiming();
+    }
+    if (viewer->centerPhotoIndex() < 1) state.SkipWithError("the flicks did not turn the pages");
+    if (!ms.empty()) {
+        std::sort(ms.begin(), ms.end());
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        state.counters["max_ms"] = ms.back();
+    }
+    state.counters["peak_rss_mb"] = peakResidentMB();
+}
+// One pass through the collection, then a second one from photo 1.
+BENCHMARK(BM_FlickThroughTheFirstCollection)->Iterations(2 * 209)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "platform/host/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+using namespace platform::host;
+
+TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
+    auto p = parseCommandLine({"--headless", "--script", "tour.vorl", "--data-dir=/tmp/d", "--set", "ads.zone=z=1",
+                               "--set=net.timeout=5", "--resources", "/r", "--scale", "2"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_TRUE(p.options->headless);
+    EXPECT_EQ(p.options->script, "tour.vorl");
+    EXPECT_EQ(p.options->dataDir, "/tmp/d");
+    EXPECT_EQ(p.options->resources, "/r");
+    EXPECT_EQ(p.options->settings, (std::vector<std::string>{"ads.zone=z=1", "net.timeout=5"}));
+    EXPECT_EQ(p.options->scale, 2.0);
+}
+
+namespace {
+// Sets an environment variable for one scope and puts the old value back.
+struct EnvGuard {
+    std::string name;
+    std::optional<std::string> old;
+    EnvGuard(std::string n, const char* value) : name(std::move(n)) {
+        if (const char* o = std::getenv(name.c_str())) old = o;
+        if (value) setenv(name.c_str(), value, 1); else unsetenv(name.c_str());
+    }
+    ~EnvGuard() {
+        if (old) setenv(name.c_str(), old->c_str(), 1); else unsetenv(name.c_str());
+    }
+};
+}  // namespace
+
+TEST(CommandLineTest, DataDirDefaultsUnderTheXdgDataFolder) {
+    EnvGuard home("HOME", "/tmp/home");
+    {
+        EnvGuard xdg("XDG_DATA_HOME", "/tmp/xdg");
+        EXPECT_EQ(parseCommandLine(std::vector<std::string>{}).options->dataDir, "/tmp/xdg/vorl");
+    }
+    // Unset or relative, the XDG folder falls back to ~/.local/share.
+    for (const char* value : {static_cast<const char*>(nullptr), "relative"}) {
+        EnvGuard xdg("XDG_DATA_HOME", value);
+        EXPECT_EQ(parseCommandLine(std::vector<std::string>{}).options->dataDir, "/tmp/home/.local/share/vorl");
+    }
+}
+
+TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless"}, "--headless needs --script FILE"},
+        {{"--script", "a.vorl"}, "--script runs only with --headless"},
+        {{"--headless", "--script"}, "--script needs a FILE"},
+        {{"--set", "novalue"}, "--set needs name=value, got 'novalue'"},
+        {{"--set", "=x"}, "--set needs name=value"},
+        {{"--scale", "0"}, "--scale needs a number from 0.5 to 4, got '0'"},
+        {{"--scale", "2x"}, "got '2x'"},
+        {{"--scale"}, "--scale needs a number"},
+        {{"--fast"}, "unknown argument '--fast'"},
+        {{"--headless=yes", "--script", "a"}, "--headless takes no value"},
+    };
+    for (const auto& c : cases) {
+        auto p = parseCommandLine(c.args);
+        EXPECT_FALSE(p.options) << c.message;
+        EXPECT_NE(p.error.find(c.message), std::string::npos) << p.error;
+    }
+}

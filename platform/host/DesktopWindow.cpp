@@ -1,0 +1,164 @@
+#include "platform/host/DesktopWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::host {
+
+const char* keyHelpText() {
+    return "  mouse: press, drag and release are touches; keep the button down to hold\n"
+           "  S shake   Left/Right rotate left/right   M memory warning   Q or Escape quit\n";
+}
+
+std::optional<std::string> DesktopWindow::displayProblem() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((!x || !*x) && (!w || !*w) && (!driver || !*driver)) return std::string("no display (DISPLAY is not set)");
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<KeyAction> keyAction(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_s: return KeyAction::Shake;
+        case SDLK_LEFT: return KeyAction::RotateLeft;
+        case SDLK_RIGHT: return KeyAction::RotateRight;
+        case SDLK_m: return KeyAction::MemoryWarning;
+        case SDLK_q:
+        case SDLK_ESCAPE: return KeyAction::Quit;
+        default: return std::nullopt;
+    }
+}
+
+struct Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    ~Sdl() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        // All of SDL, so that its desktop-bus connection goes too.
+        SDL_Quit();
+    }
+};
+
+}  // namespace
+
+int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
+                     SDL_GetError());
+        return 2;
+    }
+    Sdl sdl;
+    int w = static_cast<int>(std::lround(screen.width * scale));
+    int hgt = static_cast<int>(std::lround(screen.height * scale));
+    sdl.window = SDL_CreateWindow("Vorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, hgt,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!sdl.window) {
+        std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
+                     SDL_GetError());
+        return 2;
+    }
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    if (!sdl.renderer) {
+        std::fprintf(stderr, "vorl: cannot draw into the window (%s)\n", SDL_GetError());
+        return 2;
+    }
+    // Events arrive in screen points whatever the window's size.
+    SDL_RenderSetLogicalSize(sdl.renderer, static_cast<int>(screen.width), static_cast<int>(screen.height));
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+
+    bool pressed = false;
+    bool quit = false;
+    bool dirty = true;
+    auto toPoint = [&](int x, int y) {
+        return graphics::Point{std::clamp(static_cast<float>(x), 0.0f, screen.width - 1),
+                               std::clamp(static_cast<float>(y), 0.0f, screen.height - 1)};
+    };
+
+    while (!quit) {
+        SDL_Event e;
+        // Short waits keep timers and animations on time without spinning.
+        bool got = SDL_WaitEventTimeout(&e, 8) != 0;
+        while (got) {
+            switch (e.type) {
+                case SDL_QUIT: quit = true; break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT && !pressed) {
+                        pressed = true;
+                        SDL_CaptureMouse(SDL_TRUE);
+                        h.touch(TouchPhase::Began, toPoint(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (pressed) h.touch(TouchPhase::Moved, toPoint(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && pressed) {
+                        pressed = false;
+                        SDL_CaptureMouse(SDL_FALSE);
+                        h.touch(TouchPhase::Ended, toPoint(e.button.x, e.button.y));
+                    }
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && pressed) {
+                        pressed = false;
+                        h.touch(TouchPhase::Cancelled, {0, 0});
+                    }
+                    dirty = true;
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.repeat) break;
+                    if (auto a = keyAction(e.key.keysym.sym)) {
+                        if (*a == KeyAction::Quit) quit = true;
+                        h.key(*a);
+                    }
+                    break;
+                default: break;
+            }
+            got = !quit && SDL_PollEvent(&e) != 0;
+        }
+        if (quit) break;
+        h.turn();
+        if (h.finished && h.finished()) break;
+        if (!dirty && !h.needsFrame()) continue;
+        dirty = false;
+
+        // Draw at the window's real pixel density so a larger window stays sharp.
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+        float frameScale = std::clamp(static_cast<float>(std::ceil(std::max(outW / screen.width, outH / screen.height))),
+                                      1.0f, 4.0f);
+        auto image = h.render(frameScale);
+        if (!image) continue;
+        if (!sdl.texture || sdl.texW != image->pixelWidth() || sdl.texH != image->pixelHeight()) {
+            if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+            // The image's words are premultiplied ARGB; the screen is opaque, so that is plain ARGB.
+            sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            image->pixelWidth(), image->pixelHeight());
+            sdl.texW = image->pixelWidth();
+            sdl.texH = image->pixelHeight();
+            if (!sdl.texture) {
+                std::fprintf(stderr, "vorl: cannot make a texture (%s)\n", SDL_GetError());
+                return 2;
+            }
+        }
+        SDL_UpdateTexture(sdl.texture, nullptr, image->data(), image->stride());
+        SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(sdl.renderer);
+        SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+        SDL_RenderPresent(sdl.renderer);
+    }
+    return 0;
+}
+
+}  // namespace platform::host

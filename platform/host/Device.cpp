@@ -1,0 +1,288 @@
+#include "platform/host/Device.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Device.h"
+#include "platform/system/Home.h"
+#include "platform/system/Settings.h"
+#include "platform/system/SystemUrls.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/Media.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform::host {
+
+namespace fs = std::filesystem;
+using platform::base::Exception;
+using platform::base::RunLoop;
+
+namespace {
+std::atomic<bool> gDeviceAlive{false};
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+// The open photo picker: presented somewhere below the windows' root screens.
+std::shared_ptr<ui::ImagePickerController> findPicker(const std::shared_ptr<ui::ViewController>& vc, int depth = 0) {
+    if (!vc || depth > 64) return nullptr;
+    if (auto presented = findPicker(vc->modalViewController(), depth + 1)) return presented;
+    for (const auto& child : vc->_childrenOnScreen())
+        if (auto found = findPicker(child, depth + 1)) return found;
+    return std::dynamic_pointer_cast<ui::ImagePickerController>(vc);
+}
+
+fs::path makeTemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vorl-device-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw Exception::internalInconsistency("cannot make a temporary home folder in " +
+                                               fs::temp_directory_path().string());
+    return pattern;
+}
+}  // namespace
+
+std::string defaultResourcesDir() {
+#ifdef VORL_BUNDLE_DIR
+    return VORL_BUNDLE_DIR;
+#else
+    return "resources/bundle";
+#endif
+}
+
+Device::Device(DeviceOptions options) : _options(std::move(options)) {
+    if (gDeviceAlive.exchange(true))
+        throw Exception::internalInconsistency("only one Device may exist at a time");
+    try {
+        base::Clock::useVirtual();
+        RunLoop::main().bindToCurrentThread();
+        RunLoop::main().reset();
+        ui::Application::shared().reset();
+        system::Settings::resetToDefaults();
+        for (const auto& s : _options.settings)
+            if (!system::Settings::apply(s)) throw Exception::invalidArgument("a setting must be name=value: " + s);
+        if (_options.dataDir.empty()) {
+            _dataDir = makeTemporaryFolder();
+            _ownsDataDir = true;
+        } else {
+            _dataDir = _options.dataDir;
+        }
+        system::Home::setRoot(_dataDir.string());
+        system::Bundle::setMainPath(_options.resources.empty() ? defaultResourcesDir() : _options.resources);
+        system::Device::reset();
+        system::SystemUrls::clear();
+        base::Log::clear();
+    } catch (...) {
+        if (_ownsDataDir) {
+            std::error_code ec;
+            fs::remove_all(_dataDir, ec);
+        }
+        gDeviceAlive = false;
+        throw;
+    }
+}
+
+Device::~Device() {
+    ui::Application::shared().reset();
+    RunLoop::main().reset();
+    system::Settings::resetToDefaults();
+    system::Device::reset();
+    if (_ownsDataDir) {
+        std::error_code ec;
+        fs::remove_all(_dataDir, ec);
+    }
+    gDeviceAlive = false;
+}
+
+void Device::settle() {
+    RunLoop::main().runOnce();
+    ui::Application::shared().layoutIfNeeded();
+}
+
+void Device::launch() {
+    auto& app = ui::Application::shared();
+    if (app.isLaunched()) return;
+    std::shared_ptr<ui::ApplicationDelegate> delegate;
+    if (_options.delegate) delegate = _options.delegate();
+    if (!delegate) delegate = std::make_shared<ui::ApplicationDelegate>();
+    app.launch(std::move(delegate));
+    settle();
+}
+
+bool Device::isLaunched() const { return ui::Application::shared().isLaunched(); }
+
+void Device::open(const std::string& url) {
+    launch();
+    ui::Application::shared().handOpenURL(url);
+    settle();
+}
+
+Outcome Device::tap(const std::string& text) {
+    launch();
+    if (!ui::Inspector::tapText(text))
+        return Outcome::failure("tap " + inQuotes(text) + ": no visible element shows it; visible: " + visibleList());
+    settle();
+    return Outcome::success();
+}
+
+void Device::tap(float x, float y) {
+    launch();
+    ui::Input::tap({x, y});
+    settle();
+}
+
+void Device::hold(float x, float y, double seconds) {
+    launch();
+    ui::Input::hold({x, y}, seconds);
+    settle();
+}
+
+void Device::drag(float x1, float y1, float x2, float y2, double seconds) {
+    launch();
+    ui::Input::drag({x1, y1}, {x2, y2}, seconds);
+    settle();
+}
+
+void Device::flick(float x1, float y1, float x2, float y2) {
+    launch();
+    ui::Input::flick({x1, y1}, {x2, y2});
+    settle();
+}
+
+void Device::shake() {
+    launch();
+    ui::Application::shared().shake();
+    settle();
+}
+
+void Device::rotate(int orientation) {
+    launch();
+    if (orientation < 0 || orientation > 6) return;
+    ui::Application::shared().rotate(static_cast<ui::DeviceOrientation>(orientation));
+    settle();
+}
+
+void Device::memoryWarning() {
+    launch();
+    ui::Application::shared().receiveMemoryWarning();
+    settle();
+}
+
+void Device::terminate() {
+    launch();
+    ui::Application::shared().terminate();
+    settle();
+}
+
+Outcome Device::alert(const std::string& button) {
+    launch();
+    settle();
+    auto panel = ui::Application::shared().visibleAlert();
+    if (!panel) return Outcome::failure("alert " + inQuotes(button) + ": no alert or action sheet is on screen");
+    // A real touch on the button, as a user presses it.
+    for (const auto& e : ui::Inspector::elements()) {
+        if (e.kind != ui::ScreenElement::Kind::AlertButton || e.text != button || !e.visible) continue;
+        if (e.alert.lock() != panel) continue;
+        ui::Inspector::tapElement(e);
+        settle();
+        return Outcome::success();
+    }
+    std::string buttons;
+    for (const auto& t : panel->buttonTitles()) buttons += (buttons.empty() ? "" : ", ") + inQuotes(t);
+    return Outcome::failure("alert " + inQuotes(button) + ": the " +
+                            (panel->kind() == ui::AlertPanel::Kind::Alert ? "alert " : "action sheet ") +
+                            inQuotes(panel->title()) + " has no such button; its buttons: " +
+                            (buttons.empty() ? "(none)" : buttons));
+}
+
+Outcome Device::pick(const fs::path& file) {
+    launch();
+    settle();
+    std::shared_ptr<ui::ImagePickerController> picker;
+    for (const auto& w : ui::Application::shared().windows())
+        if (auto found = findPicker(w->rootViewController())) picker = found;
+    if (!picker) return Outcome::failure("pick " + file.string() + ": no photo picker is open");
+    if (!picker->pickImageAtPath(file))
+        return Outcome::failure("pick " + file.string() + ": the file is not a picture that can be read");
+    settle();
+    return Outcome::success();
+}
+
+void Device::wait(double seconds) {
+    launch();
+    RunLoop::main().advance(seconds);
+    settle();
+}
+
+bool Device::isShowing(const std::string& text) {
+    launch();
+    settle();
+    return ui::Inspector::findVisibleText(text).has_value();
+}
+
+std::string Device::visibleList() {
+    auto texts = ui::Inspector::visibleTexts();
+    if (texts.empty()) return "(nothing)";
+    std::string list;
+    for (const auto& t : texts) {
+        if (t.empty()) continue;
+        list += (list.empty() ? "" : ", ") + inQuotes(t);
+    }
+    return list.empty() ? "(nothing)" : list;
+}
+
+Outcome Device::expect(const std::string& text) {
+    if (isShowing(text)) return Outcome::success();
+    return Outcome::failure("expect " + inQuotes(text) + ": no visible element shows it; visible: " + visibleList());
+}
+
+Outcome Device::expectNot(const std::string& text) {
+    launch();
+    settle();
+    auto found = ui::Inspector::findVisibleText(text);
+    if (!found) return Outcome::success();
+    return Outcome::failure("expect-not " + inQuotes(text) + ": a visible " + found->className + " shows " +
+                            inQuotes(found->text));
+}
+
+std::vector<std::string> Device::visibleTexts() {
+    launch();
+    settle();
+    return ui::Inspector::visibleTexts();
+}
+
+std::string Device::dump() {
+    launch();
+    settle();
+    return ui::Inspector::dump();
+}
+
+std::shared_ptr<graphics::Image> Device::screenshot() {
+    launch();
+    settle();
+    return ui::Renderer::renderScreen(_options.scale);
+}
+
+Outcome Device::snapshot(const fs::path& file) {
+    auto image = screenshot();
+    if (!image) return Outcome::failure("snapshot " + file.string() + ": the screen could not be drawn");
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    if (!image->writePNG(file))
+        return Outcome::failure("snapshot " + file.string() + ": cannot write the file");
+    return Outcome::success();
+}
+
+std::vector<std::string> Device::systemUrls() const { return system::SystemUrls::opened(); }
+
+std::vector<std::string> Device::log() const { return base::Log::lines(); }
+
+}  // namespace platform::host

@@ -1,0 +1,106 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+
+namespace platform::host {
+
+struct DeviceOptions {
+    // The phone's home folder; empty: a new temporary folder, removed with the device.
+    std::string dataDir;
+    // The application's resources; empty: the bundle the build generates.
+    std::string resources;
+    // "name=value" overrides of settings, applied in order.
+    std::vector<std::string> settings;
+    // Pixels per point of snapshots.
+    float scale = 1;
+    // Makes the application's delegate; empty: an application without a delegate.
+    ui::DelegateFactory delegate;
+};
+
+// Whether a step worked, and if not, a message for people.
+struct Outcome {
+    bool ok = true;
+    std::string message;
+    explicit operator bool() const { return ok; }
+    static Outcome success() { return {}; }
+    static Outcome failure(std::string message) { return {false, std::move(message)}; }
+};
+
+// The phone as a test or a script drives it, on the virtual clock: what a user
+// does (taps, holds, drags, flicks, shakes, rotations, alert buttons, picked
+// pictures, waiting) and what a user or a test sees (texts on screen, the view
+// tree, snapshots, URLs handed to the system, the system log).
+//
+// A device owns the process-wide state (clock, run loop, application,
+// settings, home folder, bundle): one at a time, on the main thread. Every
+// action runs the run loop until it is quiet again; only the timed actions and
+// wait move the clock.
+class Device {
+public:
+    explicit Device(DeviceOptions options = {});
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Starts the application: makes the delegate and tells it launching has
+    // finished. Every action launches first if needed.
+    void launch();
+    bool isLaunched() const;
+
+    // --- What a user does ----------------------------------------------------
+    // The system hands the application a URL.
+    void open(const std::string& url);
+    // The visible element showing the text (label, button, bar item, table cell,
+    // alert button, navigation title).
+    Outcome tap(const std::string& text);
+    void tap(float x, float y);
+    void hold(float x, float y, double seconds);
+    void drag(float x1, float y1, float x2, float y2, double seconds);
+    void flick(float x1, float y1, float x2, float y2);
+    void shake();
+    // Device orientation 0-6.
+    void rotate(int orientation);
+    void memoryWarning();
+    void terminate();
+    // Presses the button of the alert or action sheet on screen.
+    Outcome alert(const std::string& button);
+    // Chooses the picture in the file in the open photo picker.
+    Outcome pick(const std::filesystem::path& file);
+    // Lets virtual time pass.
+    void wait(double seconds);
+
+    // --- What a user or a test sees -----------------------------------------
+    bool isShowing(const std::string& text);
+    Outcome expect(const std::string& text);
+    Outcome expectNot(const std::string& text);
+    std::vector<std::string> visibleTexts();
+    // One line a view: depth, class, frame, alpha, hidden, text.
+    std::string dump();
+    std::shared_ptr<graphics::Image> screenshot();
+    // Writes the screen as a PNG, making missing folders.
+    Outcome snapshot(const std::filesystem::path& file);
+    // URLs the application handed to the system so far.
+    std::vector<std::string> systemUrls() const;
+    // The system log so far.
+    std::vector<std::string> log() const;
+
+    const std::filesystem::path& dataDir() const { return _dataDir; }
+    const DeviceOptions& options() const { return _options; }
+
+private:
+    void settle();
+    std::string visibleList();
+    DeviceOptions _options;
+    std::filesystem::path _dataDir;
+    bool _ownsDataDir = false;
+};
+
+// The folder of the generated application bundle in this build tree.
+std::string defaultResourcesDir();
+
+}  // namespace platform::host

@@ -1,0 +1,161 @@
+#include "platform/host/Host.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/host/CommandLine.h"
+#include "platform/host/DesktopWindow.h"
+#include "platform/host/Device.h"
+#include "platform/host/ScriptRunner.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Home.h"
+#include "platform/system/Settings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace platform::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ui::DeviceOrientation turned(ui::DeviceOrientation o, bool left) {
+    // Turning the phone to the left brings its home button to the right.
+    static const ui::DeviceOrientation order[] = {
+        system::DeviceOrientationPortrait, system::DeviceOrientationLandscapeLeft,
+        system::DeviceOrientationPortraitUpsideDown, system::DeviceOrientationLandscapeRight};
+    int i = 0;
+    for (int k = 0; k < 4; ++k)
+        if (order[k] == o) i = k;
+    return order[(i + (left ? 1 : 3)) % 4];
+}
+
+ui::TouchPhase uiPhase(TouchPhase p) {
+    switch (p) {
+        case TouchPhase::Began: return ui::TouchPhase::Began;
+        case TouchPhase::Moved: return ui::TouchPhase::Moved;
+        case TouchPhase::Ended: return ui::TouchPhase::Ended;
+        case TouchPhase::Cancelled: return ui::TouchPhase::Cancelled;
+    }
+    return ui::TouchPhase::Cancelled;
+}
+
+int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
+    if (auto problem = DesktopWindow::displayProblem()) {
+        std::fprintf(stderr, "vorl: %s; run with --headless --script FILE instead\n", problem->c_str());
+        return kExitUsage;
+    }
+    base::Clock::useReal();
+    base::RunLoop::main().bindToCurrentThread();
+    system::Home::setRoot(o.dataDir);
+    system::Bundle::setMainPath(o.resources);
+
+    auto& app = ui::Application::shared();
+    std::shared_ptr<ui::ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
+    if (!delegate) delegate = std::make_shared<ui::ApplicationDelegate>();
+
+    DesktopWindow::Handlers h;
+    bool launched = false;
+    h.render = [](float scale) -> std::shared_ptr<const graphics::Image> {
+        ui::clearScreenNeedsDisplay();
+        return ui::Renderer::renderScreen(scale);
+    };
+    h.needsFrame = [] { return ui::screenNeedsDisplay() || !ui::View::runningAnimations().empty(); };
+    h.turn = [&] {
+        // Launch inside the loop so the window shows while the application starts.
+        if (!launched) {
+            launched = true;
+            app.launch(delegate);
+        }
+        base::RunLoop::main().runOnce();
+        app.layoutIfNeeded();
+    };
+    h.finished = [&] { return app.isTerminated(); };
+    h.touch = [&](TouchPhase phase, graphics::Point p) {
+        app.sendTouch(uiPhase(phase), p);
+        ui::setScreenNeedsDisplay();
+    };
+    h.key = [&](KeyAction a) {
+        switch (a) {
+            case KeyAction::Shake: app.shake(); break;
+            case KeyAction::RotateLeft: app.rotate(turned(app.deviceOrientation(), true)); break;
+            case KeyAction::RotateRight: app.rotate(turned(app.deviceOrientation(), false)); break;
+            case KeyAction::MemoryWarning: app.receiveMemoryWarning(); break;
+            case KeyAction::Quit:
+                if (!app.isTerminated()) app.terminate();
+                break;
+        }
+        ui::setScreenNeedsDisplay();
+    };
+    int status = DesktopWindow::run({ui::Screen::kWidth, ui::Screen::kHeight}, o.scale, h);
+    // Closing the window is the user quitting.
+    if (launched && !app.isTerminated()) app.terminate();
+    return status;
+}
+
+}  // namespace
+
+int runHost(int argc, char** argv, ui::DelegateFactory makeDelegate) {
+    auto parsed = parseCommandLine(argc, argv);
+    if (!parsed.options) {
+        std::fprintf(stderr, "vorl: %s\n(vorl --help lists the options)\n", parsed.error.c_str());
+        return kExitUsage;
+    }
+    Options o = *parsed.options;
+    if (o.help) {
+        std::printf("%s\nIn the window:\n%s", usageText().c_str(), keyHelpText());
+        return kExitSuccess;
+    }
+    std::error_code ec;
+    o.dataDir = fs::absolute(o.dataDir, ec).string();
+    fs::create_directories(o.dataDir, ec);
+    if (!fs::is_directory(o.dataDir)) {
+        std::fprintf(stderr, "vorl: cannot make the data folder %s\n", o.dataDir.c_str());
+        return kExitUsage;
+    }
+    if (o.resources.empty()) {
+        o.resources = defaultResourcesDir();
+        if (!fs::is_directory(o.resources))
+            std::fprintf(stderr, "vorl: warning: no resources in %s (build the resources first or give --resources)\n",
+                         o.resources.c_str());
+    } else if (!fs::is_directory(o.resources)) {
+        std::fprintf(stderr, "vorl: --resources %s is not a folder\n", o.resources.c_str());
+        return kExitUsage;
+    } else {
+        o.resources = fs::absolute(o.resources, ec).string();
+    }
+
+    if (o.headless) {
+        // The log is printed on request (`log`), so it stays off the terminal.
+        base::Log::setEcho(false);
+        DeviceOptions d;
+        d.dataDir = o.dataDir;
+        d.resources = o.resources;
+        d.settings = o.settings;
+        d.scale = static_cast<float>(o.scale);
+        d.delegate = std::move(makeDelegate);
+        try {
+            return runScriptFile(o.script, std::move(d), std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::cout.flush();
+            std::fprintf(stderr, "vorl: the run ended on an uncaught exception: %s\n", e.what());
+            return kExitFailed;
+        }
+    }
+    for (const auto& s : o.settings) system::Settings::apply(s);
+    return runWindow(o, makeDelegate);
+}
+
+void installHost() {
+    ui::setApplicationRunner([](int argc, char** argv, ui::DelegateFactory make) {
+        return runHost(argc, argv, std::move(make));
+    });
+}
+
+}  // namespace platform::host

@@ -1,0 +1,77 @@
+#include "platform/host/ScriptRunner.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+namespace platform::host {
+
+namespace fs = std::filesystem;
+
+int runCommands(Device& device, const std::vector<Command>& commands, const std::string& scriptName,
+                const fs::path& scriptDir, std::ostream& out, std::ostream& err) {
+    using K = Command::Kind;
+    for (const auto& c : commands) {
+        Outcome r;
+        const auto& n = c.numbers;
+        auto f = [&](std::size_t i) { return static_cast<float>(n[i]); };
+        switch (c.kind) {
+            case K::Open: device.open(c.text); break;
+            case K::TapText: r = device.tap(c.text); break;
+            case K::TapPoint: device.tap(f(0), f(1)); break;
+            case K::Hold: device.hold(f(0), f(1), n[2]); break;
+            case K::Drag: device.drag(f(0), f(1), f(2), f(3), n[4]); break;
+            case K::Flick: device.flick(f(0), f(1), f(2), f(3)); break;
+            case K::Shake: device.shake(); break;
+            case K::Rotate: device.rotate(c.orientation); break;
+            case K::MemoryWarning: device.memoryWarning(); break;
+            case K::Alert: r = device.alert(c.text); break;
+            case K::Pick: {
+                fs::path file = c.text;
+                if (file.is_relative()) file = scriptDir / file;
+                r = device.pick(file);
+                break;
+            }
+            case K::Wait: device.wait(n[0]); break;
+            case K::Expect: r = device.expect(c.text); break;
+            case K::ExpectNot: r = device.expectNot(c.text); break;
+            case K::Snapshot: r = device.snapshot(c.text); break;
+            case K::Dump: out << device.dump(); break;
+            case K::System:
+                for (const auto& url : device.systemUrls()) out << url << '\n';
+                break;
+            case K::Log:
+                for (const auto& line : device.log()) out << line << '\n';
+                break;
+        }
+        out.flush();
+        if (!r) {
+            err << scriptName << ':' << c.line << ": " << r.message << '\n';
+            return kExitFailed;
+        }
+    }
+    return kExitSuccess;
+}
+
+int runScriptFile(const fs::path& script, DeviceOptions options, std::ostream& out, std::ostream& err) {
+    std::ifstream in(script, std::ios::binary);
+    if (!in) {
+        err << "vorl: cannot read the script " << script.string() << '\n';
+        return kExitUsage;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = parseScript(text.str());
+    if (parsed.error) {
+        err << script.string() << ':' << parsed.error->line << ": " << parsed.error->message << '\n';
+        return kExitUsage;
+    }
+    Device device(std::move(options));
+    device.launch();
+    int status = runCommands(device, parsed.commands, script.string(), script.parent_path(), out, err);
+    // The run ends as a user quitting would end it.
+    device.terminate();
+    return status;
+}
+
+}  // namespace platform::host

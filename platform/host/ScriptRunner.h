@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/host/Device.h"
+#include "platform/host/Script.h"
+
+namespace platform::host {
+
+// Exit statuses of a headless run.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailed = 1;  // a failed expect or an action that found nothing
+inline constexpr int kExitUsage = 2;   // a bad command line or script
+
+// Runs the commands on the device, printing what they ask for to `out` and the
+// first failure ("NAME:LINE: message") to `err`, where it stops. Relative
+// picture files of `pick` are read from `scriptDir`; snapshots are written
+// relative to the working folder.
+int runCommands(Device& device, const std::vector<Command>& commands, const std::string& scriptName,
+                const std::filesystem::path& scriptDir, std::ostream& out, std::ostream& err);
+
+// Reads, checks and runs a script file on a new device (a bad line runs nothing).
+int runScriptFile(const std::filesystem::path& script, DeviceOptions options, std::ostream& out, std::ostream& err);
+
+}  // namespace platform::host

@@ -1,0 +1,177 @@
+#include "platform/toolkit/ImageCache.h"
+
+#include "platform/toolkit/RequestQueue.h"
+#include "platform/toolkit/ToolkitFixture.h"
+#include "tests/support/FakeServer.h"
+
+namespace platform::toolkit {
+namespace {
+
+using testing::ToolkitTest;
+namespace fs = std::filesystem;
+
+std::string pngBytes(int w, int h, uint8_t level) {
+    auto bytes = testing::solidImage(w, h, level)->encodePNG();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ImageCacheTest : public ToolkitTest {
+protected:
+    ImageCache& cache = ImageCache::shared();
+    RequestQueue& queue = RequestQueue::main();
+};
+
+TEST_F(ImageCacheTest, BundleURLsReadApplicationAndToolkitPictures) {
+    writeResource("10001.jpg", 320, 480, 200);
+    writeResource(std::string(kToolkitBundleName) + "/images/photoDefault.png", 32, 32, 90);
+    for (auto url : {"bundle://10001.jpg", "bundle://photoDefault.png", "bundle://Toolkit.bundle/images/photoDefault.png"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(cache.hasImageForURL(url)) << "a file counts once read";
+        auto image = cache.imageForURL(url);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(cache.hasImageForURL(url));
+        EXPECT_EQ(cache.imageForURL(url), image) << "the second answer comes from memory";
+    }
+    EXPECT_EQ(cache.imageForURL("bundle://10001.jpg")->pixelWidth(), 320);
+    EXPECT_EQ(cache.imageForURL("bundle://photoDefault.png")->pixelAt(5, 5).r, 90);
+    // Names that do not exist or climb out of the bundle give nothing.
+    fs::create_directories(root / "secret");
+    ASSERT_TRUE(testing::solidImage(4, 4, 1)->writePNG(root / "secret" / "x.png"));
+    for (auto url : {"bundle://missing.jpg", "bundle://../secret/x.png", "bundle:///etc/hostname", "bundle://"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(cache.imageForURL(url));
+    }
+    // documents:// reads the Documents folder.
+    fs::create_directories(root / "home" / "Documents");
+    ASSERT_TRUE(testing::solidImage(8, 8, 33)->writePNG(root / "home" / "Documents" / "saved.png"));
+    ASSERT_TRUE(cache.imageForURL("documents://saved.png"));
+    EXPECT_FALSE(cache.imageForURL("documents://../secret/x.png"));
+}
+
+TEST_F(ImageCacheTest, MemoryStaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
+    const std::size_t one = 100 * 100 * 4;
+    cache.setMaxBytes(3 * one);
+    for (int i = 0; i < 3; ++i) cache.storeImage(testing::solidImage(100, 100, i), "mem://" + std::to_string(i));
+    EXPECT_EQ(cache.totalBytes(), 3 * one);
+    cache.imageForURL("mem://0");  // used: now the newest
+    cache.storeImage(testing::solidImage(100, 100, 9), "mem://3");
+    EXPECT_EQ(cache.totalBytes(), 3 * one);
+    EXPECT_TRUE(cache.inMemory("mem://0"));
+    EXPECT_FALSE(cache.inMemory("mem://1")) << "the least recently used went";
+    EXPECT_TRUE(cache.inMemory("mem://2"));
+    EXPECT_TRUE(cache.inMemory("mem://3"));
+    // Replacing an entry does not count it twice.
+    cache.storeImage(testing::solidImage(100, 100, 7), "mem://3");
+    EXPECT_EQ(cache.totalBytes(), 3 * one);
+    // Shrinking the budget evicts at once; the newest picture stays even alone over it.
+    cache.setMaxBytes(one / 2);
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_TRUE(cache.inMemory("mem://3"));
+
+    // Paging through many pictures keeps the budget too.
+    cache.setMaxBytes(5 * 320 * 480 * 4);
+    for (int i = 0; i < 40; ++i) {
+        writeResource(std::to_string(i) + ".jpg", 320, 480, static_cast<uint8_t>(i));
+        ASSERT_TRUE(cache.imageForURL("bundle://" + std::to_string(i) + ".jpg"));
+        ASSERT_LE(cache.totalBytes(), cache.maxBytes());
+    }
+    EXPECT_EQ(cache.count(), 5u);
+}
+
+TEST_F(ImageCacheTest, HTTPPicturesComeThroughTheQueueAndAreKeptOnDisk) {
+    tests::FakeServer server;
+    server.on("GET", "/a.png", testing::answer(200, pngBytes(20, 10, 120), "image/png"));
+    std::string url = server.url("/a.png");
+    ImageRef got;
+    auto request = queue.loadImage(url, [&](const ImageRef& image) { got = image; });
+    EXPECT_TRUE(request) << "a transfer is under way";
+    EXPECT_FALSE(got);
+    advance(0);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->pixelWidth(), 20);
+    EXPECT_TRUE(cache.inMemory(url));
+    EXPECT_TRUE(fs::exists(cache.diskPathForURL(url)));
+
+    // From disk after memory is gone; the server is not asked again.
+    cache.removeAll(false);
+    EXPECT_TRUE(cache.hasImageForURL(url, true));
+    EXPECT_FALSE(cache.hasImageForURL(url, false));
+    ImageRef again;
+    EXPECT_FALSE(queue.loadImage(url, [&](const ImageRef& image) { again = image; }));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(server.count("GET", "/a.png"), 1u);
+
+    // Two requests of one URL share one transfer.
+    server.on("GET", "/b.png", testing::answer(200, pngBytes(4, 4, 1), "image/png"));
+    int answers = 0;
+    queue.loadImage(server.url("/b.png"), [&](const ImageRef&) { ++answers; });
+    queue.loadImage(server.url("/b.png"), [&](const ImageRef&) { ++answers; });
+    advance(0);
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(server.count("GET", "/b.png"), 1u);
+}
+
+TEST_F(ImageCacheTest, FailuresLeaveNoImage) {
+    tests::FakeServer server;
+    server.on("GET", "/404.png", testing::answer(404, "not here", "text/plain"));
+    server.on("GET", "/text.png", testing::answer(200, "this is no picture", "image/png"));
+    server.on("GET", "/cut.png", [&] {
+        auto a = testing::answer(200, pngBytes(50, 50, 3), "image/png");
+        a.cutAfter = 40;
+        return a;
+    }());
+    std::vector<std::string> urls = {server.url("/404.png"), server.url("/text.png"), server.url("/cut.png"),
+                                     "http://127.0.0.1:1/refused.png", "bundle://nothing.png"};
+    for (auto& url : urls) {
+        SCOPED_TRACE(url);
+        bool loaded = false;
+        std::optional<Error> error;
+        queue.loadImage(url, [&](const ImageRef&) { loaded = true; }, [&](const Error& e) { error = e; });
+        advance(0);
+        EXPECT_FALSE(loaded);
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(error->description.empty());
+        EXPECT_FALSE(cache.inMemory(url));
+        EXPECT_FALSE(cache.hasImageForURL(url, true));
+    }
+    // Cache only: no transfer starts for what is not cached.
+    bool failed = false;
+    queue.loadImage(server.url("/never.png"), {}, [&](const Error&) { failed = true; }, false);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(server.count("GET", "/never.png"), 0u);
+}
+
+TEST_F(ImageCacheTest, SuspendedQueueStartsAndDeliversNothingUntilResumed) {
+    tests::FakeServer server;
+    server.on("GET", "/s.png", testing::answer(200, pngBytes(4, 4, 1), "image/png"));
+    queue.setSuspended(true);
+    bool loaded = false;
+    auto request = queue.loadImage(server.url("/s.png"), [&](const ImageRef&) { loaded = true; });
+    advance(1.0);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(server.count("GET", "/s.png"), 0u);
+    EXPECT_EQ(queue.pendingTransfers(), 1);
+    queue.setSuspended(false);
+    advance(0);
+    EXPECT_TRUE(loaded);
+
+    // A cancelled request hears nothing, and one cancelled before it started is not fetched.
+    queue.setSuspended(true);
+    bool heard = false;
+    auto cancelled = queue.loadImage(server.url("/c.png"), [&](const ImageRef&) { heard = true; },
+                                     [&](const Error&) { heard = true; });
+    ASSERT_TRUE(cancelled);
+    cancelled->cancel();
+    queue.setSuspended(false);
+    advance(0);
+    EXPECT_FALSE(heard);
+    EXPECT_EQ(server.count("GET", "/c.png"), 0u);
+
+    auto records = queue.records();
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0].url, server.url("/s.png"));
+    EXPECT_EQ(records[0].from, RequestQueue::Record::From::Network);
+}
+
+}  // namespace
+}  // namespace platform::toolkit

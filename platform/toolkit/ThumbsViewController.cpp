@@ -1,0 +1,218 @@
+#include "platform/toolkit/ThumbsViewController.h"
+
+#include "platform/toolkit/Localization.h"
+#include "platform/toolkit/Utilities.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+
+namespace platform::toolkit {
+
+namespace {
+std::function<bool(ui::InterfaceOrientation)>& rotationHook() {
+    static auto* hook = new std::function<bool(ui::InterfaceOrientation)>();
+    return *hook;
+}
+bool gIgnoresRotationEnd = false;
+constexpr float kRowHeight = ThumbsViewController::kThumbSize + ThumbsViewController::kSpacing;
+}  // namespace
+
+ThumbView::ThumbView(const graphics::Rect& frame) : ui::Control(frame) {
+    _image = std::make_shared<URLImageView>(bounds());
+    _image->setContentMode(ui::ContentMode::ScaleAspectFill);
+    _image->setClipsToBounds(true);
+    _image->setUserInteractionEnabled(false);
+    _image->setBackgroundColor(graphics::Color::fromWhite(0.9f, 1));
+    addSubview(_image);
+}
+
+void ThumbView::setPhoto(const std::shared_ptr<Photo>& photo) {
+    _photo = photo;
+    _image->setURL(photo ? photo->URLForVersion(PhotoVersionThumbnail) : std::nullopt, true);
+}
+
+void ThumbView::layoutSubviews() { _image->setFrame(bounds()); }
+
+void ThumbsViewController::setRotationAnswer(std::function<bool(ui::InterfaceOrientation)> answer) {
+    rotationHook() = std::move(answer);
+}
+
+void ThumbsViewController::setIgnoresRotationEnd(bool ignores) { gIgnoresRotationEnd = ignores; }
+
+ThumbsViewController::ThumbsViewController(ui::WeakRef<ThumbsViewControllerDelegate> delegate)
+    : _delegate(delegate) {
+    setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
+    setNavigationBarStyle(ui::BarStyle::BlackTranslucent);
+}
+
+bool ThumbsViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
+    auto& hook = rotationHook();
+    return hook ? hook(orientation) : BaseViewController::toolkitRotationAnswer(orientation);
+}
+
+void ThumbsViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation from) {
+    if (gIgnoresRotationEnd) return;
+    ModelViewController::didRotateFromInterfaceOrientation(from);
+    if (_tableView) _tableView->reloadData();
+}
+
+void ThumbsViewController::setPhotoSource(const std::shared_ptr<PhotoSource>& source) {
+    if (source == _photoSource) return;
+    _photoSource = source;
+    if (source) setTitle(source->title());
+    setModel(source);
+    if (_tableView) _tableView->reloadData();
+}
+
+std::shared_ptr<ui::TableView> ThumbsViewController::tableView() {
+    if (!_tableView) view();
+    return _tableView;
+}
+
+void ThumbsViewController::loadView() {
+    _tableView = std::make_shared<ui::TableView>(ui::Screen::bounds(), ui::TableViewStyle::Plain);
+    _tableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    _tableView->setBackgroundColor(graphics::Color::white());
+    _tableView->setRowHeight(kRowHeight);
+    if (auto self = weak_from_this().lock()) {
+        _tableView->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, static_cast<ui::TableViewDataSource*>(this)));
+        _tableView->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
+    } else {  // made inside a constructor: the screen owns the table
+        _tableView->setDataSource(ui::WeakRef<ui::TableViewDataSource>(static_cast<ui::TableViewDataSource*>(this)));
+        _tableView->setDelegate(ui::WeakRef<ui::TableViewDelegate>(static_cast<ui::TableViewDelegate*>(this)));
+    }
+    setView(_tableView);
+}
+
+void ThumbsViewController::viewDidUnload() {
+    ModelViewController::viewDidUnload();
+    _tableView.reset();
+    _statusLabel.reset();
+    _rows.clear();
+}
+
+bool ThumbsViewController::canShowModel() { return _photoSource && _photoSource->numberOfPhotos() > 0; }
+
+bool ThumbsViewController::shouldLoad() { return _photoSource && !_photoSource->isLoaded(); }
+
+void ThumbsViewController::didLoadModel(bool firstTime) {
+    ModelViewController::didLoadModel(firstTime);
+    if (_tableView) _tableView->reloadData();
+}
+
+void ThumbsViewController::showModel(bool show) {
+    if (show) {
+        showStatusText(std::nullopt);
+        if (_tableView) _tableView->reloadData();
+    }
+}
+
+void ThumbsViewController::showEmpty(bool show) {
+    showStatusText(show ? std::optional<std::string>(localizedString("No Photos")) : std::nullopt);
+    if (show && _tableView) _tableView->reloadData();
+}
+
+void ThumbsViewController::showError(bool show) {
+    showStatusText(show ? std::optional<std::string>(userTextForError(modelError())) : std::nullopt);
+}
+
+void ThumbsViewController::showLoading(bool show) {
+    if (show && !canShowModel()) showStatusText(localizedString("Loading Photos..."));
+    else if (!show && _statusLabel && !isShowingEmpty() && !isShowingError()) showStatusText(std::nullopt);
+}
+
+void ThumbsViewController::showStatusText(const std::optional<std::string>& text) {
+    if (!text) {
+        if (_statusLabel) _statusLabel->removeFromSuperview();
+        _statusLabel.reset();
+        return;
+    }
+    auto table = tableView();
+    if (!table) return;
+    auto label = std::dynamic_pointer_cast<ui::Label>(_statusLabel);
+    if (!label) {
+        label = std::make_shared<ui::Label>(graphics::Rect(0, 150, table->bounds().width(), 40));
+        label->setTextAlignment(graphics::TextAlignment::Center);
+        label->setTextColor(graphics::Color::gray());
+        label->setBackgroundColor(std::nullopt);
+        _statusLabel = label;
+        table->addSubview(label);
+    }
+    label->setText(*text);
+}
+
+int ThumbsViewController::photoRows() const {
+    if (!_photoSource) return 0;
+    int count = std::max(0, _photoSource->maxPhotoIndex() + 1);
+    return (count + kColumns - 1) / kColumns;
+}
+
+bool ThumbsViewController::hasLoadMoreRow() const {
+    return _photoSource && _photoSource->maxPhotoIndex() < _photoSource->numberOfPhotos() - 1;
+}
+
+int ThumbsViewController::tableViewNumberOfRowsInSection(ui::TableView&, int) {
+    return photoRows() + (hasLoadMoreRow() ? 1 : 0);
+}
+
+std::optional<float> ThumbsViewController::tableViewHeightForRowAtIndexPath(ui::TableView&, const IndexPath&) {
+    return kRowHeight;
+}
+
+ui::TableViewCellRef ThumbsViewController::tableViewCellForRowAtIndexPath(ui::TableView& table,
+                                                                          const IndexPath& indexPath) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    if (indexPath.row >= photoRows()) {
+        cell->textLabel().setText(localizedString("Load More Photos"));
+        cell->textLabel().setTextAlignment(graphics::TextAlignment::Center);
+        return cell;
+    }
+    std::erase_if(_rows, [&](const RowThumbs& r) { return r.row == indexPath.row; });
+    RowThumbs row{indexPath.row, {}};
+    float width = table.bounds().width();
+    float left = std::max(kSpacing, (width - kColumns * kThumbSize - (kColumns - 1) * kSpacing) / 2);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    for (int c = 0; c < kColumns; ++c) {
+        int index = indexPath.row * kColumns + c;
+        auto photo = _photoSource ? _photoSource->photoAtIndex(index) : nullptr;
+        if (!photo) continue;
+        auto thumb = std::make_shared<ThumbView>(
+            graphics::Rect(left + c * (kThumbSize + kSpacing), kSpacing, kThumbSize, kThumbSize));
+        thumb->setPhoto(photo);
+        std::weak_ptr<Photo> weakPhoto = photo;
+        thumb->addTargetActionForControlEvents(
+            [weak, weakPhoto] {
+                auto self = std::static_pointer_cast<ThumbsViewController>(weak.lock());
+                if (auto p = weakPhoto.lock(); self && p) self->selectPhoto(p);
+            },
+            ui::ControlEventTouchUpInside);
+        cell->contentView().addSubview(thumb);
+        row.thumbs.push_back(thumb);
+    }
+    _rows.push_back(std::move(row));
+    return cell;
+}
+
+void ThumbsViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const IndexPath& indexPath) {
+    table.deselectRowAtIndexPathAnimated(indexPath, false);
+    if (indexPath.row >= photoRows() && _photoSource) _photoSource->load(CachePolicyDefault, true);
+}
+
+std::vector<std::pair<int, std::shared_ptr<ThumbView>>> ThumbsViewController::visibleThumbs() const {
+    std::vector<std::pair<int, std::shared_ptr<ThumbView>>> out;
+    for (auto& r : _rows)
+        for (auto& w : r.thumbs)
+            if (auto t = w.lock(); t && t->window() && t->photo()) out.emplace_back(t->photo()->index(), t);
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    return out;
+}
+
+void ThumbsViewController::selectPhoto(const std::shared_ptr<Photo>& photo) {
+    if (!photo) return;
+    auto d = delegate();
+    if (d) d->thumbsViewControllerDidSelectPhoto(*this, photo);
+    if (d && !d->thumbsViewControllerShouldNavigateToPhoto(*this, photo).value_or(true)) return;
+    // The toolkit has no photo screen of its own to open here.
+}
+
+}  // namespace platform::toolkit

@@ -1,0 +1,54 @@
+#include "platform/toolkit/WebViewController.h"
+
+#include "platform/toolkit/Localization.h"
+#include "platform/ui/Screen.h"
+
+namespace platform::toolkit {
+
+WebViewController::WebViewController() { setTitle(localizedString("Loading...")); }
+
+std::shared_ptr<ui::WebView> WebViewController::webView() {
+    if (!_webView) view();
+    return _webView;
+}
+
+void WebViewController::openURL(const std::string& url) {
+    _URL = url;
+    if (_webView) _webView->loadURL(url);
+}
+
+void WebViewController::loadView() {
+    auto root = std::make_shared<ui::View>(ui::Screen::applicationFrame());
+    root->setBackgroundColor(graphics::Color::white());
+    root->setAutoresizesSubviews(true);
+    _webView = std::make_shared<ui::WebView>(root->bounds());
+    _webView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    _webView->setScalesPageToFit(true);
+    if (auto self = weak_from_this().lock())
+        _webView->setDelegate(std::shared_ptr<ui::WebViewDelegate>(self, static_cast<ui::WebViewDelegate*>(this)));
+    else  // made inside a constructor: the screen owns the web view
+        _webView->setDelegate(ui::WeakRef<ui::WebViewDelegate>(static_cast<ui::WebViewDelegate*>(this)));
+    root->addSubview(_webView);
+    setView(root);
+    if (_URL) _webView->loadURL(*_URL);
+}
+
+void WebViewController::viewDidUnload() {
+    BaseViewController::viewDidUnload();
+    if (_webView) _webView->setDelegate(nullptr);
+    _webView.reset();
+}
+
+bool WebViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
+    return orientation != ui::InterfaceOrientation::PortraitUpsideDown;
+}
+
+void WebViewController::webViewDidStartLoad(ui::WebView&) { setTitle(localizedString("Loading...")); }
+
+void WebViewController::webViewDidFinishLoad(ui::WebView& webView) {
+    setTitle(webView.pageTitle().empty() ? _URL.value_or("") : webView.pageTitle());
+}
+
+void WebViewController::webViewDidFailLoadWithError(ui::WebView&, const ui::Error&) { setTitle(_URL.value_or("")); }
+
+}  // namespace platform::toolkit

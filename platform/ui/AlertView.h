@@ -1,0 +1,160 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace platform::ui {
+
+class AlertView;
+class ActionSheet;
+
+// What alerts and action sheets share: a title, a message, buttons by index,
+// a cancel index, and what a press does: the delegate hears clicked, the
+// panel goes, the delegate hears dismissed. The application keeps a shown
+// panel alive until it is dismissed; panels shown while one is on screen
+// wait in order.
+class AlertPanel : public View {
+public:
+    enum class Kind { Alert, ActionSheet };
+    virtual Kind kind() const = 0;
+
+    const std::string& title() const { return _title; }
+    void setTitle(std::string title);
+    const std::string& message() const { return _message; }
+    void setMessage(std::string message);
+
+    // Answers the new button's index.
+    int addButtonWithTitle(std::string title);
+    int numberOfButtons() const { return static_cast<int>(_buttons.size()); }
+    std::string buttonTitleAtIndex(int index) const;
+    const std::vector<std::string>& buttonTitles() const { return _buttons; }
+    int cancelButtonIndex() const { return _cancelIndex; }
+    void setCancelButtonIndex(int index) { _cancelIndex = index; }
+    int firstOtherButtonIndex() const;
+
+    // Shown and not yet dismissed (waiting counts).
+    bool isShown() const { return _shown; }
+    // On screen now (the first of the application's panels).
+    bool isVisible() const;
+
+    // A user's press: clicked, dismissed, did dismiss. False for an index
+    // out of range or a panel not on screen.
+    bool pressButtonAtIndex(int index);
+    bool pressButtonWithTitle(const std::string& title);
+    // Dismisses without a click notice (the will/did-dismiss notices still go).
+    void dismissWithClickedButtonIndexAnimated(int index, bool animated);
+
+    // The buttons' frames as laid out, in the panel's coordinates.
+    std::vector<Rect> buttonFrames() const;
+    // Where the title and the message are drawn.
+    virtual Rect titleFrame() const = 0;
+    virtual Rect messageFrame() const = 0;
+    std::string visibleText() const override;
+
+    void layoutSubviews() override;
+    void touchesBeganWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesMovedWithEvent(const TouchSet&, const Event&) override {}
+    void touchesEndedWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesCancelledWithEvent(const TouchSet& touches, const Event& event) override;
+    int pressedButton() const { return _pressed; }
+
+protected:
+    void present();
+    virtual void notifyClicked(int index) = 0;
+    virtual void notifyWillDismiss(int index) = 0;
+    virtual void notifyDidDismiss(int index) = 0;
+    // Lays out the panel for the screen and answers the buttons' frames.
+    virtual std::vector<Rect> computeLayout() = 0;
+
+    std::string _title;
+    std::string _message;
+    std::vector<std::string> _buttons;
+    int _cancelIndex = -1;
+    bool _shown = false;
+    int _pressed = -1;
+    std::vector<Rect> _buttonFrames;
+};
+
+class AlertViewDelegate {
+public:
+    virtual ~AlertViewDelegate() = default;
+    virtual void alertViewClickedButtonAtIndex(AlertView&, int /*buttonIndex*/) {}
+    virtual void alertViewWillDismissWithButtonIndex(AlertView&, int /*buttonIndex*/) {}
+    virtual void alertViewDidDismissWithButtonIndex(AlertView&, int /*buttonIndex*/) {}
+};
+
+// A box in the middle of the screen over a dimmed background. The cancel
+// button, when given, has index 0; other buttons follow in adding order.
+class AlertView : public AlertPanel {
+public:
+    AlertView(std::string title, std::string message, WeakRef<AlertViewDelegate> delegate = nullptr,
+              std::optional<std::string> cancelButtonTitle = std::nullopt,
+              std::vector<std::string> otherButtonTitles = {});
+    std::string className() const override { return "AlertView"; }
+    Kind kind() const override { return Kind::Alert; }
+
+    void setDelegate(WeakRef<AlertViewDelegate> delegate) { _delegate = std::move(delegate); }
+    std::shared_ptr<AlertViewDelegate> delegate() const { return _delegate.lock(); }
+    void show();
+
+    Rect titleFrame() const override;
+    Rect messageFrame() const override;
+    void drawRect(const Rect& rect) override;
+
+protected:
+    void notifyClicked(int index) override;
+    void notifyWillDismiss(int index) override;
+    void notifyDidDismiss(int index) override;
+    std::vector<Rect> computeLayout() override;
+
+private:
+    WeakRef<AlertViewDelegate> _delegate;
+};
+
+class ActionSheetDelegate {
+public:
+    virtual ~ActionSheetDelegate() = default;
+    virtual void actionSheetClickedButtonAtIndex(ActionSheet&, int /*buttonIndex*/) {}
+    virtual void actionSheetWillDismissWithButtonIndex(ActionSheet&, int /*buttonIndex*/) {}
+    virtual void actionSheetDidDismissWithButtonIndex(ActionSheet&, int /*buttonIndex*/) {}
+};
+
+enum class ActionSheetStyle : int { Automatic = -1, Default = 0, BlackTranslucent = 1, BlackOpaque = 2 };
+
+// A sheet of buttons rising from the foot of the screen: the destructive
+// button first, then the others in adding order, the cancel button last.
+class ActionSheet : public AlertPanel {
+public:
+    ActionSheet(std::optional<std::string> title, WeakRef<ActionSheetDelegate> delegate,
+                std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
+                std::vector<std::string> otherButtonTitles);
+    std::string className() const override { return "ActionSheet"; }
+    Kind kind() const override { return Kind::ActionSheet; }
+
+    void setDelegate(WeakRef<ActionSheetDelegate> delegate) { _delegate = std::move(delegate); }
+    std::shared_ptr<ActionSheetDelegate> delegate() const { return _delegate.lock(); }
+    ActionSheetStyle actionSheetStyle() const { return _style; }
+    void setActionSheetStyle(ActionSheetStyle style) { _style = style; }
+    int destructiveButtonIndex() const { return _destructiveIndex; }
+    void showInView(const std::shared_ptr<View>& view);
+
+    Rect titleFrame() const override;
+    Rect messageFrame() const override { return {}; }
+    void drawRect(const Rect& rect) override;
+
+protected:
+    void notifyClicked(int index) override;
+    void notifyWillDismiss(int index) override;
+    void notifyDidDismiss(int index) override;
+    std::vector<Rect> computeLayout() override;
+
+private:
+    WeakRef<ActionSheetDelegate> _delegate;
+    ActionSheetStyle _style = ActionSheetStyle::Default;
+    int _destructiveIndex = -1;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,441 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/system/ApplicationState.h"
+#include "platform/system/Device.h"
+#include "platform/system/SystemUrls.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/Media.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+struct Application::TouchState {
+    int finger = 0;
+    TouchRef touch;
+    std::shared_ptr<View> target;
+    std::shared_ptr<Window> window;
+    Point start;
+    std::shared_ptr<ScrollView> drag;
+    std::vector<std::pair<double, Point>> samples;
+};
+
+namespace {
+struct LastTap {
+    double time = -1;
+    Point point;
+    int count = 0;
+} gLastTap;
+
+std::shared_ptr<Window> strongWindow(Window* w) {
+    if (!w) return nullptr;
+    if (auto s = std::static_pointer_cast<Window>(w->weak_from_this().lock())) return s;
+    return nullptr;
+}
+
+void relayoutAll(View& v) {
+    v.setNeedsLayout();
+    for (auto& s : v.subviews()) relayoutAll(*s);
+}
+}  // namespace
+
+Application& Application::shared() {
+    static auto* app = new Application();
+    return *app;
+}
+
+Application::Application() = default;
+
+void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
+    _delegate = std::move(delegate);
+    if (!_hookInstalled) {
+        _hookInstalled = true;
+        base::RunLoop::main().setTurnHook(&Application::turnHook);
+    }
+    _launched = true;
+    if (_delegate) _delegate->applicationDidFinishLaunching(*this);
+    layoutIfNeeded();
+}
+
+void Application::turnHook() { shared().layoutIfNeeded(); }
+
+bool Application::handOpenURL(const std::string& url) {
+    if (!_delegate) return false;
+    return _delegate->applicationHandleOpenURL(*this, url);
+}
+
+void Application::receiveMemoryWarning() {
+    base::logf("Received memory warning.");
+    if (_delegate) _delegate->applicationDidReceiveMemoryWarning(*this);
+    base::NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification);
+    auto list = _controllers;
+    for (auto* vc : list) {
+        if (std::find(_controllers.begin(), _controllers.end(), vc) == _controllers.end()) continue;
+        // Keep it alive while it answers, when it is owned by someone.
+        auto keep = vc->weak_from_this().lock();
+        vc->didReceiveMemoryWarning();
+    }
+}
+
+void Application::shake() {
+    auto key = keyWindow();
+    if (!key) return;
+    Event e;
+    e.type = EventType::Motion;
+    e.motion = MotionType::Shake;
+    e.timestamp = detail::now();
+    key->motionBeganWithEvent(MotionType::Shake, e);
+    key->motionEndedWithEvent(MotionType::Shake, e);
+}
+
+DeviceOrientation Application::deviceOrientation() const { return system::Device::orientation(); }
+
+void Application::rotate(int deviceOrientation) {
+    system::Device::setOrientation(deviceOrientation);
+    if (deviceOrientation < 1 || deviceOrientation > 4) return;
+    auto to = static_cast<InterfaceOrientation>(deviceOrientation);
+    auto key = keyWindow();
+    for (auto& w : windows()) {
+        auto root = w->rootViewController();
+        if (!root || !root->_acceptsRotation(to)) continue;
+        if (root->interfaceOrientation() == to) continue;
+        root->_rotate(to, 0.3);
+        if (w == key) _interfaceOrientation = to;
+        relayoutAll(*w);
+    }
+    setScreenNeedsDisplay();
+}
+
+void Application::resignActive() {
+    if (!_active) return;
+    if (_delegate) _delegate->applicationWillResignActive(*this);
+    base::NotificationCenter::defaultCenter().post(system::kApplicationWillResignActiveNotification);
+    _active = false;
+}
+
+void Application::becomeActive() {
+    if (_active) return;
+    _active = true;
+    if (_delegate) _delegate->applicationDidBecomeActive(*this);
+    base::NotificationCenter::defaultCenter().post(system::kApplicationDidBecomeActiveNotification);
+}
+
+void Application::terminate() {
+    if (_terminated) return;
+    if (_delegate) _delegate->applicationWillTerminate(*this);
+    base::NotificationCenter::defaultCenter().post(system::kApplicationWillTerminateNotification);
+    _terminated = true;
+    base::RunLoop::main().stop();
+}
+
+void Application::deliverRemoteNotificationToken(const std::vector<std::uint8_t>& token) {
+    if (_delegate) _delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, token);
+}
+
+void Application::deliverRemoteNotificationError(const Error& error) {
+    if (_delegate) _delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(*this, error);
+}
+
+bool Application::openURL(const std::string& url) { return system::SystemUrls::open(url); }
+
+std::vector<std::string> Application::openedURLs() const { return system::SystemUrls::opened(); }
+
+// --- Windows ------------------------------------------------------------------------
+
+std::shared_ptr<Window> Application::keyWindow() const { return strongWindow(_keyWindow); }
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> out;
+    for (auto* w : _windows)
+        if (auto s = strongWindow(w)) out.push_back(std::move(s));
+    return out;
+}
+
+void Application::_windowShown(Window* window) {
+    // Layout follows the run loop's turns once anything is on screen.
+    if (!_hookInstalled) {
+        _hookInstalled = true;
+        base::RunLoop::main().setTurnHook(&Application::turnHook);
+    }
+    _windows.erase(std::remove(_windows.begin(), _windows.end(), window), _windows.end());
+    _windows.push_back(window);
+    if (!_keyWindow) _keyWindow = window;
+    setScreenNeedsDisplay();
+}
+
+void Application::_windowHidden(Window* window) {
+    _windows.erase(std::remove(_windows.begin(), _windows.end(), window), _windows.end());
+    if (_keyWindow == window) _keyWindow = _windows.empty() ? nullptr : _windows.back();
+    setScreenNeedsDisplay();
+}
+
+void Application::_windowGone(Window* window) { _windowHidden(window); }
+
+void Application::_makeKey(Window* window) {
+    _keyWindow = window;
+    setScreenNeedsDisplay();
+}
+
+// --- Status bar ------------------------------------------------------------------------
+
+void Application::setStatusBarHidden(bool hidden, bool) {
+    if (hidden == _statusBarHidden) return;
+    _statusBarHidden = hidden;
+    _statusBarHistory.push_back({detail::now(), hidden});
+    // Bars below the status bar move.
+    for (auto& w : windows()) relayoutAll(*w);
+    setScreenNeedsDisplay();
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style, bool) {
+    _statusBarStyle = style;
+    setScreenNeedsDisplay();
+}
+
+// --- Alerts ---------------------------------------------------------------------------
+
+std::shared_ptr<Window> Application::_alertWindow() {
+    if (!_alertWindowRef) {
+        _alertWindowRef = std::make_shared<Window>();
+        _alertWindowRef->View::setHidden(false);
+        _alertWindowRef->setBackgroundColor(std::nullopt);
+    }
+    return _alertWindowRef;
+}
+
+void Application::_showAlert(std::shared_ptr<AlertPanel> alert) {
+    if (!alert) return;
+    if (std::find(_alerts.begin(), _alerts.end(), alert) != _alerts.end()) return;
+    _alerts.push_back(alert);
+    if (_alerts.size() == 1) _alertWindow()->addSubview(alert);
+    setScreenNeedsDisplay();
+}
+
+void Application::_removeAlert(const AlertPanel* alert) {
+    auto it = std::find_if(_alerts.begin(), _alerts.end(), [&](auto& a) { return a.get() == alert; });
+    if (it == _alerts.end()) return;
+    auto keep = *it;
+    bool wasFront = it == _alerts.begin();
+    _alerts.erase(it);
+    keep->removeFromSuperview();
+    if (wasFront && !_alerts.empty()) _alertWindow()->addSubview(_alerts.front());
+    setScreenNeedsDisplay();
+}
+
+void Application::_registerController(ViewController* vc) { _controllers.push_back(vc); }
+
+void Application::_unregisterController(ViewController* vc) {
+    _controllers.erase(std::remove(_controllers.begin(), _controllers.end(), vc), _controllers.end());
+}
+
+// --- Touches ------------------------------------------------------------------------------
+
+void Application::sendTouch(TouchPhase phase, Point p, int finger) {
+    double t = detail::now();
+    auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
+    std::shared_ptr<TouchState> st = it == _touches.end() ? nullptr : *it;
+
+    auto deliver = [&](TouchState& s) {
+        Event e;
+        e.timestamp = t;
+        e.allTouches = {s.touch};
+        if (s.window) s.window->sendEvent(e);
+    };
+
+    if (phase == TouchPhase::Began) {
+        if (st) sendTouch(TouchPhase::Cancelled, st->touch->screenLocation(), finger);
+        layoutIfNeeded();
+        std::vector<std::shared_ptr<Window>> candidates;
+        if (!_alerts.empty()) {
+            candidates.push_back(_alertWindow());
+        } else {
+            auto ws = windows();
+            candidates.assign(ws.rbegin(), ws.rend());
+        }
+        auto s = std::make_shared<TouchState>();
+        s->finger = finger;
+        s->touch = std::make_shared<Touch>();
+        Event probe;
+        probe.timestamp = t;
+        for (auto& w : candidates) {
+            if (w->isHidden()) continue;
+            Rect f = w->frame();
+            if (!f.contains(p)) continue;
+            Point local{p.x - f.x() + w->bounds().x(), p.y - f.y() + w->bounds().y()};
+            auto hit = w->hitTestWithEvent(local, &probe);
+            if (hit) {
+                s->target = hit;
+                s->window = w;
+                break;
+            }
+            // A window covering the screen takes the touch even where none of
+            // its views does.
+            break;
+        }
+        if (!s->target) return;
+        bool sameSpot = std::hypot(p.x - gLastTap.point.x, p.y - gLastTap.point.y) < 30;
+        int count = (gLastTap.time >= 0 && t - gLastTap.time < 0.35 && sameSpot) ? gLastTap.count + 1 : 1;
+        auto& touch = *s->touch;
+        touch._phase = TouchPhase::Began;
+        touch._tapCount = count;
+        touch._timestamp = t;
+        touch._location = p;
+        touch._previous = p;
+        touch._view = s->target;
+        touch._window = s->window;
+        s->start = p;
+        s->samples.push_back({t, p});
+        _touches.push_back(s);
+        deliver(*s);
+        setScreenNeedsDisplay();
+        return;
+    }
+
+    if (!st) return;
+    auto& touch = *st->touch;
+    touch._previous = touch._location;
+    touch._location = p;
+    touch._timestamp = t;
+    st->samples.push_back({t, p});
+    if (st->samples.size() > 8) st->samples.erase(st->samples.begin());
+
+    auto velocity = [&]() -> Point {
+        // Speed over the last moves (a twentieth of a second or so).
+        auto& last = st->samples.back();
+        for (auto r = st->samples.rbegin() + 1; r != st->samples.rend(); ++r) {
+            double dt = last.first - r->first;
+            if (dt >= 0.015) return {float((last.second.x - r->second.x) / dt), float((last.second.y - r->second.y) / dt)};
+        }
+        return {0, 0};
+    };
+
+    if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary) {
+        touch._phase = phase;
+        if (st->drag) {
+            st->drag->_dragTo(p);
+        } else {
+            std::shared_ptr<ScrollView> scroller;
+            for (auto v = st->target; v; v = v->superview()) {
+                if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && sv->isScrollEnabled()) {
+                    scroller = sv;
+                    break;
+                }
+            }
+            Point delta{p.x - st->start.x, p.y - st->start.y};
+            if (scroller && scroller->shouldBeginDrag(delta)) {
+                // The scroll view takes the touch over; what had it is cancelled.
+                touch._phase = TouchPhase::Cancelled;
+                deliver(*st);
+                st->drag = scroller;
+                scroller->_beginDrag(st->start);
+                scroller->_dragTo(p);
+            } else {
+                deliver(*st);
+            }
+        }
+        setScreenNeedsDisplay();
+        return;
+    }
+
+    // Ended or cancelled.
+    _touches.erase(std::remove(_touches.begin(), _touches.end(), st), _touches.end());
+    touch._phase = phase;
+    if (st->drag) {
+        st->drag->_endDrag(phase == TouchPhase::Ended ? velocity() : Point{0, 0});
+    } else {
+        deliver(*st);
+    }
+    if (phase == TouchPhase::Ended) gLastTap = {t, p, touch._tapCount};
+    setScreenNeedsDisplay();
+}
+
+void Application::redirectTouch(int finger, const std::shared_ptr<View>& to) {
+    auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
+    if (it == _touches.end() || !to) return;
+    auto st = *it;
+    auto& touch = *st->touch;
+    TouchPhase phase = touch._phase;
+    touch._phase = TouchPhase::Cancelled;
+    Event e;
+    e.timestamp = detail::now();
+    e.allTouches = {st->touch};
+    if (st->window) st->window->sendEvent(e);
+    st->target = to;
+    touch._view = to;
+    touch._phase = TouchPhase::Began;
+    if (st->window) st->window->sendEvent(e);
+    touch._phase = phase;
+}
+
+// --- Layout ----------------------------------------------------------------------------
+
+void Application::layoutIfNeeded() {
+    detail::forgetLayoutWakeup();
+    for (auto& w : detail::screenWindows()) w->layoutIfNeeded();
+}
+
+void Application::reset() {
+    auto alerts = _alerts;
+    _alerts.clear();
+    for (auto& a : alerts) a->removeFromSuperview();
+    _alertWindowRef.reset();
+    _windows.clear();
+    _keyWindow = nullptr;
+    _delegate.reset();
+    _launched = false;
+    _hookInstalled = false;
+    _active = true;
+    _terminated = false;
+    _statusBarHidden = false;
+    _statusBarStyle = StatusBarStyle::Default;
+    _statusBarHistory.clear();
+    _networkActivity = false;
+    _interfaceOrientation = InterfaceOrientation::Portrait;
+    _touches.clear();
+    gLastTap = {};
+    detail::forgetLayoutWakeup();
+    detail::AnimationEngine::reset();
+    system::Device::reset();
+    system::SystemUrls::clear();
+    resetMedia();
+    setScreenNeedsDisplay();
+}
+
+namespace detail {
+std::vector<std::shared_ptr<Window>> screenWindows() {
+    auto& app = Application::shared();
+    auto out = app.windows();
+    if (!app.alerts().empty()) out.push_back(app._alertWindow());
+    return out;
+}
+}  // namespace detail
+
+// --- Entry point ---------------------------------------------------------------------------
+
+namespace {
+ApplicationRunner& runner() {
+    static auto* r = new ApplicationRunner();
+    return *r;
+}
+}  // namespace
+
+void setApplicationRunner(ApplicationRunner r) { runner() = std::move(r); }
+
+int applicationMain(int argc, char** argv, DelegateFactory makeDelegate) {
+    if (runner()) return runner()(argc, argv, std::move(makeDelegate));
+    auto& app = Application::shared();
+    app.launch(makeDelegate ? makeDelegate() : nullptr);
+    if (!app.isTerminated()) base::RunLoop::main().run();
+    return 0;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,171 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Touch.h"
+#include "platform/ui/UITypes.h"
+
+namespace platform::ui {
+
+class Application;
+class AlertPanel;
+
+// Posted through the default notification center (object: none) after the
+// delegate heard of a memory warning and before screens drop their views.
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification = "ApplicationDidReceiveMemoryWarning";
+
+// What the application's own code answers to the application object. Every
+// notice has an empty default; handle-open-URL answers NO unless overridden.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching(Application&) {}
+    virtual bool applicationHandleOpenURL(Application&, const std::string& /*url*/) { return false; }
+    virtual void applicationWillResignActive(Application&) {}
+    virtual void applicationDidBecomeActive(Application&) {}
+    virtual void applicationWillTerminate(Application&) {}
+    virtual void applicationDidReceiveMemoryWarning(Application&) {}
+    virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(Application&,
+                                                                            const std::vector<std::uint8_t>& /*token*/) {}
+    virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(Application&, const Error&) {}
+};
+
+using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
+
+// The application object: the delegate, the windows, the status bar, the
+// alerts on screen, and the entry points through which the system (the host,
+// a test) hands in URLs, touches, motions, rotations and memory warnings.
+// One per process; main thread only.
+class Application {
+public:
+    static Application& shared();
+
+    // --- Start ------------------------------------------------------------
+    // Installs the delegate, the layout hook of the run loop (also installed
+    // when the first window shows), and tells the delegate that launching
+    // has finished.
+    void launch(std::shared_ptr<ApplicationDelegate> delegate);
+    bool isLaunched() const { return _launched; }
+    std::shared_ptr<ApplicationDelegate> delegate() const { return _delegate; }
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { _delegate = std::move(delegate); }
+
+    // --- From the system ----------------------------------------------------
+    // The system hands the application a URL; the delegate's answer.
+    bool handOpenURL(const std::string& url);
+    // Every controller whose view is in no window drops it (viewDidUnload);
+    // the delegate hears first.
+    void receiveMemoryWarning();
+    // A shake: motion began and ended on the key window.
+    void shake();
+    // The device turns: its orientation changes and the controllers on screen
+    // are asked whether the interface follows.
+    void rotate(int deviceOrientation);
+    DeviceOrientation deviceOrientation() const;
+    InterfaceOrientation statusBarOrientation() const { return _interfaceOrientation; }
+    void resignActive();
+    void becomeActive();
+    bool isActive() const { return _active; }
+    // Tells the delegate and stops the main run loop.
+    void terminate();
+    bool isTerminated() const { return _terminated; }
+    // Push-notification registration results (nothing asks for them; a test
+    // may hand them in).
+    void deliverRemoteNotificationToken(const std::vector<std::uint8_t>& token);
+    void deliverRemoteNotificationError(const Error& error);
+
+    // --- To the system ------------------------------------------------------
+    // Hands a URL to another application (browser, mail, phone, store):
+    // recorded by platform::system::SystemUrls. False for a text without a scheme.
+    bool openURL(const std::string& url);
+    // Every URL handed on so far, in order.
+    std::vector<std::string> openedURLs() const;
+
+    // --- Windows ------------------------------------------------------------
+    std::shared_ptr<Window> keyWindow() const;
+    // Live visible windows, back to front.
+    std::vector<std::shared_ptr<Window>> windows() const;
+
+    // --- Status bar ---------------------------------------------------------
+    bool isStatusBarHidden() const { return _statusBarHidden; }
+    void setStatusBarHidden(bool hidden, bool animated = false);
+    StatusBarStyle statusBarStyle() const { return _statusBarStyle; }
+    void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+    struct StatusBarChange {
+        double time;  // monotonic seconds
+        bool hidden;
+    };
+    // Every change of the hidden flag, with its time.
+    const std::vector<StatusBarChange>& statusBarHistory() const { return _statusBarHistory; }
+
+    bool isNetworkActivityIndicatorVisible() const { return _networkActivity; }
+    void setNetworkActivityIndicatorVisible(bool on) { _networkActivity = on; }
+
+    // --- Alerts and action sheets -------------------------------------------
+    // Shown ones in showing order; the first is on screen, the rest wait.
+    const std::deque<std::shared_ptr<AlertPanel>>& alerts() const { return _alerts; }
+    std::shared_ptr<AlertPanel> visibleAlert() const { return _alerts.empty() ? nullptr : _alerts.front(); }
+
+    // --- Touches ------------------------------------------------------------
+    // One finger (0..4) at a screen point. Began hit-tests the topmost
+    // visible window (alerts above all); later phases go to the same view.
+    void sendTouch(TouchPhase phase, Point screenPoint, int finger = 0);
+    // A touch was taken over by a scroll view: the original view gets
+    // cancelled and the scroll view receives the rest.
+    void redirectTouch(int finger, const std::shared_ptr<View>& to);
+
+    // --- Layout -------------------------------------------------------------
+    // Runs pending layout passes in every window (the run loop's turn hook
+    // does this after each turn).
+    void layoutIfNeeded();
+    // The turn hook installed by launch(); a host that installs its own hook
+    // calls this from it.
+    static void turnHook();
+
+    // Forgets windows, alerts, delegate, status bar and orientation state,
+    // animations and records (between tests).
+    void reset();
+
+    // Internal: windows, controllers and alerts register themselves.
+    void _windowShown(Window* window);
+    void _windowHidden(Window* window);
+    void _makeKey(Window* window);
+    void _windowGone(Window* window);
+    void _showAlert(std::shared_ptr<AlertPanel> alert);
+    void _removeAlert(const AlertPanel* alert);
+    void _registerController(ViewController* vc);
+    void _unregisterController(ViewController* vc);
+    std::shared_ptr<Window> _alertWindow();
+
+private:
+    Application();
+    struct TouchState;
+    std::shared_ptr<ApplicationDelegate> _delegate;
+    bool _launched = false;
+    bool _hookInstalled = false;
+    bool _active = true;
+    bool _terminated = false;
+    bool _statusBarHidden = false;
+    StatusBarStyle _statusBarStyle = StatusBarStyle::Default;
+    std::vector<StatusBarChange> _statusBarHistory;
+    bool _networkActivity = false;
+    InterfaceOrientation _interfaceOrientation = InterfaceOrientation::Portrait;
+    std::vector<Window*> _windows;  // visible, back to front
+    Window* _keyWindow = nullptr;
+    std::deque<std::shared_ptr<AlertPanel>> _alerts;
+    std::shared_ptr<Window> _alertWindowRef;
+    std::vector<ViewController*> _controllers;
+    std::vector<std::shared_ptr<TouchState>> _touches;
+};
+
+// The entry point of an application: makes the delegate, launches, and runs
+// the main run loop until terminate. A host may install its own runner (the
+// desktop window, the headless script driver), which is then called instead.
+int applicationMain(int argc, char** argv, DelegateFactory makeDelegate);
+using ApplicationRunner = std::function<int(int argc, char** argv, DelegateFactory makeDelegate)>;
+void setApplicationRunner(ApplicationRunner runner);
+
+}  // namespace platform::ui

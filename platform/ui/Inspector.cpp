@@ -1,0 +1,253 @@
+#include "platform/ui/Inspector.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/base/Format.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+
+struct Walker {
+    std::vector<ScreenElement> out;
+
+    // `origin`: where the view's superview's content coordinates start on the
+    // screen; `clip`: what of the screen the ancestors leave visible.
+    void walk(View& v, int depth, Point origin, Rect clip, bool parentVisible) {
+        Rect f = v.presentationFrame();
+        Rect screen{origin.x + f.x(), origin.y + f.y(), f.width(), f.height()};
+        float alpha = v.presentationAlpha();
+        bool visible = parentVisible && !v.isHidden() && alpha > 0.01f;
+        bool onScreen = visible && screen.intersects(clip);
+        ScreenElement e;
+        e.kind = ScreenElement::Kind::View;
+        e.depth = depth;
+        e.className = v.className();
+        e.frame = screen;
+        e.alpha = alpha;
+        e.hidden = v.isHidden();
+        e.visible = onScreen;
+        e.tag = v.tag();
+        e.text = v.visibleText();
+        e.view = v.weak_from_this();
+        out.push_back(e);
+
+        Rect childClip = v.clipsToBounds() ? clip.intersection(screen) : clip;
+        Rect b = v.bounds();
+        Point content{screen.x() - b.x(), screen.y() - b.y()};
+        auto part = [&](ScreenElement::Kind kind, const std::string& cls, Rect local, std::string text) {
+            ScreenElement p;
+            p.kind = kind;
+            p.depth = depth + 1;
+            p.className = cls;
+            p.frame = local.offsetBy(content.x, content.y);
+            p.alpha = alpha;
+            p.visible = visible && p.frame.intersects(childClip);
+            p.text = std::move(text);
+            p.view = v.weak_from_this();
+            return p;
+        };
+
+        if (auto* bar = dynamic_cast<Bar*>(&v)) {
+            for (auto& slot : bar->slots()) {
+                if (slot.item && slot.item->isSpace()) continue;
+                ScreenElement::Kind kind = slot.role == BarItemSlot::Role::Title  ? ScreenElement::Kind::NavigationTitle
+                                           : slot.role == BarItemSlot::Role::Back ? ScreenElement::Kind::BackButton
+                                                                                  : ScreenElement::Kind::BarItem;
+                const char* cls = kind == ScreenElement::Kind::NavigationTitle ? "NavigationTitle"
+                                  : kind == ScreenElement::Kind::BackButton    ? "BackButton"
+                                                                               : "BarButtonItem";
+                auto p = part(kind, cls, slot.frame, slot.text);
+                p.item = slot.item;
+                if (slot.item) {
+                    p.enabled = slot.item->isEnabled();
+                    p.tag = slot.item->tag();
+                    if (auto s = slot.item->systemItem()) p.systemItem = int(*s);
+                }
+                out.push_back(p);
+            }
+        }
+        if (auto* table = dynamic_cast<TableView*>(&v)) {
+            for (auto& h : table->visibleHeaders())
+                out.push_back(part(ScreenElement::Kind::SectionHeader, "SectionHeader", h.frame, h.title));
+        }
+        if (auto* alert = dynamic_cast<AlertPanel*>(&v)) {
+            auto weakAlert = std::static_pointer_cast<AlertPanel>(alert->shared_from_this());
+            if (!alert->title().empty()) {
+                auto p = part(ScreenElement::Kind::AlertText, "AlertTitle", alert->titleFrame(), alert->title());
+                p.alert = weakAlert;
+                out.push_back(p);
+            }
+            if (!alert->message().empty()) {
+                auto p = part(ScreenElement::Kind::AlertText, "AlertMessage", alert->messageFrame(), alert->message());
+                p.alert = weakAlert;
+                out.push_back(p);
+            }
+            auto frames = alert->buttonFrames();
+            for (int i = 0; i < int(frames.size()); ++i) {
+                auto p = part(ScreenElement::Kind::AlertButton, "AlertButton", frames[i], alert->buttonTitleAtIndex(i));
+                p.alert = weakAlert;
+                p.buttonIndex = i;
+                out.push_back(p);
+            }
+        }
+        auto subs = v.subviews();
+        for (auto& s : subs) walk(*s, depth + 1, content, childClip, visible);
+    }
+};
+
+std::string fmtNum(float v) { return base::format("%g", double(v)); }
+
+}  // namespace
+
+std::vector<ScreenElement> Inspector::elements() {
+    auto& app = Application::shared();
+    app.layoutIfNeeded();
+    Walker w;
+    Rect screen = Screen::bounds();
+    if (!app.isStatusBarHidden()) {
+        ScreenElement s;
+        s.kind = ScreenElement::Kind::StatusBar;
+        s.className = "StatusBar";
+        s.frame = {0, 0, Screen::kWidth, Screen::kStatusBarHeight};
+        w.out.push_back(s);
+    }
+    for (auto& win : detail::screenWindows()) {
+        if (win->isHidden()) continue;
+        w.walk(*win, 0, {0, 0}, screen, true);
+    }
+    return w.out;
+}
+
+std::string Inspector::dump() {
+    std::ostringstream os;
+    for (auto& e : elements()) {
+        os << e.depth << ' ' << std::string(std::size_t(e.depth) * 2, ' ') << e.className << " (" << fmtNum(e.frame.x())
+           << ' ' << fmtNum(e.frame.y()) << ' ' << fmtNum(e.frame.width()) << ' ' << fmtNum(e.frame.height())
+           << ") alpha=" << fmtNum(e.alpha) << (e.hidden ? " hidden" : "");
+        if (!e.visible && !e.hidden) os << " offscreen";
+        if (!e.enabled) os << " disabled";
+        if (e.systemItem) os << " kind=" << *e.systemItem;
+        if (e.tag != 0) os << " tag=" << e.tag;
+        if (!e.text.empty()) {
+            std::string t = e.text;
+            std::replace(t.begin(), t.end(), '\n', ' ');
+            os << " \"" << t << '"';
+        }
+        os << '\n';
+    }
+    return os.str();
+}
+
+std::vector<std::string> Inspector::visibleTexts() {
+    std::vector<std::string> out;
+    for (auto& e : elements())
+        if (e.visible && !e.text.empty()) out.push_back(e.text);
+    return out;
+}
+
+std::optional<ScreenElement> Inspector::findVisibleText(const std::string& text) {
+    auto all = elements();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->visible && it->text == text) return *it;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->visible && !it->text.empty() && it->text.find(text) != std::string::npos) return *it;
+    return std::nullopt;
+}
+
+void Inspector::tapElement(const ScreenElement& e) {
+    if (e.kind == ScreenElement::Kind::AlertText) return;
+    Rect r = e.frame.intersection(Screen::bounds());
+    if (r.isEmpty()) r = e.frame;
+    Input::tap({r.midX(), r.midY()});
+}
+
+bool Inspector::tapText(const std::string& text) {
+    auto e = findVisibleText(text);
+    if (!e) return false;
+    tapElement(*e);
+    return true;
+}
+
+std::vector<std::shared_ptr<View>> Inspector::viewsOfClass(const std::string& className) {
+    std::vector<std::shared_ptr<View>> out;
+    for (auto& e : elements())
+        if (e.kind == ScreenElement::Kind::View && e.visible && e.className == className)
+            if (auto v = e.view.lock()) out.push_back(v);
+    return out;
+}
+
+// --- Input ---------------------------------------------------------------------------------
+
+namespace {
+constexpr double kStep = 1.0 / 60;
+void turn() { base::RunLoop::main().runOnce(); }
+}  // namespace
+
+void Input::touchDown(Point p, int finger) {
+    Application::shared().sendTouch(TouchPhase::Began, p, finger);
+    turn();
+}
+void Input::touchMove(Point p, int finger) {
+    Application::shared().sendTouch(TouchPhase::Moved, p, finger);
+    turn();
+}
+void Input::touchUp(Point p, int finger) {
+    Application::shared().sendTouch(TouchPhase::Ended, p, finger);
+    turn();
+}
+void Input::touchCancel(int finger) {
+    Application::shared().sendTouch(TouchPhase::Cancelled, {0, 0}, finger);
+    turn();
+}
+
+void Input::tap(Point p) {
+    touchDown(p);
+    touchUp(p);
+}
+
+void Input::hold(Point p, double seconds) {
+    touchDown(p);
+    base::RunLoop::main().advance(seconds);
+    touchUp(p);
+}
+
+namespace {
+void moveOver(Point from, Point to, double seconds) {
+    int steps = std::max(1, int(std::lround(seconds / kStep)));
+    double dt = seconds / steps;
+    for (int i = 1; i <= steps; ++i) {
+        base::RunLoop::main().advance(dt);
+        float k = float(i) / float(steps);
+        Application::shared().sendTouch(TouchPhase::Moved, {from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+        turn();
+    }
+}
+}  // namespace
+
+void Input::drag(Point from, Point to, double seconds) {
+    touchDown(from);
+    moveOver(from, to, seconds);
+    // Rest before lifting, so the release carries no speed.
+    base::RunLoop::main().advance(0.1);
+    Application::shared().sendTouch(TouchPhase::Stationary, to);
+    turn();
+    touchUp(to);
+}
+
+void Input::flick(Point from, Point to) {
+    touchDown(from);
+    moveOver(from, to, 0.1);
+    touchUp(to);
+}
+
+}  // namespace platform::ui

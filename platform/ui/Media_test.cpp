@@ -1,0 +1,194 @@
+#include "platform/ui/Media.h"
+
+#include <fstream>
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/UiTest.h"
+
+namespace platform::ui {
+namespace {
+
+using testing::UiTest;
+namespace fs = std::filesystem;
+
+class MediaTest : public UiTest {
+protected:
+    std::shared_ptr<graphics::Image> picture(int w = 4, int h = 3) {
+        auto img = std::make_shared<graphics::Image>(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) img->setPixel(x, y, {200, 10, 10, 255});
+        return img;
+    }
+    fs::path writeFile(const std::string& name, const std::string& bytes) {
+        auto p = _home / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    // A short RIFF/WAVE file of 16-bit mono silence.
+    static std::string wave() {
+        std::string data(8, '\0');
+        auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+        auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+        std::string fmt = u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16);
+        std::string body = "WAVE" + std::string("fmt ") + u32(16) + fmt + "data" + u32(std::uint32_t(data.size())) + data;
+        return "RIFF" + u32(std::uint32_t(body.size())) + body;
+    }
+};
+
+TEST_F(MediaTest, SavingAPictureStoresAFileAndCompletesOnTheMainLoop) {
+    std::vector<std::string> calls;
+    writeImageToSavedPhotosAlbum(picture(), [&](ImageRef image, std::optional<Error> error) {
+        calls.push_back(image && !error ? "saved" : "failed");
+    });
+    EXPECT_TRUE(calls.empty()) << "the completion comes later";
+    turn();
+    EXPECT_EQ(calls, (std::vector<std::string>{"saved"}));
+    auto saved = savedPhotos();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].parent_path(), fs::path(system::Home::photoAlbum()));
+    auto back = graphics::Image::fromFile(saved[0]);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelAt(1, 1), (graphics::Pixel{200, 10, 10, 255}));
+
+    writeImageToSavedPhotosAlbum(picture());
+    EXPECT_EQ(savedPhotos().size(), 2u) << "a second save is a second file";
+}
+
+TEST_F(MediaTest, SavingNothingOrIntoAnUnusableFolderCompletesWithAnError) {
+    std::vector<std::optional<Error>> errors;
+    auto record = [&](ImageRef, std::optional<Error> e) { errors.push_back(e); };
+    writeImageToSavedPhotosAlbum(nullptr, record);
+    auto blocker = writeFile("not-a-folder", "x");
+    setPhotoAlbumFolder(blocker / "album");
+    writeImageToSavedPhotosAlbum(picture(), record);
+    turn();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(errors[0]);
+    EXPECT_TRUE(errors[1]);
+}
+
+TEST_F(MediaTest, TheCompletionWaitsForTheAlbumsDelay) {
+    setPhotoAlbumCompletionDelay(1.5);
+    int done = 0;
+    writeImageToSavedPhotosAlbum(picture(), [&](ImageRef, std::optional<Error>) { ++done; });
+    advance(1.4);
+    EXPECT_EQ(done, 0);
+    advance(0.1);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(MediaTest, SoundsComeOnlyFromWaveFiles) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+    } cases[] = {
+        {"beep.wav", wave(), kSystemSoundNoError},
+        {"fake.wav", "ID3 not a wave at all", kSystemSoundErrorUnsupportedFile},
+        {"empty.wav", "", kSystemSoundErrorUnsupportedFile},
+    };
+    for (auto& c : cases) {
+        SystemSoundID id = 0;
+        EXPECT_EQ(createSystemSoundID(writeFile(c.name, c.bytes), &id), c.status) << c.name;
+        EXPECT_EQ(id != 0, c.status == kSystemSoundNoError) << c.name;
+    }
+    SystemSoundID id = 0;
+    EXPECT_EQ(createSystemSoundID(_home / "missing.wav", &id), kSystemSoundErrorFileUnreadable);
+}
+
+TEST_F(MediaTest, PlayedSoundsAndVibrationsAreRecorded) {
+    SystemSoundID id = 0;
+    ASSERT_EQ(createSystemSoundID(writeFile("beep.wav", wave()), &id), 0);
+    std::vector<std::string> heard;
+    setSoundOutput([&](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        heard.push_back(fs::path(path).filename().string() + " " + std::to_string(bytes.size()));
+    });
+    playSystemSound(id);
+    playSystemSound(kSystemSoundIDVibrate);
+    playSystemSound(9999);
+    auto played = playedSounds();
+    ASSERT_EQ(played.size(), 2u) << "an unknown sound plays nothing";
+    EXPECT_EQ(played[0].id, id);
+    EXPECT_EQ(played[1].id, 4095u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"beep.wav " + std::to_string(wave().size())}));
+    EXPECT_EQ(disposeSystemSoundID(id), 0);
+    playSystemSound(id);
+    EXPECT_EQ(playedSounds().size(), 2u) << "a disposed sound plays no more";
+    setSoundOutput(nullptr);
+}
+
+TEST_F(MediaTest, MoviePlayersTellTheEndOfPlaybackToEveryObserver) {
+    EXPECT_FALSE(MoviePlayerController::create("not a url"));
+    EXPECT_FALSE(MoviePlayerController::create("relative/path.mp4"));
+    auto player = MoviePlayerController::create("http://127.0.0.1/video.mp4");
+    ASSERT_TRUE(player);
+    int finished = 0;
+    auto owner = std::make_shared<int>(0);
+    base::NotificationCenter::defaultCenter().addObserver<int>(
+        owner, kMoviePlayerPlaybackDidFinishNotification, [&](int&, const base::Notification&) { ++finished; });
+    player->setScalingMode(2);
+    player->setBackgroundColor(Color::clear());
+    auto app = showWindow();
+    player->play();
+    EXPECT_EQ(MoviePlayerController::current(), player);
+    EXPECT_EQ(MoviePlayerController::playedPlayers().size(), 1u);
+    EXPECT_NE(Application::shared().keyWindow(), app) << "the player covers the screen";
+    ASSERT_TRUE(Inspector::findVisibleText("http://127.0.0.1/video.mp4"));
+    ASSERT_TRUE(Inspector::tapText("Done"));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(Application::shared().keyWindow(), app);
+    EXPECT_EQ(Application::shared().windows().size(), 1u);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(MoviePlayerController::current(), nullptr);
+    player->finishPlayback();
+    EXPECT_EQ(finished, 2) << "a test may end playback itself";
+    base::NotificationCenter::defaultCenter().removeObserver(owner.get());
+}
+
+class Picking : public ViewController, public ImagePickerControllerDelegate {
+public:
+    void imagePickerControllerDidFinishPickingImageEditingInfo(ImagePickerController& picker, ImageRef image,
+                                                               const std::map<std::string, std::string>&) override {
+        picked = image;
+        dismissModalViewControllerAnimated(false);
+        (void)picker;
+    }
+    ImageRef picked;
+};
+
+TEST_F(MediaTest, ThePickerOffersTheAlbumAndHandsOverThePickedPicture) {
+    writeImageToSavedPhotosAlbum(picture(8, 6));
+    auto window = showWindow();
+    auto screen = std::make_shared<Picking>();
+    window->setRootViewController(screen);
+    auto picker = std::make_shared<ImagePickerController>();
+    picker->setDelegate(std::static_pointer_cast<ImagePickerControllerDelegate>(screen));
+    screen->presentModalViewControllerAnimated(picker, false);
+    EXPECT_EQ(ImagePickerController::current(), picker);
+    ASSERT_EQ(picker->pictures().size(), 1u);
+
+    auto name = picker->pictures()[0].filename().string();
+    ASSERT_TRUE(Inspector::tapText(name)) << Inspector::dump();
+    ASSERT_TRUE(screen->picked);
+    EXPECT_EQ(screen->picked->size(), (Size{8, 6}));
+    EXPECT_EQ(screen->modalViewController(), nullptr);
+    EXPECT_EQ(ImagePickerController::current(), nullptr);
+
+    EXPECT_FALSE(picker->pickImageAtPath(writeFile("junk.png", "no picture")));
+}
+
+TEST_F(MediaTest, CancelClosesThePickerWhenTheDelegateDoesNotAnswer) {
+    auto window = showWindow();
+    auto screen = std::make_shared<Picking>();
+    window->setRootViewController(screen);
+    auto picker = std::make_shared<ImagePickerController>();
+    picker->setDelegate(std::static_pointer_cast<ImagePickerControllerDelegate>(screen));
+    screen->presentModalViewControllerAnimated(picker, false);
+    ASSERT_TRUE(Inspector::tapText("Cancel"));
+    advance(0.3);
+    EXPECT_EQ(screen->modalViewController(), nullptr);
+}
+
+}  // namespace
+}  // namespace platform::ui

@@ -1,0 +1,254 @@
+#include "platform/ui/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Format.h"
+#include "platform/graphics/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+using graphics::DrawingContext;
+
+namespace {
+
+void drawTree(View& v, DrawingContext& ctx, bool asRoot);
+
+void drawLayer(const Layer& layer, DrawingContext& ctx) {
+    if (layer.isHidden() || layer.opacity() <= 0.004f) return;
+    Rect f = layer.frame();
+    ctx.saveState();
+    if (layer.opacity() < 0.999f) ctx.setAlpha(ctx.alpha() * layer.opacity());
+    if (auto bg = layer.backgroundColor()) {
+        ctx.setFillColor(*bg);
+        if (layer.cornerRadius() > 0)
+            ctx.fillRoundedRect(f, layer.cornerRadius());
+        else
+            ctx.fillRect(f);
+    }
+    ctx.translate(f.x(), f.y());
+    for (auto& sub : layer.sublayers()) drawLayer(*sub, ctx);
+    ctx.restoreState();
+}
+
+void fillBackground(DrawingContext& ctx, const Color& color, const Rect& r, float radius) {
+    if (color.isPattern()) {
+        if (auto& img = color.patternImage()) {
+            ctx.saveState();
+            if (radius > 0) {
+                ctx.beginPath();
+                ctx.addRoundedRect(r, radius);
+                ctx.clipToPath();
+            }
+            ctx.drawTiledImage(*img, r);
+            ctx.restoreState();
+        }
+        return;
+    }
+    if (color.alpha() <= 0) return;
+    ctx.setFillColor(color);
+    if (radius > 0)
+        ctx.fillRoundedRect(r, radius);
+    else
+        ctx.fillRect(r);
+}
+
+// Direction of a transition's movement, as a fraction of the view's size.
+Point transitionDirection(const std::string& subtype) {
+    if (subtype == kTransitionFromLeft) return {-1, 0};
+    if (subtype == kTransitionFromTop) return {0, -1};
+    if (subtype == kTransitionFromBottom) return {0, 1};
+    return {1, 0};
+}
+
+void drawContent(View& v, DrawingContext& ctx, const Rect& b) {
+    float radius = v.layer().cornerRadius();
+    if (auto bg = v.presentationBackgroundColor()) fillBackground(ctx, *bg, b, radius);
+    ctx.saveState();
+    {
+        DrawingContext::CurrentScope scope(ctx);
+        v.drawRect(b);
+    }
+    ctx.restoreState();
+    // Subviews and free-standing sublayers, by the order they were added.
+    auto subs = v.subviews();
+    const auto& layers = v.layer().sublayers();
+    std::size_t li = 0, si = 0;
+    while (si < subs.size() || li < layers.size()) {
+        bool takeLayer = li < layers.size() && (si >= subs.size() || layers[li]->zOrder() < subs[si]->zOrder());
+        if (takeLayer) {
+            drawLayer(*layers[li++], ctx);
+        } else {
+            drawTree(*subs[si++], ctx, false);
+        }
+    }
+}
+
+void drawTree(View& v, DrawingContext& ctx, bool asRoot) {
+    float alpha = asRoot ? 1.0f : v.presentationAlpha();
+    if (!asRoot && (v.isHidden() || alpha <= 0.004f)) return;
+    Rect f = asRoot ? Rect{0, 0, v.bounds().width(), v.bounds().height()} : v.presentationFrame();
+    Rect b = v.bounds();
+    b.size = f.size;
+    ctx.saveState();
+    ctx.translate(f.x(), f.y());
+    if (!asRoot && v.clipsToBounds()) {
+        // Nothing of a clipping view shows outside the area being drawn.
+        Rect clip = ctx.clipBoundingBox();
+        if (!clip.intersects({0, 0, f.width(), f.height()})) {
+            ctx.restoreState();
+            return;
+        }
+    }
+    bool group = alpha < 0.999f;
+    if (group) ctx.beginTransparencyLayer();
+    float radius = v.layer().cornerRadius();
+    if (v.clipsToBounds()) {
+        if (radius > 0) {
+            ctx.beginPath();
+            ctx.addRoundedRect({0, 0, f.width(), f.height()}, radius);
+            ctx.clipToPath();
+        } else {
+            ctx.clipToRect({0, 0, f.width(), f.height()});
+        }
+    }
+
+    const LayerAnimation* transition = nullptr;
+    double now = detail::now();
+    for (auto& a : v.layer().animations())
+        if (a.isRunningAt(now) && a.beginTime <= now) transition = &a;
+    auto snapshot = v.layer().transitionSnapshot();
+    if (!transition || !snapshot) {
+        ctx.translate(-b.x(), -b.y());
+        drawContent(v, ctx, b);
+    } else {
+        const auto& t = transition->transition;
+        double p = t.duration > 0 ? detail::easeNamed(t.timingFunction, (now - transition->beginTime) / t.duration) : 1;
+        Rect whole{0, 0, f.width(), f.height()};
+        Point dir = transitionDirection(t.subtype);
+        auto content = [&](float dx, float dy) {
+            ctx.saveState();
+            ctx.translate(dx - b.x(), dy - b.y());
+            drawContent(v, ctx, b);
+            ctx.restoreState();
+        };
+        auto old = [&](float dx, float dy, float a) {
+            ctx.saveState();
+            ctx.setAlpha(ctx.alpha() * a);
+            ctx.drawImage(*snapshot, whole.offsetBy(dx, dy));
+            ctx.restoreState();
+        };
+        float w = f.width(), h = f.height();
+        ctx.saveState();
+        ctx.clipToRect(whole);
+        if (t.type == kTransitionPush) {
+            content(float(dir.x * w * (1 - p)), float(dir.y * h * (1 - p)));
+            old(float(-dir.x * w * p), float(-dir.y * h * p), 1);
+        } else if (t.type == kTransitionMoveIn) {
+            old(0, 0, 1);
+            content(float(dir.x * w * (1 - p)), float(dir.y * h * (1 - p)));
+        } else if (t.type == kTransitionReveal) {
+            content(0, 0);
+            old(float(-dir.x * w * p), float(-dir.y * h * p), 1);
+        } else if (t.type == "curlUp") {
+            content(0, 0);
+            old(0, float(-h * p), 1);
+        } else if (t.type == "curlDown") {
+            old(0, 0, 1);
+            content(0, float(-h * (1 - p)));
+        } else {
+            content(0, 0);
+            old(0, 0, float(1 - p));
+        }
+        ctx.restoreState();
+    }
+    if (group) ctx.endTransparencyLayer(alpha);
+    ctx.restoreState();
+}
+
+void drawStatusBar(DrawingContext& ctx) {
+    auto& app = Application::shared();
+    Rect r{0, 0, Screen::kWidth, Screen::kStatusBarHeight};
+    Color text = Color::white();
+    switch (app.statusBarStyle()) {
+        case StatusBarStyle::Default:
+            draw::verticalGradient(ctx, r, draw::hex(0xd4d4d4), draw::hex(0x9d9d9d));
+            text = Color::black();
+            break;
+        case StatusBarStyle::BlackTranslucent:
+            ctx.setFillColor(Color::fromWhite(0, 0.5f));
+            ctx.fillRect(r);
+            break;
+        case StatusBarStyle::BlackOpaque:
+            ctx.setFillColor(Color::black());
+            ctx.fillRect(r);
+            break;
+    }
+    static const graphics::Font font = graphics::Font::boldSystemFont(12);
+    // Signal bars and the carrier.
+    ctx.setFillColor(text);
+    for (int i = 0; i < 5; ++i) ctx.fillRect({4.0f + i * 4, 14.0f - i * 2, 3, 3.0f + i * 2});
+    draw::text(ctx, "Vorl", {26, 0, 60, 20}, font, text, TextAlignment::Left);
+    // The time of day from the wall clock.
+    std::time_t secs = static_cast<std::time_t>(base::Clock::secondsSince1970());
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+    draw::text(ctx, base::format("%d:%02d %s", hour, tm.tm_min, tm.tm_hour < 12 ? "AM" : "PM"), r, font, text);
+    // The battery.
+    Rect battery{Screen::kWidth - 30, 5, 22, 10};
+    ctx.setStrokeColor(text);
+    ctx.setLineWidth(1);
+    ctx.strokeRect(battery);
+    ctx.fillRect({battery.maxX(), 8, 2, 4});
+    ctx.fillRect(battery.insetBy(2, 2));
+}
+
+}  // namespace
+
+void Renderer::drawScreen(DrawingContext& ctx) {
+    auto& app = Application::shared();
+    app.layoutIfNeeded();
+    ctx.saveState();
+    ctx.setFillColor(Color::black());
+    ctx.fillRect(Screen::bounds());
+    auto windows = app.windows();
+    for (auto& w : windows) drawTree(*w, ctx, false);
+    if (!app.isStatusBarHidden()) drawStatusBar(ctx);
+    if (!app.alerts().empty()) drawTree(*app._alertWindow(), ctx, false);
+    ctx.restoreState();
+}
+
+std::shared_ptr<graphics::Image> Renderer::renderScreen(float scale) {
+    auto ctx = DrawingContext::forSize(Screen::bounds().size, scale);
+    drawScreen(*ctx);
+    return ctx->makeImage();
+}
+
+void Renderer::drawView(View& view, DrawingContext& ctx) {
+    view.layoutIfNeeded();
+    drawTree(view, ctx, true);
+}
+
+std::shared_ptr<graphics::Image> Renderer::renderView(View& view, float scale) {
+    Size s = view.bounds().size;
+    if (s.width < 1 || s.height < 1) return nullptr;
+    auto ctx = DrawingContext::forSize(s, scale);
+    drawView(view, *ctx);
+    return ctx->makeImage();
+}
+
+bool Renderer::writeScreenPNG(const std::filesystem::path& file, float scale) {
+    auto image = renderScreen(scale);
+    return image && image->writePNG(file);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/ui/UITypes.h"
+
+namespace platform::ui {
+
+// The phone's one screen: 320 x 480 points in portrait.
+class Screen {
+public:
+    static constexpr float kWidth = 320;
+    static constexpr float kHeight = 480;
+    static constexpr float kStatusBarHeight = 20;
+
+    static Rect bounds() { return {0, 0, kWidth, kHeight}; }
+    // The bounds less the status bar when it shows.
+    static Rect applicationFrame();
+};
+
+}  // namespace platform::ui

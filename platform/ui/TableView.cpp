@@ -1,0 +1,622 @@
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/DrawingContext.h"
+#include "platform/ui/Draw.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+
+namespace platform::ui {
+
+using graphics::DrawingContext;
+using graphics::Font;
+
+namespace {
+constexpr float kGroupedInset = 10;
+constexpr float kGroupedGap = 10;
+constexpr float kGroupedTitleHeight = 28;
+constexpr float kCornerRadius = 8;
+constexpr float kAccessoryWidth = 30;
+
+void labelsHighlight(View& v, bool on) {
+    for (auto& s : v.subviews()) {
+        if (auto* l = dynamic_cast<Label*>(s.get())) l->setHighlighted(on);
+        labelsHighlight(*s, on);
+    }
+}
+
+// The outline of a grouped row: rounded at the ends of its section.
+void groupedPath(DrawingContext& ctx, const Rect& r, bool first, bool last) {
+    float rt = first ? kCornerRadius : 0, rb = last ? kCornerRadius : 0;
+    ctx.beginPath();
+    ctx.moveTo({r.x(), r.y() + rt});
+    if (rt > 0)
+        ctx.addArcToPoint({r.x(), r.y()}, {r.x() + rt, r.y()}, rt);
+    ctx.addLineTo({r.maxX() - rt, r.y()});
+    if (rt > 0) ctx.addArcToPoint({r.maxX(), r.y()}, {r.maxX(), r.y() + rt}, rt);
+    ctx.addLineTo({r.maxX(), r.maxY() - rb});
+    if (rb > 0) ctx.addArcToPoint({r.maxX(), r.maxY()}, {r.maxX() - rb, r.maxY()}, rb);
+    ctx.addLineTo({r.x() + rb, r.maxY()});
+    if (rb > 0) ctx.addArcToPoint({r.x(), r.maxY()}, {r.x(), r.maxY() - rb}, rb);
+    ctx.closePath();
+}
+}  // namespace
+
+// --- TableViewCell -------------------------------------------------------------------
+
+TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
+    : View(Rect{0, 0, Screen::kWidth, kDefaultRowHeight}), _style(style), _reuseIdentifier(std::move(reuseIdentifier)) {
+    setBackgroundColor(std::nullopt);
+    _contentView = std::make_shared<View>(bounds());
+    _contentView->setBackgroundColor(std::nullopt);
+    _contentView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    addSubview(_contentView);
+}
+
+TableViewCell::TableViewCell(const Rect& frame, std::string reuseIdentifier)
+    : TableViewCell(TableViewCellStyle::Default, std::move(reuseIdentifier)) {
+    setFrame(frame);
+}
+
+Label& TableViewCell::textLabel() {
+    if (!_textLabel) {
+        _textLabel = std::make_shared<Label>();
+        _textLabel->setBackgroundColor(std::nullopt);
+        _textLabel->setFont(Font::boldSystemFont(_style == TableViewCellStyle::Default ? 20 : 17));
+        _textLabel->setHighlightedTextColor(Color::white());
+        _contentView->addSubview(_textLabel);
+        setNeedsLayout();
+    }
+    return *_textLabel;
+}
+
+Label& TableViewCell::detailTextLabel() {
+    if (!_detailTextLabel) {
+        _detailTextLabel = std::make_shared<Label>();
+        _detailTextLabel->setBackgroundColor(std::nullopt);
+        _detailTextLabel->setFont(Font::systemFont(14));
+        _detailTextLabel->setTextColor(draw::hex(0x808080));
+        _detailTextLabel->setHighlightedTextColor(Color::white());
+        _contentView->addSubview(_detailTextLabel);
+        setNeedsLayout();
+    }
+    return *_detailTextLabel;
+}
+
+ImageView& TableViewCell::imageView() {
+    if (!_imageView) {
+        _imageView = std::make_shared<ImageView>();
+        _contentView->insertSubviewAtIndex(_imageView, 0);
+        setNeedsLayout();
+    }
+    return *_imageView;
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
+    _accessory = type;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TableViewCell::setSelectedAnimated(bool selected, bool) {
+    _selected = selected;
+    applyHighlight(_selected || _highlighted);
+}
+
+void TableViewCell::setHighlightedAnimated(bool highlighted, bool) {
+    _highlighted = highlighted;
+    applyHighlight(_selected || _highlighted);
+}
+
+void TableViewCell::applyHighlight(bool on) {
+    labelsHighlight(*_contentView, on && _selectionStyle != TableViewCellSelectionStyle::None);
+    setNeedsDisplay();
+}
+
+void TableViewCell::layoutSubviews() {
+    Rect b = bounds();
+    float accessory = _accessory == TableViewCellAccessoryType::None ? 0 : kAccessoryWidth;
+    _contentView->setFrame({0, 0, b.width() - accessory, b.height()});
+    float x = 10;
+    if (_imageView && _imageView->image()) {
+        Size s = _imageView->image()->size();
+        _imageView->setFrame({x, (b.height() - s.height) / 2, s.width, s.height});
+        x += s.width + 10;
+    }
+    float w = std::max(0.0f, _contentView->frame().width() - x - 10);
+    if (_textLabel && _detailTextLabel && _style == TableViewCellStyle::Subtitle) {
+        _textLabel->setFrame({x, 2, w, b.height() / 2 + 2});
+        _detailTextLabel->setFrame({x, b.height() / 2 + 2, w, b.height() / 2 - 4});
+    } else if (_textLabel && _detailTextLabel) {
+        _textLabel->setFrame({x, 0, w * 0.55f, b.height()});
+        _detailTextLabel->setFrame({x + w * 0.55f, 0, w * 0.45f, b.height()});
+        _detailTextLabel->setTextAlignment(TextAlignment::Right);
+    } else if (_textLabel) {
+        _textLabel->setFrame({x, 0, w, b.height()});
+    }
+}
+
+void TableViewCell::drawRect(const Rect&) {
+    auto* ctx = DrawingContext::current();
+    if (!ctx) return;
+    Rect b = bounds();
+    bool lit = (_selected || _highlighted) && _selectionStyle != TableViewCellSelectionStyle::None;
+    Color top = _selectionStyle == TableViewCellSelectionStyle::Gray ? draw::hex(0xbababa) : draw::hex(0x058cf5);
+    Color bottom = _selectionStyle == TableViewCellSelectionStyle::Gray ? draw::hex(0x8f8f8f) : draw::hex(0x015fe6);
+    if (_grouped) {
+        Rect r = b.insetBy(0.5f, 0);
+        r = {r.x(), r.y() + (_firstInSection ? 0.5f : 0), r.width(), r.height() - (_firstInSection ? 0.5f : 0) -
+                                                                          (_lastInSection ? 0.5f : 0)};
+        groupedPath(*ctx, r, _firstInSection, _lastInSection);
+        ctx->saveState();
+        ctx->clipToPath();
+        if (lit)
+            ctx->drawLinearGradient({{0, top}, {1, bottom}}, {0, b.y()}, {0, b.maxY()});
+        else {
+            ctx->setFillColor(Color::white());
+            ctx->fillRect(b);
+        }
+        ctx->restoreState();
+        groupedPath(*ctx, r, _firstInSection, _lastInSection);
+        ctx->setStrokeColor(draw::hex(0xababab));
+        ctx->setLineWidth(1);
+        ctx->strokePath();
+    } else {
+        if (lit) {
+            draw::verticalGradient(*ctx, b, top, bottom);
+        } else if (!backgroundColor()) {
+            ctx->setFillColor(Color::white());
+            ctx->fillRect(b);
+        }
+        ctx->setFillColor(draw::hex(0xe0e0e0));
+        ctx->fillRect({b.x(), b.maxY() - 1, b.width(), 1});
+    }
+    float cx = b.maxX() - 17, cy = b.midY();
+    Color mark = lit ? Color::white() : draw::hex(0x7f7f7f);
+    ctx->saveState();
+    switch (_accessory) {
+        case TableViewCellAccessoryType::DisclosureIndicator:
+            ctx->setStrokeColor(mark);
+            ctx->setLineWidth(3);
+            ctx->beginPath();
+            ctx->moveTo({cx - 3, cy - 6});
+            ctx->addLineTo({cx + 3, cy});
+            ctx->addLineTo({cx - 3, cy + 6});
+            ctx->strokePath();
+            break;
+        case TableViewCellAccessoryType::Checkmark:
+            ctx->setStrokeColor(lit ? Color::white() : draw::hex(0x324f85));
+            ctx->setLineWidth(3);
+            ctx->beginPath();
+            ctx->moveTo({cx - 7, cy});
+            ctx->addLineTo({cx - 2, cy + 5});
+            ctx->addLineTo({cx + 7, cy - 7});
+            ctx->strokePath();
+            break;
+        case TableViewCellAccessoryType::DetailDisclosureButton:
+            ctx->setFillColor(draw::hex(0x2a6df1));
+            ctx->fillEllipseInRect({cx - 10, cy - 10, 20, 20});
+            ctx->setStrokeColor(Color::white());
+            ctx->setLineWidth(2.5f);
+            ctx->beginPath();
+            ctx->moveTo({cx - 2, cy - 5});
+            ctx->addLineTo({cx + 3, cy});
+            ctx->addLineTo({cx - 2, cy + 5});
+            ctx->strokePath();
+            break;
+        case TableViewCellAccessoryType::None: break;
+    }
+    ctx->restoreState();
+}
+
+std::string TableViewCell::visibleText() const { return {}; }
+
+// --- TableView ------------------------------------------------------------------------------
+
+TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), _style(style) {
+    if (style == TableViewStyle::Plain) setBackgroundColor(Color::white());
+    else setBackgroundColor(std::nullopt);
+}
+
+void TableView::setDataSource(WeakRef<TableViewDataSource> dataSource) {
+    _dataSource = std::move(dataSource);
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setDelegate(WeakRef<TableViewDelegate> delegate) {
+    _tableDelegate = delegate;
+    ScrollView::setDelegate(WeakRef<ScrollViewDelegate>(delegate));
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setRowHeight(float height) {
+    _rowHeight = height;
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::setSectionHeaderHeight(float height) {
+    _headerHeight = height;
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::reloadData() {
+    _loaded = true;
+    for (auto& [ip, cell] : _cells) cell->removeFromSuperview();
+    _cells.clear();
+    _selected.reset();
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::ensureGeometry() {
+    if (_geometryValid) return;
+    _geometryValid = true;
+    _sections.clear();
+    auto ds = _dataSource.lock();
+    auto dl = _tableDelegate.lock();
+    bool grouped = _style == TableViewStyle::Grouped;
+    float y = 0;
+    if (ds) {
+        int n = std::max(0, ds->numberOfSectionsInTableView(*this));
+        for (int s = 0; s < n; ++s) {
+            SectionGeometry g;
+            auto title = ds->tableViewTitleForHeaderInSection(*this, s);
+            if (title && !title->empty()) g.title = title;
+            std::optional<float> custom = dl ? dl->tableViewHeightForHeaderInSection(*this, s) : std::nullopt;
+            if (grouped) {
+                y += kGroupedGap;
+                g.headerTop = y;
+                g.headerHeight = custom.value_or(g.title ? kGroupedTitleHeight : 0);
+            } else {
+                g.headerTop = y;
+                g.headerHeight = custom.value_or(g.title ? _headerHeight : 0);
+            }
+            y += g.headerHeight;
+            g.rowsTop = y;
+            int rows = std::max(0, ds->tableViewNumberOfRowsInSection(*this, s));
+            for (int r = 0; r < rows; ++r) {
+                float h = _rowHeight;
+                if (dl)
+                    if (auto hh = dl->tableViewHeightForRowAtIndexPath(*this, {s, r})) h = *hh;
+                g.rowTops.push_back(y);
+                g.rowHeights.push_back(h);
+                y += h;
+            }
+            if (grouped) y += kGroupedGap;
+            g.bottom = y;
+            _sections.push_back(std::move(g));
+        }
+    }
+    setContentSize({bounds().width(), y});
+}
+
+int TableView::numberOfSections() {
+    ensureGeometry();
+    return int(_sections.size());
+}
+
+int TableView::numberOfRowsInSection(int section) {
+    ensureGeometry();
+    if (section < 0 || section >= int(_sections.size())) return 0;
+    return int(_sections[section].rowTops.size());
+}
+
+std::optional<std::string> TableView::headerTitleForSection(int section) {
+    ensureGeometry();
+    if (section < 0 || section >= int(_sections.size())) return std::nullopt;
+    return _sections[section].title;
+}
+
+Rect TableView::rectForRowAtIndexPath(const IndexPath& ip) {
+    ensureGeometry();
+    if (ip.section < 0 || ip.section >= int(_sections.size())) return {};
+    auto& g = _sections[ip.section];
+    if (ip.row < 0 || ip.row >= int(g.rowTops.size())) return {};
+    float w = bounds().width();
+    if (_style == TableViewStyle::Grouped) return {kGroupedInset, g.rowTops[ip.row], w - 2 * kGroupedInset, g.rowHeights[ip.row]};
+    return {0, g.rowTops[ip.row], w, g.rowHeights[ip.row]};
+}
+
+Rect TableView::rectForHeaderInSection(int section) {
+    ensureGeometry();
+    if (section < 0 || section >= int(_sections.size())) return {};
+    auto& g = _sections[section];
+    return {0, g.headerTop, bounds().width(), g.headerHeight};
+}
+
+std::optional<IndexPath> TableView::rowAtContentPoint(Point p) {
+    ensureGeometry();
+    for (int s = 0; s < int(_sections.size()); ++s) {
+        auto& g = _sections[s];
+        for (int r = 0; r < int(g.rowTops.size()); ++r)
+            if (p.y >= g.rowTops[r] && p.y < g.rowTops[r] + g.rowHeights[r]) {
+                Rect rr = rectForRowAtIndexPath({s, r});
+                if (p.x >= rr.x() && p.x < rr.maxX()) return IndexPath{s, r};
+                return std::nullopt;
+            }
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point contentPoint) { return rowAtContentPoint(contentPoint); }
+
+TableViewCellRef TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
+    for (auto& [p, c] : _cells)
+        if (p == ip) return c;
+    return nullptr;
+}
+
+std::vector<TableViewCellRef> TableView::visibleCells() const {
+    auto sorted = _cells;
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<TableViewCellRef> out;
+    for (auto& [p, c] : sorted) out.push_back(c);
+    return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+    std::vector<IndexPath> out;
+    for (auto& [p, c] : _cells) out.push_back(p);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void TableView::placeCell(const IndexPath& ip, const TableViewCellRef& cell) {
+    auto& g = _sections[ip.section];
+    cell->_grouped = _style == TableViewStyle::Grouped;
+    cell->_firstInSection = ip.row == 0;
+    cell->_lastInSection = ip.row == int(g.rowTops.size()) - 1;
+    cell->setFrame(rectForRowAtIndexPath(ip));
+    cell->setNeedsLayout();
+    cell->setNeedsDisplay();
+}
+
+void TableView::updateVisibleCells() {
+    auto ds = _dataSource.lock();
+    Rect b = bounds();
+    float top = b.y(), bottom = b.maxY();
+    std::vector<IndexPath> wanted;
+    for (int s = 0; s < int(_sections.size()); ++s) {
+        auto& g = _sections[s];
+        if (g.bottom <= top || g.rowsTop >= bottom) continue;
+        for (int r = 0; r < int(g.rowTops.size()); ++r) {
+            float y0 = g.rowTops[r], y1 = y0 + g.rowHeights[r];
+            if (y1 > top && y0 < bottom && g.rowHeights[r] > 0) wanted.push_back({s, r});
+        }
+    }
+    // Rows that left the screen go.
+    for (auto it = _cells.begin(); it != _cells.end();) {
+        if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
+            it->second->removeFromSuperview();
+            it = _cells.erase(it);
+        } else {
+            placeCell(it->first, it->second);
+            ++it;
+        }
+    }
+    if (!ds) return;
+    int below = int(_cells.size());
+    for (auto& ip : wanted) {
+        if (cellForRowAtIndexPath(ip)) continue;
+        _cellRequests.push_back({ip, detail::now()});
+        auto cell = ds->tableViewCellForRowAtIndexPath(*this, ip);
+        // The data source may have changed the table meanwhile.
+        if (!_geometryValid || ip.section >= int(_sections.size()) ||
+            ip.row >= int(_sections[ip.section].rowTops.size()))
+            return;
+        if (!cell) continue;
+        cell->removeFromSuperview();
+        // Rows lie below the table's other subviews.
+        insertSubviewAtIndex(cell, below++);
+        _cells.emplace_back(ip, cell);
+        placeCell(ip, cell);
+        if (_selected && *_selected == ip) cell->setSelected(true);
+    }
+}
+
+void TableView::layoutSubviews() {
+    if (!_loaded) {
+        _loaded = true;
+        _geometryValid = false;
+    }
+    ensureGeometry();
+    updateVisibleCells();
+    if (!_geometryValid) setNeedsLayout();
+}
+
+void TableView::boundsSizeChanged(Size) {
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::contentOffsetChanged() { setNeedsLayout(); }
+
+std::vector<TableView::HeaderSlot> TableView::visibleHeaders() const {
+    std::vector<HeaderSlot> out;
+    Rect b = bounds();
+    for (int s = 0; s < int(_sections.size()); ++s) {
+        auto& g = _sections[s];
+        if (!g.title || g.headerHeight <= 0) continue;
+        Rect r{0, g.headerTop, b.width(), g.headerHeight};
+        if (r.maxY() > b.y() && r.y() < b.maxY()) out.push_back({s, *g.title, r});
+    }
+    return out;
+}
+
+void TableView::drawRect(const Rect&) {
+    auto* ctx = DrawingContext::current();
+    if (!ctx) return;
+    Rect b = bounds();
+    bool grouped = _style == TableViewStyle::Grouped;
+    if (grouped && !backgroundColor()) {
+        ctx->setFillColor(draw::hex(0xc5ccd4));
+        ctx->fillRect(b);
+        ctx->setFillColor(draw::hex(0xcbd2d8));
+        for (float x = std::floor(b.x() / 7) * 7; x < b.maxX(); x += 7) ctx->fillRect({x, b.y(), 3, b.height()});
+    }
+    static const Font groupedFont = Font::boldSystemFont(17);
+    static const Font plainFont = Font::boldSystemFont(18);
+    for (auto& h : visibleHeaders()) {
+        if (grouped) {
+            Rect t{h.frame.x() + 20, h.frame.y(), h.frame.width() - 40, h.frame.height()};
+            draw::text(*ctx, h.title, t.offsetBy(0, 1), groupedFont, Color::fromWhite(1, 0.8f), TextAlignment::Left);
+            draw::text(*ctx, h.title, t, groupedFont, draw::hex(0x4c566c), TextAlignment::Left);
+        } else {
+            draw::verticalGradient(*ctx, h.frame, draw::hex(0x90a4b6), draw::hex(0xb8c4d0));
+            draw::text(*ctx, h.title, {h.frame.x() + 12, h.frame.y(), h.frame.width() - 24, h.frame.height()}, plainFont,
+                       Color::white(), TextAlignment::Left);
+        }
+    }
+}
+
+void TableView::selectFromTouch(const IndexPath& ip) {
+    if (_selected && *_selected != ip)
+        if (auto old = cellForRowAtIndexPath(*_selected)) old->setSelected(false);
+    _selected = ip;
+    if (auto cell = cellForRowAtIndexPath(ip)) {
+        cell->setHighlightedAnimated(false, false);
+        cell->setSelected(true);
+    }
+    if (auto d = _tableDelegate.lock()) d->tableViewDidSelectRowAtIndexPath(*this, ip);
+}
+
+void TableView::tapRowAtIndexPath(const IndexPath& ip) {
+    layoutIfNeeded();
+    if (ip.section < 0 || ip.section >= numberOfSections() || ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section))
+        return;
+    selectFromTouch(ip);
+}
+
+void TableView::touchesBeganWithEvent(const TouchSet& touches, const Event&) {
+    _touchRow = rowAtContentPoint(touches.front()->locationInView(this));
+    if (_touchRow)
+        if (auto cell = cellForRowAtIndexPath(*_touchRow)) cell->setHighlightedAnimated(true, false);
+}
+
+void TableView::touchesEndedWithEvent(const TouchSet& touches, const Event&) {
+    auto row = std::move(_touchRow);
+    _touchRow.reset();
+    if (!row) return;
+    auto cell = cellForRowAtIndexPath(*row);
+    if (cell) cell->setHighlightedAnimated(false, false);
+    auto now = rowAtContentPoint(touches.front()->locationInView(this));
+    if (now && *now == *row) selectFromTouch(*row);
+}
+
+void TableView::touchesCancelledWithEvent(const TouchSet&, const Event&) {
+    if (_touchRow)
+        if (auto cell = cellForRowAtIndexPath(*_touchRow)) cell->setHighlightedAnimated(false, false);
+    _touchRow.reset();
+}
+
+void TableView::selectRowAtIndexPathAnimatedScrollPosition(std::optional<IndexPath> ip, bool animated,
+                                                           TableViewScrollPosition position) {
+    if (_selected)
+        if (auto old = cellForRowAtIndexPath(*_selected)) old->setSelected(false);
+    _selected = ip;
+    if (!ip) return;
+    if (auto cell = cellForRowAtIndexPath(*ip)) cell->setSelected(true);
+    if (position != TableViewScrollPosition::None) scrollToRowAtIndexPathAtScrollPositionAnimated(*ip, position, animated);
+}
+
+void TableView::deselectRowAtIndexPathAnimated(const IndexPath& ip, bool animated) {
+    if (_selected && *_selected == ip) _selected.reset();
+    if (auto cell = cellForRowAtIndexPath(ip)) cell->setSelectedAnimated(false, animated);
+}
+
+void TableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& ips, TableViewRowAnimation) {
+    auto sorted = ips;
+    std::sort(sorted.begin(), sorted.end());
+    for (auto& ip : sorted) {
+        for (auto& [p, c] : _cells)
+            if (p.section == ip.section && p.row >= ip.row) p.row++;
+        if (_selected && _selected->section == ip.section && _selected->row >= ip.row) _selected->row++;
+    }
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::deleteRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& ips, TableViewRowAnimation) {
+    auto sorted = ips;
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (auto& ip : sorted) {
+        for (auto it = _cells.begin(); it != _cells.end();) {
+            if (it->first == ip) {
+                it->second->removeFromSuperview();
+                it = _cells.erase(it);
+            } else {
+                if (it->first.section == ip.section && it->first.row > ip.row) it->first.row--;
+                ++it;
+            }
+        }
+        if (_selected && *_selected == ip) _selected.reset();
+    }
+    _geometryValid = false;
+    setNeedsLayout();
+}
+
+void TableView::scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& ip, TableViewScrollPosition position,
+                                                               bool animated) {
+    Rect r = rectForRowAtIndexPath(ip);
+    Rect b = bounds();
+    float y = b.y();
+    switch (position) {
+        case TableViewScrollPosition::Top: y = r.y(); break;
+        case TableViewScrollPosition::Middle: y = r.midY() - b.height() / 2; break;
+        case TableViewScrollPosition::Bottom: y = r.maxY() - b.height(); break;
+        case TableViewScrollPosition::None:
+            if (r.y() < b.y()) y = r.y();
+            else if (r.maxY() > b.maxY()) y = r.maxY() - b.height();
+            break;
+    }
+    Point m = maximumContentOffset();
+    setContentOffsetAnimated({b.x(), std::clamp(y, 0.0f, m.y)}, animated);
+}
+
+// --- TableViewController ------------------------------------------------------------------------
+
+TableViewController::TableViewController(TableViewStyle style) : _style(style) {}
+
+void TableViewController::loadView() {
+    auto table = std::make_shared<TableView>(Screen::applicationFrame(), _style);
+    table->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    setTableView(table);
+}
+
+std::shared_ptr<TableView> TableViewController::tableView() {
+    return std::dynamic_pointer_cast<TableView>(view());
+}
+
+void TableViewController::setTableView(std::shared_ptr<TableView> table) {
+    if (!table) return;
+    auto self = std::static_pointer_cast<TableViewController>(weak_from_this().lock());
+    if (self) {
+        table->setDataSource(WeakRef<TableViewDataSource>(std::static_pointer_cast<TableViewDataSource>(self)));
+        table->setDelegate(WeakRef<TableViewDelegate>(std::static_pointer_cast<TableViewDelegate>(self)));
+    } else {
+        table->setDataSource(static_cast<TableViewDataSource*>(this));
+        table->setDelegate(static_cast<TableViewDelegate*>(this));
+    }
+    setView(table);
+}
+
+void TableViewController::viewWillAppear(bool animated) {
+    auto table = tableView();
+    if (!table) return;
+    if (!_reloadedOnce) {
+        _reloadedOnce = true;
+        table->reloadData();
+    } else if (auto sel = table->indexPathForSelectedRow()) {
+        table->deselectRowAtIndexPathAnimated(*sel, animated);
+    }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,235 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform::ui {
+
+class Label;
+class ImageView;
+class TableView;
+
+enum class TableViewStyle : int { Plain = 0, Grouped = 1 };
+enum class TableViewCellStyle : int { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
+enum class TableViewCellSelectionStyle : int { None = 0, Blue = 1, Gray = 2 };
+enum class TableViewCellAccessoryType : int { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
+enum class TableViewRowAnimation : int { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5 };
+enum class TableViewScrollPosition : int { None = 0, Top = 1, Middle = 2, Bottom = 3 };
+
+inline constexpr float kDefaultRowHeight = 44;
+
+// One row of a table: a content view for the row's own views, a text label
+// made on first use, an accessory at the right, and a selection style.
+class TableViewCell : public View {
+public:
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
+    TableViewCell(const Rect& frame, std::string reuseIdentifier);
+    std::string className() const override { return "TableViewCell"; }
+
+    TableViewCellStyle style() const { return _style; }
+    const std::string& reuseIdentifier() const { return _reuseIdentifier; }
+    View& contentView() { return *_contentView; }
+    const std::shared_ptr<View>& contentViewRef() const { return _contentView; }
+    Label& textLabel();
+    Label& detailTextLabel();
+    ImageView& imageView();
+    bool hasTextLabel() const { return _textLabel != nullptr; }
+
+    TableViewCellAccessoryType accessoryType() const { return _accessory; }
+    void setAccessoryType(TableViewCellAccessoryType type);
+    TableViewCellSelectionStyle selectionStyle() const { return _selectionStyle; }
+    void setSelectionStyle(TableViewCellSelectionStyle style) { _selectionStyle = style; }
+    bool isSelected() const { return _selected; }
+    void setSelected(bool selected) { setSelectedAnimated(selected, false); }
+    virtual void setSelectedAnimated(bool selected, bool animated);
+    bool isHighlighted() const { return _highlighted; }
+    virtual void setHighlightedAnimated(bool highlighted, bool animated);
+
+    void layoutSubviews() override;
+    void drawRect(const Rect& rect) override;
+    std::string visibleText() const override;
+
+    // Set by the table: where the row lies in its section, for the grouped look.
+    bool _firstInSection = false;
+    bool _lastInSection = false;
+    bool _grouped = false;
+
+private:
+    void applyHighlight(bool on);
+    TableViewCellStyle _style;
+    std::string _reuseIdentifier;
+    std::shared_ptr<View> _contentView;
+    std::shared_ptr<Label> _textLabel;
+    std::shared_ptr<Label> _detailTextLabel;
+    std::shared_ptr<ImageView> _imageView;
+    TableViewCellAccessoryType _accessory = TableViewCellAccessoryType::None;
+    TableViewCellSelectionStyle _selectionStyle = TableViewCellSelectionStyle::Blue;
+    bool _selected = false;
+    bool _highlighted = false;
+};
+
+using TableViewCellRef = std::shared_ptr<TableViewCell>;
+
+// What a table shows. Sections default to one.
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView&) { return 1; }
+    virtual int tableViewNumberOfRowsInSection(TableView&, int section) = 0;
+    virtual TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& indexPath) = 0;
+    virtual std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int /*section*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> tableViewTitleForFooterInSection(TableView&, int /*section*/) {
+        return std::nullopt;
+    }
+};
+
+// Optional answers and notices of a table.
+class TableViewDelegate : public ScrollViewDelegate {
+public:
+    virtual std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<float> tableViewHeightForHeaderInSection(TableView&, int) { return std::nullopt; }
+    virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) {}
+    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(TableView&, const IndexPath&) {}
+};
+
+// A scrolling list of rows in sections, plain or grouped (rounded sections on
+// a striped background). Cells are asked for only for the rows that lie on
+// screen, when they first come on screen and again after a reload; cells
+// that leave the screen are dropped (never reused). Other subviews added to
+// the table stay above the rows.
+class TableView : public ScrollView {
+public:
+    explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
+    std::string className() const override { return "TableView"; }
+
+    TableViewStyle style() const { return _style; }
+    void setDataSource(WeakRef<TableViewDataSource> dataSource);
+    void setDelegate(WeakRef<TableViewDelegate> delegate);
+    std::shared_ptr<TableViewDataSource> dataSource() const { return _dataSource.lock(); }
+    std::shared_ptr<TableViewDelegate> tableDelegate() const { return _tableDelegate.lock(); }
+
+    float rowHeight() const { return _rowHeight; }
+    void setRowHeight(float height);
+    float sectionHeaderHeight() const { return _headerHeight; }
+    void setSectionHeaderHeight(float height);
+
+    // Forgets every cell and asks the data source again at the next layout.
+    void reloadData();
+    int numberOfSections();
+    int numberOfRowsInSection(int section);
+
+    // The cell of a row on screen, none otherwise.
+    TableViewCellRef cellForRowAtIndexPath(const IndexPath& indexPath) const;
+    std::vector<TableViewCellRef> visibleCells() const;
+    std::vector<IndexPath> indexPathsForVisibleRows() const;
+    // In the table's content coordinates.
+    Rect rectForRowAtIndexPath(const IndexPath& indexPath);
+    Rect rectForHeaderInSection(int section);
+    std::optional<IndexPath> indexPathForRowAtPoint(Point contentPoint);
+    std::optional<std::string> headerTitleForSection(int section);
+
+    void selectRowAtIndexPathAnimatedScrollPosition(std::optional<IndexPath> indexPath, bool animated,
+                                                    TableViewScrollPosition position);
+    void deselectRowAtIndexPathAnimated(const IndexPath& indexPath, bool animated);
+    std::optional<IndexPath> indexPathForSelectedRow() const { return _selected; }
+    // New rows come from the data source at the next layout; rows after them
+    // move down.
+    void insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& indexPaths,
+                                                TableViewRowAnimation animation);
+    void deleteRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& indexPaths,
+                                                TableViewRowAnimation animation);
+    void scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& indexPath, TableViewScrollPosition position,
+                                                        bool animated);
+
+    // Every cell request so far: which row and when (monotonic seconds).
+    struct CellRequest {
+        IndexPath indexPath;
+        double time;
+    };
+    const std::vector<CellRequest>& cellRequests() const { return _cellRequests; }
+    void clearCellRequests() { _cellRequests.clear(); }
+
+    // A tap on a row as a finger would do it (highlight, select, did-select).
+    void tapRowAtIndexPath(const IndexPath& indexPath);
+
+    void layoutSubviews() override;
+    void drawRect(const Rect& rect) override;
+    void touchesBeganWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesEndedWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesCancelledWithEvent(const TouchSet& touches, const Event& event) override;
+
+    // Section headers on screen, for the inspector: title and frame in the
+    // table's content coordinates.
+    struct HeaderSlot {
+        int section;
+        std::string title;
+        Rect frame;
+    };
+    std::vector<HeaderSlot> visibleHeaders() const;
+
+protected:
+    void boundsSizeChanged(Size oldSize) override;
+    void contentOffsetChanged() override;
+
+private:
+    struct SectionGeometry {
+        float headerTop = 0;
+        float headerHeight = 0;
+        std::optional<std::string> title;
+        float rowsTop = 0;
+        std::vector<float> rowTops;
+        std::vector<float> rowHeights;
+        float bottom = 0;
+    };
+    void ensureGeometry();
+    void updateVisibleCells();
+    void placeCell(const IndexPath& ip, const TableViewCellRef& cell);
+    std::optional<IndexPath> rowAtContentPoint(Point p);
+    void selectFromTouch(const IndexPath& ip);
+
+    TableViewStyle _style;
+    WeakRef<TableViewDataSource> _dataSource;
+    WeakRef<TableViewDelegate> _tableDelegate;
+    float _rowHeight = kDefaultRowHeight;
+    float _headerHeight = 22;
+    bool _geometryValid = false;
+    std::vector<SectionGeometry> _sections;
+    std::vector<std::pair<IndexPath, TableViewCellRef>> _cells;
+    std::vector<CellRequest> _cellRequests;
+    std::optional<IndexPath> _selected;
+    std::optional<IndexPath> _touchRow;
+    bool _loaded = false;
+};
+
+using TableViewRef = std::shared_ptr<TableView>;
+
+// A screen whose view is a table; it is the table's data source and
+// delegate. Portrait only by default, like every screen.
+class TableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit TableViewController(TableViewStyle style = TableViewStyle::Plain);
+    std::string className() const override { return "TableViewController"; }
+
+    std::shared_ptr<TableView> tableView();
+    void setTableView(std::shared_ptr<TableView> table);
+    TableViewStyle tableViewStyle() const { return _style; }
+
+    void loadView() override;
+    // Reloads the first time and clears the selection when coming back.
+    void viewWillAppear(bool animated) override;
+
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 0; }
+    TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath&) override { return nullptr; }
+
+private:
+    TableViewStyle _style;
+    bool _reloadedOnce = false;
+};
+
+}  // namespace platform::ui

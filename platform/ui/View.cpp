@@ -1,0 +1,456 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+std::uint64_t gZCounter = 0;
+bool gScreenDirty = true;
+}  // namespace
+
+void setScreenNeedsDisplay() { gScreenDirty = true; }
+bool screenNeedsDisplay() { return gScreenDirty || detail::AnimationEngine::anyRunning(); }
+void clearScreenNeedsDisplay() { gScreenDirty = false; }
+
+namespace detail {
+double now() { return base::Clock::monotonicSeconds(); }
+}  // namespace detail
+
+View::View() : View(Rect{}) {}
+
+View::View(const Rect& frame) : _frame(frame), _layer(std::make_shared<Layer>()) {
+    _layer->_view = this;
+    _zOrder = ++gZCounter;
+}
+
+View::~View() {
+    detail::AnimationEngine::viewGone(this);
+    for (auto& sub : _subviews) {
+        sub->_superviewRaw = nullptr;
+        sub->_superview.reset();
+    }
+    if (_layer) _layer->_view = nullptr;
+}
+
+std::uint64_t View::_nextZ() { return ++gZCounter; }
+
+std::shared_ptr<View> View::superview() const {
+    if (!_superviewRaw) return nullptr;
+    if (auto strong = _superview.lock()) return strong;
+    // Added inside the superview's constructor: it owns us, so it lives.
+    return std::shared_ptr<View>(std::shared_ptr<View>{}, _superviewRaw);
+}
+
+void View::_setViewController(ViewController* vc) { _viewController = vc; }
+void View::_clearViewController() { _viewController = nullptr; }
+
+std::shared_ptr<ViewController> View::viewController() const {
+    if (!_viewController) return nullptr;
+    if (auto strong = _viewController->weak_from_this().lock()) return strong;
+    return std::shared_ptr<ViewController>(std::shared_ptr<ViewController>{}, _viewController);
+}
+
+// --- Geometry -----------------------------------------------------------------
+
+void View::setFrame(const Rect& frame) { setFrameInternal(frame, true); }
+
+void View::setFrameInternal(const Rect& frame, bool animatable) {
+    if (frame == _frame) return;
+    if (animatable && detail::AnimationEngine::isOpen()) {
+        detail::AnimationEngine::propertyChanging(*this, detail::Property::Frame, presentationFrame(), 0, {});
+    } else {
+        detail::AnimationEngine::propertySetDirectly(*this, detail::Property::Frame);
+    }
+    Size oldSize = _frame.size;
+    _frame = frame;
+    if (oldSize != frame.size) {
+        resizeSubviews(oldSize);
+        setNeedsLayout();
+        boundsSizeChanged(oldSize);
+    }
+    setScreenNeedsDisplay();
+}
+
+void View::setBounds(const Rect& bounds) {
+    bool originChanged = bounds.origin != _boundsOrigin;
+    _boundsOrigin = bounds.origin;
+    if (bounds.size != _frame.size) {
+        Point c = center();
+        setFrame({c.x - bounds.size.width / 2, c.y - bounds.size.height / 2, bounds.size.width, bounds.size.height});
+    } else if (originChanged) {
+        setNeedsLayout();
+        setScreenNeedsDisplay();
+    }
+}
+
+void View::setCenter(Point c) {
+    setFrame({c.x - _frame.size.width / 2, c.y - _frame.size.height / 2, _frame.size.width, _frame.size.height});
+}
+
+void View::boundsSizeChanged(Size) {}
+
+void View::resizeSubviews(Size oldSize) {
+    if (!_autoresizesSubviews) return;
+    float dw = _frame.size.width - oldSize.width;
+    float dh = _frame.size.height - oldSize.height;
+    for (auto& sub : _subviews) {
+        unsigned m = sub->_autoresizingMask;
+        if (m == 0) continue;
+        Rect f = sub->_frame;
+        auto distribute = [](float delta, bool flexA, float a, bool flexB, float b, bool flexC, float c, float& outA,
+                             float& outB) {
+            // Shares delta among the flexible parts in proportion to their
+            // sizes (equally when they are all zero).
+            float total = (flexA ? a : 0) + (flexB ? b : 0) + (flexC ? c : 0);
+            int n = int(flexA) + int(flexB) + int(flexC);
+            outA = 0;
+            outB = 0;
+            if (n == 0) return;
+            auto share = [&](bool flex, float v) {
+                if (!flex) return 0.0f;
+                return total > 0 ? delta * v / total : delta / n;
+            };
+            outA = share(flexA, a);
+            outB = share(flexB, b);
+            (void)c;
+        };
+        float right = oldSize.width - f.maxX();
+        float bottom = oldSize.height - f.maxY();
+        float dx, dwid, dy, dhei;
+        distribute(dw, m & AutoresizingFlexibleLeftMargin, f.x(), m & AutoresizingFlexibleWidth, f.width(),
+                   m & AutoresizingFlexibleRightMargin, right, dx, dwid);
+        distribute(dh, m & AutoresizingFlexibleTopMargin, f.y(), m & AutoresizingFlexibleHeight, f.height(),
+                   m & AutoresizingFlexibleBottomMargin, bottom, dy, dhei);
+        sub->setFrame({f.x() + dx, f.y() + dy, f.width() + dwid, f.height() + dhei});
+    }
+}
+
+// --- Appearance -------------------------------------------------------------------
+
+void View::setAlpha(float alpha) {
+    if (alpha == _alpha) return;
+    if (detail::AnimationEngine::isOpen()) {
+        detail::AnimationEngine::propertyChanging(*this, detail::Property::Alpha, {}, presentationAlpha(), {});
+    } else {
+        detail::AnimationEngine::propertySetDirectly(*this, detail::Property::Alpha);
+    }
+    _alpha = alpha;
+    setScreenNeedsDisplay();
+}
+
+void View::setHidden(bool hidden) {
+    if (hidden == _hidden) return;
+    _hidden = hidden;
+    setScreenNeedsDisplay();
+}
+
+void View::setBackgroundColor(std::optional<Color> color) {
+    if (detail::AnimationEngine::isOpen()) {
+        detail::AnimationEngine::propertyChanging(*this, detail::Property::Background, {}, 0,
+                                                  presentationBackgroundColor());
+    } else {
+        detail::AnimationEngine::propertySetDirectly(*this, detail::Property::Background);
+    }
+    _backgroundColor = std::move(color);
+    setScreenNeedsDisplay();
+}
+
+void View::setClipsToBounds(bool clips) {
+    _clipsToBounds = clips;
+    setScreenNeedsDisplay();
+}
+
+Rect View::presentationFrame() const {
+    if (auto f = detail::AnimationEngine::presentationFrame(*this)) return *f;
+    return _frame;
+}
+
+float View::presentationAlpha() const {
+    if (auto a = detail::AnimationEngine::presentationAlpha(*this)) return *a;
+    return _alpha;
+}
+
+std::optional<Color> View::presentationBackgroundColor() const {
+    if (auto c = detail::AnimationEngine::presentationBackground(*this)) return *c;
+    return _backgroundColor;
+}
+
+// --- Hierarchy -------------------------------------------------------------------
+
+std::shared_ptr<Window> View::window() const {
+    Window* w = findWindow();
+    if (!w) return nullptr;
+    auto strong = std::static_pointer_cast<Window>(const_cast<Window*>(w)->weak_from_this().lock());
+    if (strong) return strong;
+    return std::shared_ptr<Window>(std::shared_ptr<Window>{}, w);
+}
+
+Window* View::findWindow() const {
+    const View* v = this;
+    while (v) {
+        if (auto* w = dynamic_cast<const Window*>(v)) return const_cast<Window*>(w);
+        v = v->_superviewRaw;
+    }
+    return nullptr;
+}
+
+void View::addSubview(std::shared_ptr<View> view) { insertSubviewAtIndex(std::move(view), int(_subviews.size())); }
+
+void View::insertSubviewAtIndex(std::shared_ptr<View> view, int index) {
+    if (!view || view.get() == this) return;
+    Window* oldWindow = view->findWindow();
+    // Keep the view alive while it moves between superviews.
+    auto keep = view;
+    if (view->_superviewRaw) {
+        View* old = view->_superviewRaw;
+        auto it = std::find(old->_subviews.begin(), old->_subviews.end(), view);
+        if (it != old->_subviews.end()) {
+            int oldIndex = int(it - old->_subviews.begin());
+            old->_subviews.erase(it);
+            if (old == this && oldIndex < index) index--;
+        }
+        old->setNeedsLayout();
+    }
+    index = std::clamp(index, 0, int(_subviews.size()));
+    _subviews.insert(_subviews.begin() + index, view);
+    view->_superviewRaw = this;
+    view->_superview = weak_from_this();
+    // Order for drawing with sublayers: after the neighbour below it.
+    if (index == int(_subviews.size()) - 1) {
+        view->_zOrder = _nextZ();
+    } else {
+        // Inserted below others: just under the next sibling.
+        view->_zOrder = _subviews[index + 1]->_zOrder - 1;
+        if (index > 0 && _subviews[index - 1]->_zOrder >= view->_zOrder) {
+            // Renumber the siblings above to keep the order strict.
+            for (std::size_t i = index; i < _subviews.size(); ++i) _subviews[i]->_zOrder = _nextZ();
+        }
+    }
+    Window* newWindow = findWindow();
+    view->didMoveToSuperview();
+    if (oldWindow != newWindow) view->notifyWindowChange(oldWindow, newWindow);
+    setNeedsLayout();
+    setScreenNeedsDisplay();
+}
+
+void View::insertSubviewBelowSubview(std::shared_ptr<View> view, const View* sibling) {
+    auto it = std::find_if(_subviews.begin(), _subviews.end(), [&](auto& s) { return s.get() == sibling; });
+    int index = it == _subviews.end() ? int(_subviews.size()) : int(it - _subviews.begin());
+    insertSubviewAtIndex(std::move(view), index);
+}
+
+void View::insertSubviewAboveSubview(std::shared_ptr<View> view, const View* sibling) {
+    auto it = std::find_if(_subviews.begin(), _subviews.end(), [&](auto& s) { return s.get() == sibling; });
+    int index = it == _subviews.end() ? int(_subviews.size()) : int(it - _subviews.begin()) + 1;
+    insertSubviewAtIndex(std::move(view), index);
+}
+
+void View::removeFromSuperview() {
+    View* sup = _superviewRaw;
+    if (!sup) return;
+    Window* oldWindow = findWindow();
+    // The superview may hold the last reference.
+    auto self = shared_from_this();
+    auto it = std::find_if(sup->_subviews.begin(), sup->_subviews.end(), [&](auto& s) { return s.get() == this; });
+    if (it != sup->_subviews.end()) sup->_subviews.erase(it);
+    _superviewRaw = nullptr;
+    _superview.reset();
+    sup->setNeedsLayout();
+    didMoveToSuperview();
+    if (oldWindow) notifyWindowChange(oldWindow, nullptr);
+    setScreenNeedsDisplay();
+}
+
+void View::bringSubviewToFront(const View* view) {
+    auto it = std::find_if(_subviews.begin(), _subviews.end(), [&](auto& s) { return s.get() == view; });
+    if (it == _subviews.end()) return;
+    auto v = *it;
+    _subviews.erase(it);
+    _subviews.push_back(v);
+    v->_zOrder = _nextZ();
+    setScreenNeedsDisplay();
+}
+
+void View::sendSubviewToBack(const View* view) {
+    auto it = std::find_if(_subviews.begin(), _subviews.end(), [&](auto& s) { return s.get() == view; });
+    if (it == _subviews.end()) return;
+    auto v = *it;
+    _subviews.erase(it);
+    _subviews.insert(_subviews.begin(), v);
+    // Below every sibling and sublayer.
+    std::uint64_t lowest = v->_zOrder;
+    for (auto& s : _subviews) lowest = std::min(lowest, s->_zOrder);
+    for (auto& l : _layer->_sublayers) lowest = std::min(lowest, l->_zOrder);
+    v->_zOrder = lowest > 0 ? lowest - 1 : 0;
+    setScreenNeedsDisplay();
+}
+
+bool View::isDescendantOfView(const View* view) const {
+    for (const View* v = this; v; v = v->_superviewRaw)
+        if (v == view) return true;
+    return false;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+    if (_tag == tag) return shared_from_this();
+    for (auto& sub : _subviews)
+        if (auto found = sub->viewWithTag(tag)) return found;
+    return nullptr;
+}
+
+void View::notifyWindowChange(Window* oldWindow, Window* newWindow) {
+    _windowChanged(oldWindow, newWindow);
+    // Copy: hooks may change the tree.
+    auto subs = _subviews;
+    for (auto& sub : subs) sub->notifyWindowChange(oldWindow, newWindow);
+}
+
+void View::_windowChanged(Window*, Window* newWindow) {
+    didMoveToWindow();
+    if (_viewController) _viewController->_viewMovedToWindow(newWindow != nullptr);
+}
+
+// --- Layout and display -------------------------------------------------------------
+
+namespace {
+bool gLayoutWakeupPending = false;
+}
+
+namespace detail {
+void forgetLayoutWakeup() { gLayoutWakeupPending = false; }
+}  // namespace detail
+
+void View::setNeedsLayout() {
+    _needsLayout = true;
+    setScreenNeedsDisplay();
+    // Wakes the run loop so that its turn hook runs the layout pass soon.
+    if (!gLayoutWakeupPending) {
+        gLayoutWakeupPending = true;
+        base::RunLoop::main().post([] { gLayoutWakeupPending = false; });
+    }
+}
+
+void View::layoutIfNeeded() {
+    // A layout pass may ask for another (a table building its cells); a few
+    // rounds settle it.
+    for (int round = 0; round < 4 && _needsLayout; ++round) {
+        _needsLayout = false;
+        layoutSubviews();
+    }
+    auto subs = _subviews;
+    for (auto& sub : subs) sub->layoutIfNeeded();
+}
+
+Size View::sizeThatFits(Size) { return _frame.size; }
+
+void View::sizeToFit() {
+    Size s = sizeThatFits(_frame.size);
+    setFrame({_frame.x(), _frame.y(), s.width, s.height});
+}
+
+void View::setNeedsDisplay() { setScreenNeedsDisplay(); }
+
+void View::drawRect(const Rect&) {}
+
+// --- Hit testing and touches --------------------------------------------------------------
+
+bool View::pointInsideWithEvent(Point p, const Event*) { return bounds().contains(p); }
+
+std::shared_ptr<View> View::hitTestWithEvent(Point p, const Event* event) {
+    if (_hidden || presentationAlpha() < 0.01f || !_userInteraction) return nullptr;
+    if (!pointInsideWithEvent(p, event)) return nullptr;
+    auto subs = _subviews;
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        auto& sub = *it;
+        Rect f = sub->_frame;
+        Point q{p.x - f.x() + sub->_boundsOrigin.x, p.y - f.y() + sub->_boundsOrigin.y};
+        if (auto hit = sub->hitTestWithEvent(q, event)) return hit;
+    }
+    return shared_from_this();
+}
+
+void View::touchesBeganWithEvent(const TouchSet& t, const Event& e) {
+    if (auto s = superview()) s->touchesBeganWithEvent(t, e);
+}
+void View::touchesMovedWithEvent(const TouchSet& t, const Event& e) {
+    if (auto s = superview()) s->touchesMovedWithEvent(t, e);
+}
+void View::touchesEndedWithEvent(const TouchSet& t, const Event& e) {
+    if (auto s = superview()) s->touchesEndedWithEvent(t, e);
+}
+void View::touchesCancelledWithEvent(const TouchSet& t, const Event& e) {
+    if (auto s = superview()) s->touchesCancelledWithEvent(t, e);
+}
+void View::motionBeganWithEvent(MotionType m, const Event& e) {
+    if (auto s = superview()) s->motionBeganWithEvent(m, e);
+}
+void View::motionEndedWithEvent(MotionType m, const Event& e) {
+    if (auto s = superview()) s->motionEndedWithEvent(m, e);
+}
+
+// --- Coordinates ------------------------------------------------------------------------
+
+namespace {
+// The offset of a view's coordinate origin on the screen.
+Point screenOrigin(const View* v) {
+    Point p{0, 0};
+    for (; v; v = v->superview().get()) {
+        Rect f = v->frame();
+        Rect b = v->bounds();
+        p.x += f.x() - b.x();
+        p.y += f.y() - b.y();
+    }
+    return p;
+}
+}  // namespace
+
+Point View::convertPointToView(Point point, const View* view) const {
+    Point a = screenOrigin(this);
+    Point s{point.x + a.x, point.y + a.y};
+    if (!view) return s;
+    Point b = screenOrigin(view);
+    return {s.x - b.x, s.y - b.y};
+}
+
+Point View::convertPointFromView(Point point, const View* view) const {
+    Point s = point;
+    if (view) {
+        Point b = screenOrigin(view);
+        s = {point.x + b.x, point.y + b.y};
+    }
+    Point a = screenOrigin(this);
+    return {s.x - a.x, s.y - a.y};
+}
+
+Rect View::convertRectToView(const Rect& rect, const View* view) const {
+    return {convertPointToView(rect.origin, view), rect.size};
+}
+
+Rect View::convertRectFromView(const Rect& rect, const View* view) const {
+    return {convertPointFromView(rect.origin, view), rect.size};
+}
+
+namespace detail {
+Rect presentationScreenFrame(const View& view) {
+    Rect own = view.presentationFrame();
+    Point p{own.x(), own.y()};
+    for (auto sup = view.superview(); sup; sup = sup->superview()) {
+        Rect f = sup->presentationFrame();
+        Rect b = sup->bounds();
+        p.x += f.x() - b.x();
+        p.y += f.y() - b.y();
+    }
+    return {p, own.size};
+}
+}  // namespace detail
+
+}  // namespace platform::ui

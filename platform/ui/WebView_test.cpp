@@ -1,0 +1,118 @@
+#include "platform/ui/WebView.h"
+
+#include "platform/ui/UiTest.h"
+#include "tests/support/FakeServer.h"
+
+namespace platform::ui {
+namespace {
+
+using testing::UiTest;
+
+class Browser : public WebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequestNavigationType(WebView& w, const WebRequest& r, WebViewNavigationType t) override {
+        auto current = w.request();
+        log.push_back("should " + r.url().path() + " type " + std::to_string(int(t)) + " from " +
+                      (current ? current->url().path() : std::string("-")));
+        return r.url().absoluteString().find("blocked") == std::string::npos;
+    }
+    void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override { log.push_back("finish"); }
+    void webViewDidFailLoadWithError(WebView&, const Error&) override { log.push_back("fail"); }
+    std::vector<std::string> log;
+};
+
+class WebViewTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        server.on("GET", "/a.html",
+                  tests::Answer::text("<html><head><title>Page A</title><script>x()</script></head>"
+                                      "<body><p>Hello   there</p><a href=\"/b.html\" target=\"_blank\">B</a></body></html>"));
+        server.on("GET", "/b.html", tests::Answer::text("<title>Page B</title><div>Second</div><a href='c.html'>C</a>"));
+        server.on("GET", "/missing.html", tests::Answer::text("<title>Not here</title>", 404));
+        web->setDelegate(browser);
+    }
+    void load(const std::string& path) {
+        web->loadURL(server.url(path));
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 50 && web->isLoading(); ++i) advance(0.1);
+    }
+    tests::FakeServer server;
+    std::shared_ptr<WebView> web = make<WebView>(Rect{0, 0, 320, 436});
+    std::shared_ptr<Browser> browser = std::make_shared<Browser>();
+};
+
+TEST_F(WebViewTest, APageShowsItsTitleAndText) {
+    load("/a.html");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /a.html type 5 from -", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Page A");
+    EXPECT_EQ(web->pageText(), "Hello there\nB") << "no script, spaces collapsed";
+    EXPECT_EQ(web->pageLinks(), (std::vector<std::string>{server.url("/b.html")}));
+    ASSERT_TRUE(web->request());
+    EXPECT_EQ(web->request()->url().path(), "/a.html");
+    EXPECT_FALSE(web->canGoBack());
+}
+
+TEST_F(WebViewTest, HistoryGoesBackAndForward) {
+    load("/a.html");
+    browser->log.clear();
+    ASSERT_TRUE(web->followLink(web->pageLinks()[0]));
+    settle();
+    EXPECT_EQ(browser->log.front(), "should /b.html type 0 from /a.html") << "the old page is current while asked";
+    EXPECT_EQ(web->pageTitle(), "Page B");
+    EXPECT_EQ(web->pageLinks(), (std::vector<std::string>{server.url("/c.html")})) << "relative links resolve";
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_FALSE(web->canGoForward());
+    web->goBack();
+    settle();
+    EXPECT_EQ(web->pageTitle(), "Page A");
+    EXPECT_TRUE(web->canGoForward());
+    web->goForward();
+    settle();
+    EXPECT_EQ(web->pageTitle(), "Page B");
+    EXPECT_EQ(server.requests().size(), 4u);
+}
+
+TEST_F(WebViewTest, RefusedAndNonWebLoadsShowNothing) {
+    load("/blocked.html");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /blocked.html type 5 from -"}));
+    EXPECT_TRUE(server.requests().empty());
+
+    browser->log.clear();
+    web->loadURL("file:///etc/passwd");
+    settle();
+    EXPECT_EQ(browser->log.back(), "fail");
+    EXPECT_EQ(web->pageText(), "");
+    EXPECT_FALSE(web->isLoading());
+}
+
+TEST_F(WebViewTest, AnErrorPageStillShowsAndStopEndsALoad) {
+    load("/missing.html");
+    EXPECT_EQ(web->pageTitle(), "Not here");
+    EXPECT_EQ(browser->log.back(), "finish");
+
+    server.on("GET", "/slow.html", [](const tests::RecordedRequest&) {
+        tests::Answer a = tests::Answer::text("<title>Slow</title>");
+        a.delaySeconds = 0.05;
+        return a;
+    });
+    browser->log.clear();
+    web->loadURL(server.url("/slow.html"));
+    EXPECT_TRUE(web->isLoading());
+    web->stopLoading();
+    EXPECT_FALSE(web->isLoading());
+    advance(1);
+    EXPECT_EQ(web->pageTitle(), "Not here") << "a stopped load changes nothing when its answer comes";
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /slow.html type 5 from /missing.html", "start", "fail"}));
+}
+
+TEST_F(WebViewTest, ScriptsAreRecordedNotRun) {
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "");
+    EXPECT_EQ(web->scriptsRun(), (std::vector<std::string>{"document.title"}));
+}
+
+}  // namespace
+}  // namespace platform::ui

@@ -1,0 +1,138 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ads/serving/ZT_CookiesManager.h"
+#include "ads/serving/ZT_DateParser.h"
+#include "ads/serving/ZT_LogManager.h"
+#include "ads/serving/ZT_RequestData.h"
+#include "ads/serving/ZT_Settings.h"
+#include "ads/serving/ZT_ZentrelDelegateWrapper.h"
+#include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Device.h"
+#include "platform/system/Files.h"
+#include "platform/system/Home.h"
+#include "tests/ads/FakeAdServer.h"
+
+namespace tests {
+
+// Virtual clock, the main run loop on the test's thread, a private home
+// folder and a bundle identifier, for the whole test program.
+class AdsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        platform::base::Clock::useVirtual();
+        platform::base::RunLoop::main().bindToCurrentThread();
+        platform::base::Log::setEcho(false);
+        _home = std::make_unique<platform::system::TemporaryFolder>("ads-tests");
+        platform::system::Home::setRoot(_home->path());
+        platform::system::Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", platform::base::Value("com.vorl.gallery")}});
+    }
+    void TearDown() override {
+        platform::base::RunLoop::main().advance(0);
+        _home.reset();
+    }
+
+private:
+    std::unique_ptr<platform::system::TemporaryFolder> _home;
+};
+
+// A fake ad server per test, with the client pointed at it.
+struct AdServerTest : ::testing::Test {
+    FakeAdServer server;
+    void SetUp() override {
+        platform::base::RunLoop::main().reset();
+        ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse(server.base()));
+        ZT_Settings::current()->setImagesUrlBase(server.iconsBase());
+    }
+    // Runs the main run loop until every fetch, queued operation and thread
+    // started meanwhile has ended.
+    static void settle() { platform::base::RunLoop::main().advance(0); }
+    static std::string log() { return ZT_ZentrelManager::current()->logManager()->getLog(); }
+    // The record added last.
+    static std::string newestRecord() { return log().substr(0, log().find('\n')); }
+};
+
+// The banner delegate that answers only what it must.
+struct MinimalDelegate : ZentrelDelegate {
+    std::optional<std::string> getZone() override { return "zone-7"; }
+    std::optional<std::string> publisherId() override { return "pub-7"; }
+};
+
+// The wrapper only hands its view on; any distinct identity serves.
+inline std::shared_ptr<ZentrelView> someView() {
+    auto anchor = std::make_shared<int>(0);
+    return std::shared_ptr<ZentrelView>(anchor, reinterpret_cast<ZentrelView*>(anchor.get()));
+}
+
+// An ad request filled from a delegate the way the banner controller fills it.
+inline std::shared_ptr<ZT_RequestData> requestDataFrom(const ZT_ZentrelDelegateWrapper& w, const std::string& rvCR = "") {
+    auto d = std::make_shared<ZT_RequestData>();
+    d->publisher = w.getPublisherId();
+    d->zone = w.getZone();
+    d->placement = w.getPlacement();
+    d->bundleId = platform::system::Bundle::main()->bundleIdentifier();
+    d->adSizes = w.getAdSizes();
+    d->category = w.getCategory();
+    d->clientDateTime = ZT_DateParser::getClientDateTime();
+    d->dateOfBirth = w.getDateOfBirth();
+    d->adPool = "0";
+    d->debugFlags = w.getDebugFlags();
+    d->gender = w.getGender();
+    d->ipAddress = w.getIpAddress();
+    d->keywords = w.getKeywords();
+    d->pubTargeting = w.getPubTargeting();
+    d->crParms = w.getCrParms();
+    d->locationCoordinates = w.getLocationInfo();
+    d->noTrack = w.getNoTrack();
+    d->postalCode = w.getPostalCode();
+    d->areaCode = w.getAreaCode();
+    d->searchString = w.getSearchString();
+    d->userAgent = platform::system::Device::model() + ";" + platform::system::Device::systemVersion();
+    d->acceptLanguage = "";
+    d->deviceId = platform::system::Device::uniqueIdentifier();
+    d->cookie = ZT_CookiesManager::current()->getRequestCookies();
+    d->rvCR = rvCR;
+    return d;
+}
+
+// A caller of the request layer that records what it hears and where.
+template <typename Answer>
+struct RecordingCaller {
+    struct Call {
+        std::string what;
+        std::shared_ptr<Answer> answer;
+        bool onMainThread = false;
+    };
+    std::mutex mutex;
+    std::vector<Call> calls;
+    std::function<void()> onFinished;  // runs inside the finished callback
+
+    void finished(std::shared_ptr<Answer> answer) {
+        record("finished", std::move(answer));
+        if (onFinished) onFinished();
+    }
+    void finishedWithoutArgument() { record("finished", nullptr); }
+    void failed() { record("failed", nullptr); }
+
+    std::vector<Call> snapshot() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+private:
+    void record(std::string what, std::shared_ptr<Answer> answer) {
+        std::lock_guard lock(mutex);
+        calls.push_back({std::move(what), std::move(answer), platform::base::isMainThread()});
+    }
+};
+
+}  // namespace tests

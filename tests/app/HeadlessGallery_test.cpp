@@ -1,0 +1,102 @@
+// Runs the vorl program headless with a script, as a person would from the
+// command line, against a fake gallery server on loopback.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/FakeGalleryServer.h"
+
+namespace fs = std::filesystem;
+using tests::FakeGalleryServer;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct HeadlessGallery : ::testing::Test {
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("vorl-e2e-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    RunResult run(const std::string& script, const std::vector<std::string>& settings = {}) {
+        auto file = folder / "script.vorl";
+        std::ofstream(file) << script;
+        std::string command = quoted(VORL_EXE) + " --headless --resources " + quoted(VORL_BUNDLE) + " --data-dir " +
+                              quoted((folder / "home").string()) + " --set " +
+                              quoted("gallery.base=" + server.baseUrl());
+        for (const auto& s : settings) command += " --set " + quoted(s);
+        command += " --script " + quoted(file.string()) + " 2>&1";
+        RunResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return result;
+        std::array<char, 4096> buffer{};
+        std::size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+        int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    fs::path folder;
+    FakeGalleryServer server;
+};
+
+TEST_F(HeadlessGallery, LaunchShowsTheNewsAndReadMoreOpensItsLink) {
+    server.answer(FakeGalleryServer::kNews, "Hello fans, new pictures!_____tt://photoTest3");
+    auto result = run(R"(# launch, the news alert, Read more
+expect "News & Announcements"
+expect "Hello fans, new pictures!"
+alert "Read more"
+wait 1
+expect "1 of 200"
+expect-not "News & Announcements"
+)");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(server.count(FakeGalleryServer::kNews), 2u);
+    auto fields = FakeGalleryServer::formFields(server.requests(FakeGalleryServer::kNews).at(0).body);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->at("type"), "vorl");
+}
+
+TEST_F(HeadlessGallery, StoreLinkGoesToTheSystemAndMailToo) {
+    server.answer(FakeGalleryServer::kNews, "");
+    auto result = run(R"(expect "Vorl V3.0"
+expect-not "News & Announcements"
+open "tt://video?open_pro_link"
+expect "Vorl V3.0"
+tap "Send us Email"
+system
+)",
+                      {"app.fullEditionUrl=http://store.test/vorl-full", "app.supportEmail=fans@vorl.test"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    auto store = result.output.find("http://store.test/vorl-full");
+    auto mail = result.output.find("mailto:fans@vorl.test");
+    ASSERT_NE(store, std::string::npos) << result.output;
+    ASSERT_NE(mail, std::string::npos) << result.output;
+    EXPECT_LT(store, mail);
+}
+
+TEST_F(HeadlessGallery, FailedExpectationFailsTheRun) {
+    auto result = run("expect \"No such text anywhere\"\n");
+    EXPECT_EQ(result.status, 1) << result.output;
+}
+
+}  // namespace

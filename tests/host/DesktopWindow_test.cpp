@@ -1,0 +1,97 @@
+// The window host under a virtual X server: it opens the phone's screen and
+// shows a frame of the application.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "FixtureApp.h"
+#include "Process.h"
+#include "XProbe.h"
+
+using hosttest::Child;
+using hosttest::TempDir;
+
+namespace {
+
+std::optional<std::string> findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        auto end = p.find(':', start);
+        std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A private X server on a display number it picks itself.
+class VirtualDisplay {
+public:
+    VirtualDisplay(const std::string& xvfb, const std::filesystem::path& dir) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        _child.emplace(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                                "800x600x24", "-nolisten", "tcp"},
+                       dir);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) _name = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (_child) _child->stop(SIGTERM);
+    }
+    const std::string& name() const { return _name; }
+    std::string err() const { return _child ? _child->err() : ""; }
+
+private:
+    std::optional<Child> _child;
+    std::string _name;
+};
+
+}  // namespace
+
+TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
+    auto xvfb = findProgram("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it); the window is not tested";
+    TempDir dir;
+    VirtualDisplay display(*xvfb, dir.path());
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.err();
+
+    // In leak-checking builds: the desktop bus and the one-time set-ups of libraries that SDL loads keep
+    // allocations past exit when the window closes early; they are not ours.
+    hosttest::writeFile(dir.path() / "lsan.supp", "leak:libdbus-1.so\nleak:__pthread_once_slow\n");
+    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string(), "--scale", "1"}, dir.path(),
+               {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                "LSAN_OPTIONS=suppressions=" + (dir.path() / "lsan.supp").string(),
+                // Whole stacks, so that the suppressions can see through libraries built without frame pointers.
+                "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0"});
+
+    hosttest::XProbe x(display.name());
+    ASSERT_TRUE(x.isOpen());
+    // The window appears and draws in real time: look until the banner shows, up to a generous limit.
+    std::optional<hosttest::XRgb> seen;
+    bool shown = false;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!shown && std::chrono::steady_clock::now() < giveUp && vorl.running()) {
+        seen = x.pixelOfWindow(320, 480, 160, 470);
+        shown = seen && seen->r > 250 && seen->g < 5 && seen->b > 250;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << "banner pixel " << (seen ? std::to_string(seen->r) + "," + std::to_string(seen->g) + "," +
+                                                         std::to_string(seen->b)
+                                                   : std::string("never read"))
+                       << "; vorl says: " << vorl.err();
+    // Asked to end as a desktop asks, it closes cleanly.
+    EXPECT_EQ(vorl.stop(SIGTERM), 0) << vorl.err();
+}

@@ -1,0 +1,123 @@
+#include "platform/host/Device.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FixtureApp.h"
+#include "platform/graphics/Image.h"
+
+using namespace platform::host;
+using platform::graphics::Image;
+using platform::graphics::Pixel;
+
+namespace {
+
+DeviceOptions fixtureOptions(float scale = 1) {
+    DeviceOptions o;
+    o.delegate = fixture::delegateFactory();
+    o.scale = scale;
+    return o;
+}
+
+void expectColour(const Image& image, float x, float y, fixture::Rgb want) {
+    Pixel p = image.pixelAt(static_cast<int>(x * image.scale()), static_cast<int>(y * image.scale()));
+    EXPECT_NEAR(p.r, want.r, 2) << "at " << x << "," << y;
+    EXPECT_NEAR(p.g, want.g, 2) << "at " << x << "," << y;
+    EXPECT_NEAR(p.b, want.b, 2) << "at " << x << "," << y;
+    EXPECT_EQ(p.a, 255) << "at " << x << "," << y;
+}
+
+}  // namespace
+
+TEST(DeviceTest, TapOnRowTextReachesTheRowsSelectionAndOpensItsScreen) {
+    Device device(fixtureOptions());
+    ASSERT_TRUE(device.tap("Green")) << device.dump();
+    EXPECT_EQ(fixture::record().selectedRows, std::vector<int>{1});
+    device.wait(1);
+    EXPECT_TRUE(device.expect("Chose Green"));
+    // The list slid off screen: its rows are no longer visible.
+    EXPECT_TRUE(device.expectNot("Blue")) << device.dump();
+    EXPECT_TRUE(device.isShowing("Colours")) << "back button";
+}
+
+TEST(DeviceTest, FailedExpectAndTapNameTheTextAndListWhatIsVisible) {
+    Device device(fixtureOptions());
+    for (const Outcome& r : {device.expect("Purple"), device.tap("Purple")}) {
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.message.find("\"Purple\": no visible element shows it"), std::string::npos) << r.message;
+        for (const char* shown : {"\"Red\"", "\"Green\"", "\"Blue\"", "\"Colours\"", "\"Help\""})
+            EXPECT_NE(r.message.find(shown), std::string::npos) << shown << " in " << r.message;
+    }
+    Outcome no = device.expectNot("Red");
+    EXPECT_FALSE(no);
+    EXPECT_NE(no.message.find("shows \"Red\""), std::string::npos) << no.message;
+    EXPECT_TRUE(fixture::record().selectedRows.empty());
+}
+
+TEST(DeviceTest, AlertButtonsArePressedByTitle) {
+    Device device(fixtureOptions());
+    Outcome none = device.alert("OK");
+    EXPECT_FALSE(none);
+    EXPECT_NE(none.message.find("no alert or action sheet is on screen"), std::string::npos) << none.message;
+
+    ASSERT_TRUE(device.tap("Help"));
+    EXPECT_TRUE(device.expect("Pick a colour."));
+    Outcome wrong = device.alert("Maybe");
+    EXPECT_FALSE(wrong);
+    EXPECT_NE(wrong.message.find("the alert \"Help\" has no such button; its buttons: \"Cancel\", \"OK\""),
+              std::string::npos)
+        << wrong.message;
+
+    EXPECT_TRUE(device.alert("OK"));
+    EXPECT_EQ(fixture::record().alertButtons, std::vector<int>{1});  // the cancel button is 0
+    device.wait(1);
+    EXPECT_TRUE(device.expectNot("Pick a colour."));
+}
+
+TEST(DeviceTest, HandedInUrlsReachTheDelegateAndHandOnsAreListed) {
+    Device device(fixtureOptions());
+    device.open("fixture://colours");
+    device.open("http://127.0.0.1:9/page?a=1");
+    EXPECT_EQ(fixture::record().handedUrls,
+              (std::vector<std::string>{"fixture://colours", "http://127.0.0.1:9/page?a=1"}));
+    EXPECT_EQ(device.systemUrls(), std::vector<std::string>{"http://127.0.0.1:9/page?a=1"});
+}
+
+TEST(DeviceTest, SnapshotShowsTheScreenAtItsScale) {
+    auto dir = std::filesystem::temp_directory_path() / ("vorl-snap-" + std::to_string(::getpid()));
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Device device(fixtureOptions(scale));
+        ASSERT_TRUE(device.tap("Blue"));
+        device.wait(1);
+        auto file = dir / "sub" / "blue.png";
+        ASSERT_TRUE(device.snapshot(file));
+        auto image = Image::fromFile(file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), static_cast<int>(320 * scale));
+        EXPECT_EQ(image->pixelHeight(), static_cast<int>(480 * scale));
+        auto shown = image->withScale(scale);
+        expectColour(*shown, 160, 300, fixture::kBlue);
+        expectColour(*shown, 160, 470, fixture::kBanner);
+        // The navigation bar is drawn over the top of the screen, not the page.
+        Pixel bar = shown->pixelAt(static_cast<int>(5 * scale), static_cast<int>(40 * scale));
+        EXPECT_FALSE(bar.r == 0 && bar.g == 0 && bar.b == 255);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DeviceTest, EachDeviceStartsAFreshPhone) {
+    std::filesystem::path home;
+    {
+        Device device(fixtureOptions());
+        home = device.dataDir();
+        ASSERT_TRUE(std::filesystem::is_directory(home));
+        device.open("http://127.0.0.1:9/first");
+        EXPECT_THROW(Device second, std::exception);
+    }
+    EXPECT_FALSE(std::filesystem::exists(home));
+    Device device(fixtureOptions());
+    EXPECT_TRUE(device.systemUrls().empty());
+    EXPECT_TRUE(device.expect("Colours"));
+}

@@ -1,0 +1,123 @@
+// The headless driver as a user runs it: the whole process, a script file,
+// its output, its exit status and the files it writes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "FixtureApp.h"
+#include "Process.h"
+#include "platform/graphics/Image.h"
+
+using hosttest::ProcessResult;
+using hosttest::TempDir;
+using platform::graphics::Image;
+
+namespace {
+
+struct HeadlessScriptTest : ::testing::Test {
+    TempDir dir;
+    ProcessResult runScript(const std::string& script, std::vector<std::string> extra = {}) {
+        hosttest::writeFile(dir.path() / "script.vorl", script);
+        std::vector<std::string> args = {HOST_FIXTURE_APP, "--headless", "--script", "script.vorl",
+                                         "--data-dir", (dir.path() / "home").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return hosttest::run(args, dir.path());
+    }
+};
+
+}  // namespace
+
+TEST_F(HeadlessScriptTest, ScriptedTapOnARowOpensItsScreenAndPrintsWhatIsAsked) {
+    auto r = runScript(
+        "# choose a colour\n"
+        "expect \"Colours\"\n"
+        "tap \"Green\"\n"
+        "wait 1\n"
+        "expect \"Chose Green\"\n"
+        "expect-not \"Red\"\n"
+        "open http://127.0.0.1:9/handed-on\n"
+        "snapshot shots/green.png\n"
+        "system\n"
+        "log\n"
+        "dump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("vorl:"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("http://127.0.0.1:9/handed-on\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("fixture: selected Green\n"), std::string::npos) << r.out;
+    // dump: one line a view with its depth, class, frame, alpha and text.
+    bool labelLine = false;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        labelLine |= line.find("Label (60 164 200 30) alpha=1") != std::string::npos &&
+                     line.find("\"Chose Green\"") != std::string::npos;
+    EXPECT_TRUE(labelLine) << r.out;
+
+    auto shot = Image::fromFile(dir.path() / "shots" / "green.png");
+    ASSERT_TRUE(shot) << "no snapshot written";
+    ASSERT_EQ(shot->pixelWidth(), 320);
+    ASSERT_EQ(shot->pixelHeight(), 480);
+    struct Probe {
+        int x, y;
+        fixture::Rgb want;
+    };
+    for (const Probe& p : {Probe{160, 300, fixture::kGreen}, Probe{10, 200, fixture::kGreen},
+                           Probe{160, 470, fixture::kBanner}, Probe{310, 445, fixture::kBanner}}) {
+        auto px = shot->pixelAt(p.x, p.y);
+        EXPECT_NEAR(px.r, p.want.r, 2) << p.x << "," << p.y;
+        EXPECT_NEAR(px.g, p.want.g, 2) << p.x << "," << p.y;
+        EXPECT_NEAR(px.b, p.want.b, 2) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(HeadlessScriptTest, FailedExpectStopsTheRunWithAClearMessage) {
+    auto r = runScript(
+        "wait 0.5\n"
+        "expect \"Purple\"\n"
+        "snapshot after.png\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("script.vorl:2: expect \"Purple\": no visible element shows it; visible: "),
+              std::string::npos)
+        << r.err;
+    for (const char* shown : {"\"Red\"", "\"Green\"", "\"Blue\"", "\"Colours\""})
+        EXPECT_NE(r.err.find(shown), std::string::npos) << shown;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "after.png")) << "the run went on after the failure";
+}
+
+TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
+    struct Case {
+        std::string script;
+        std::vector<std::string> extra;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"snapshot first.png\nwait 1\nswipe 1 2\n", {}, 2, "script.vorl:3: unknown command 'swipe'"},
+        {"snapshot first.png\ntap \"Red\n", {}, 2, "script.vorl:2: unterminated quoted text"},
+        {"snapshot first.png\n", {"--scale", "9"}, 2, "--scale needs a number from 0.5 to 4"},
+        {"snapshot first.png\n", {"--set", "nothing"}, 2, "--set needs name=value"},
+        {"snapshot first.png\n", {"--resources", "/no/such/folder"}, 2, "is not a folder"},
+        {"tap \"Mauve\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: tap \"Mauve\": no visible element"},
+        {"alert \"OK\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: alert \"OK\": no alert"},
+        {"pick missing.jpg\nsnapshot first.png\n", {}, 1, "script.vorl:1: pick"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::filesystem::remove(dir.path() / "first.png");
+        auto r = runScript(c.script, c.extra);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.png"));
+    }
+}
+
+TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
+    auto missing = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read the script nowhere.vorl"), std::string::npos) << missing.err;
+
+    auto window = hosttest::run({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
+                                {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+    EXPECT_EQ(window.status, 2);
+    EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;
+    EXPECT_NE(window.err.find("--headless"), std::string::npos) << window.err;
+}

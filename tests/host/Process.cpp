@@ -1,0 +1,134 @@
+#include "Process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace hosttest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int statusOf(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+    return -1;
+}
+
+int spawn(const std::vector<std::string>& args, const fs::path& workDir, const std::vector<std::string>& env,
+          const fs::path& outFile, const fs::path& errFile) {
+    // Everything the child needs is made before fork: a child of a threaded
+    // process may only make async-signal-safe calls.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& x : env) replaced |= x.substr(0, x.find('=')) == name;
+        if (!replaced) environment.push_back(entry);
+    }
+    for (const auto& x : env)
+        if (x.find('=') + 1 < x.size()) environment.push_back(x);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore = args;
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out = outFile.string(), err = errFile.string(), dir = workDir.string();
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int i = open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || i < 0) _exit(126);
+        dup2(i, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vorl-hosttest-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    _path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(_path, ec);
+}
+
+ProcessResult run(const std::vector<std::string>& args, const fs::path& workDir, const std::vector<std::string>& env) {
+    TempDir io;
+    int pid = spawn(args, workDir, env, io.path() / "out", io.path() / "err");
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    return {statusOf(raw), readFile(io.path() / "out"), readFile(io.path() / "err")};
+}
+
+Child::Child(const std::vector<std::string>& args, const fs::path& workDir, const std::vector<std::string>& env) {
+    std::string name = fs::path(args.at(0)).filename().string();
+    _errFile = workDir / (name + ".err");
+    _pid = spawn(args, workDir, env, workDir / (name + ".out"), _errFile);
+}
+
+Child::~Child() {
+    if (_status < 0 && _pid > 0) stop(SIGKILL);
+}
+
+bool Child::running() {
+    if (_status >= 0) return false;
+    int raw = 0;
+    if (waitpid(_pid, &raw, WNOHANG) == _pid) {
+        _status = statusOf(raw);
+        return false;
+    }
+    return true;
+}
+
+int Child::stop(int signal) {
+    if (_status >= 0) return _status;
+    kill(_pid, signal);
+    int raw = 0;
+    while (waitpid(_pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    _status = statusOf(raw);
+    return _status;
+}
+
+std::string Child::err() const { return readFile(_errFile); }
+
+}  // namespace hosttest
