@@ -120,8 +120,14 @@ TEST_F(PhotoViewControllerTest, ACollectionOf210FromItsFirstToItsLastPhoto) {
     ASSERT_EQ(large.size(), 1u);
     EXPECT_NEAR(large[0], opened + 0.2, 1e-9);
     EXPECT_EQ(viewer->centerPhotoView()->shownURL(), "bundle://10001.jpg");
+    EXPECT_TRUE(asked("bundle://10001.small.jpg").empty());
     EXPECT_TRUE(asked("bundle://10002.jpg").empty());
     EXPECT_EQ(asked("bundle://10002.small.jpg").size(), 1u);
+    // Black translucent bars over a screen laid out under them.
+    EXPECT_EQ(platform::ui::Application::shared().statusBarStyle(), platform::ui::StatusBarStyle::BlackTranslucent);
+    EXPECT_EQ(navigation()->navigationBar().barStyle(), platform::ui::BarStyle::BlackTranslucent);
+    EXPECT_EQ(viewer->toolbar()->barStyle(), platform::ui::BarStyle::BlackTranslucent);
+    EXPECT_EQ(viewer->view()->frame(), platform::graphics::Rect(0, 0, 320, 480));
     EXPECT_EQ(viewer->scrollView()->visiblePages().size(), 2u);
 
     // The layout: the toolbar above the banner area, the banner in front of
@@ -245,6 +251,7 @@ TEST_F(PhotoViewControllerTest, SeeAllOpensOneGridAndAPickedThumbnailIsShownAtOn
     ASSERT_TRUE(grid);
     EXPECT_EQ(top(), grid);
     EXPECT_EQ(grid->title(), "Vorl Pictures");
+    EXPECT_EQ(navigation()->navigationBar().backButtonTitle(), "Photo");
     EXPECT_FALSE(viewer->isPlayingSlideshow());
     EXPECT_FALSE(navigation()->isNavigationBarHidden());
     EXPECT_EQ(navigation()->navigationBar().alpha(), 1.0f);

@@ -188,39 +188,33 @@ ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& valu
         const ZT_Member* member = key == "id" ? target->member(convertPropertyAndClassName(key, entries.front().first))
                                               : target->member(key);
         if (!member) continue;
-        if (!mapper || (!raw.isList() && !raw.isMap() && !mapper->collectionElementMappers().count(key) &&
-                        !mapper->propertyMappers().count(key) && !contains(mapper->dateProperties(), key) &&
-                        !contains(mapper->dictionaryProperties(), key))) {
-            // The plain rule; a scalar is stored as it is, null and "<null>" unset.
-            if (raw.isList() || raw.isMap()) {
-                member->set(*instance, deserializeJSONMapper(raw, nullptr, cls));
-            } else if (raw.isNull() || (raw.isText() && raw.asText() == "<null>")) {
-                member->set(*instance, ZT_Value());
-            } else {
-                member->set(*instance, raw);
-            }
-            continue;
+        // The mapper is asked by the JSON key.
+        std::shared_ptr<const ZT_JSONMapperBase> sub;
+        if (mapper) {
+            sub = find(mapper->collectionElementMappers(), key);
+            if (!sub) sub = find(mapper->propertyMappers(), key);
         }
-        ZT_Value v;
-        if (auto sub = find(mapper->collectionElementMappers(), key)) {
-            v = deserializeJSONMapper(ZT_Serializer::deserializeObject(raw), sub.get(), cls);
-        } else if (auto sub2 = find(mapper->propertyMappers(), key)) {
-            v = deserializeJSONMapper(ZT_Serializer::deserializeObject(raw), sub2.get(), cls);
-        } else if (contains(mapper->dateProperties(), key)) {
+        if (sub) {
+            member->set(*instance, deserializeJSONMapper(ZT_Serializer::deserializeObject(raw), sub.get(), cls));
+        } else if (mapper && contains(mapper->dateProperties(), key)) {
             if (!raw.isText())
                 throw Exception::invalidArgument(format("The date member '%@' cannot take the value %@", key,
                                                         raw.description()));
-            if (auto d = ZT_DateParser::parseDate(raw.asText())) v = ZT_Value::date(*d);
-        } else if (contains(mapper->dictionaryProperties(), key)) {
-            if (raw.isMap()) v = raw;
-            else if (raw.isNull()) v = ZT_Value::map({});
+            auto d = ZT_DateParser::parseDate(raw.asText());
+            member->set(*instance, d ? ZT_Value::date(*d) : ZT_Value());
+        } else if (mapper && contains(mapper->dictionaryProperties(), key)) {
+            if (raw.isMap()) member->set(*instance, raw);
+            else if (raw.isNull()) member->set(*instance, ZT_Value::map({}));
             else
                 throw Exception::invalidArgument(format("The map member '%@' cannot take the value %@", key,
                                                         raw.description()));
+        } else if (raw.isList() || raw.isMap()) {
+            member->set(*instance, deserializeJSONMapper(raw, nullptr, cls));
+        } else if (raw.isNull() || (raw.isText() && raw.asText() == "<null>")) {
+            member->set(*instance, ZT_Value());
         } else {
-            v = deserializeJSONMapper(raw, nullptr, cls);
+            member->set(*instance, raw);  // texts, numbers and booleans as they are
         }
-        member->set(*instance, v);
     }
     return ZT_Value::object(instance);
 }

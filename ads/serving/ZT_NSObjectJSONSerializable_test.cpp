@@ -241,7 +241,8 @@ TEST(ZT_JSONReading, TopLevelShapes) {
     }
 }
 
-// The values the Parts call unstorable abandon the whole reading.
+// Null for a number, a date that is no text, a map member that is no map:
+// the whole reading is abandoned.
 TEST(ZT_JSONReading, UnstorableValuesAndNonUtf8Raise) {
     for (const char* bad : {R"({"b":null})", R"({"b":"<null>"})", R"({"when":5})", R"({"when":null})",
                             R"({"extra":[1]})", R"({"extra":"x"})", R"({"child":{"b":null}})"}) {

@@ -141,11 +141,6 @@ void BM_AdRequestRoundTrip(benchmark::State& state) {
         if (!caller->ok) state.SkipWithError("no answer");
     }
 }
-BENCHMARK(BM_AdRequestRoundTrip)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) {
-        std::vector<double> s = v;
-        std::sort(s.begin(), s.end());
-        return s[static_cast<std::size_t>(0.99 * static_cast<double>(s.size() - 1))];
-    });
+BENCHMARK(BM_AdRequestRoundTrip)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -68,7 +68,8 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
                      SDL_GetError());
         return 2;
     }
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    // The frame is a finished bitmap: software rendering shows it without starting OpenGL.
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
         std::fprintf(stderr, "vorl: cannot draw into the window (%s)\n", SDL_GetError());
         return 2;

@@ -11,6 +11,7 @@ class ActivityIndicatorView : public View {
 public:
     explicit ActivityIndicatorView(ActivityIndicatorViewStyle style = ActivityIndicatorViewStyle::White);
     ActivityIndicatorView(ActivityIndicatorViewStyle style, const Rect& frame);
+    ~ActivityIndicatorView() override;
     std::string className() const override { return "ActivityIndicatorView"; }
 
     ActivityIndicatorViewStyle style() const { return _style; }

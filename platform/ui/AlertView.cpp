@@ -76,7 +76,7 @@ void AlertPanel::present() {
     }
     if (_shown) return;
     _shown = true;
-    setFrame(Screen::bounds());
+    setFrame(Screen::orientedBounds());
     setBackgroundColor(std::nullopt);
     setNeedsLayout();
     Application::shared()._showAlert(self);
@@ -168,7 +168,7 @@ struct AlertGeometry {
     std::vector<Rect> buttons;
 };
 
-AlertGeometry alertGeometry(const std::string& title, const std::string& message, int buttons) {
+AlertGeometry alertGeometry(const std::string& title, const std::string& message, int buttons, Size screen) {
     AlertGeometry g;
     float inner = kAlertWidth - 2 * kPad;
     float th = textHeight(title, titleFont(), inner);
@@ -176,8 +176,8 @@ AlertGeometry alertGeometry(const std::string& title, const std::string& message
     bool sideBySide = buttons == 2;
     float bh = buttons == 0 ? 0 : sideBySide ? kButtonHeight : buttons * kButtonHeight + (buttons - 1) * 8;
     float h = kPad + th + (th > 0 ? 6 : 0) + mh + (mh > 0 ? 12 : 0) + bh + kPad + 4;
-    float x = (Screen::kWidth - kAlertWidth) / 2;
-    float y = std::max(10.0f, (Screen::kHeight - h) / 2);
+    float x = (screen.width - kAlertWidth) / 2;
+    float y = std::max(10.0f, (screen.height - h) / 2);
     g.box = {x, y, kAlertWidth, h};
     float cy = y + kPad;
     g.title = {x + kPad, cy, inner, th};
@@ -195,17 +195,17 @@ AlertGeometry alertGeometry(const std::string& title, const std::string& message
 }
 }  // namespace
 
-Rect AlertView::titleFrame() const { return alertGeometry(_title, _message, numberOfButtons()).title; }
-Rect AlertView::messageFrame() const { return alertGeometry(_title, _message, numberOfButtons()).message; }
+Rect AlertView::titleFrame() const { return alertGeometry(_title, _message, numberOfButtons(), bounds().size).title; }
+Rect AlertView::messageFrame() const { return alertGeometry(_title, _message, numberOfButtons(), bounds().size).message; }
 
-std::vector<Rect> AlertView::computeLayout() { return alertGeometry(_title, _message, numberOfButtons()).buttons; }
+std::vector<Rect> AlertView::computeLayout() { return alertGeometry(_title, _message, numberOfButtons(), bounds().size).buttons; }
 
 void AlertView::drawRect(const Rect&) {
     auto* ctx = DrawingContext::current();
     if (!ctx) return;
     ctx->setFillColor(Color::fromWhite(0, 0.45f));
     ctx->fillRect(bounds());
-    auto g = alertGeometry(_title, _message, numberOfButtons());
+    auto g = alertGeometry(_title, _message, numberOfButtons(), bounds().size);
     draw::roundedGradient(*ctx, g.box, 10, draw::hex(0x2b3d6e, 0.92f), draw::hex(0x0e1a3d, 0.92f));
     draw::strokeRounded(*ctx, g.box, 10, Color::fromWhite(1, 0.85f), 2);
     ctx->saveState();
@@ -276,12 +276,12 @@ struct SheetGeometry {
     Rect sheet, title;
     std::vector<Rect> buttons;
 };
-SheetGeometry sheetGeometry(const std::string& title, int buttons, int cancelIndex) {
+SheetGeometry sheetGeometry(const std::string& title, int buttons, int cancelIndex, Size screen) {
     SheetGeometry g;
-    float inner = Screen::kWidth - 40;
+    float inner = screen.width - 40;
     float th = title.empty() ? 0 : textHeight(title, Font::systemFont(14), inner) + 10;
     float h = 16 + th + buttons * kSheetButtonHeight + std::max(0, buttons - 1) * 8 + (cancelIndex >= 0 ? 8 : 0) + 16;
-    g.sheet = {0, Screen::kHeight - h, Screen::kWidth, h};
+    g.sheet = {0, screen.height - h, screen.width, h};
     g.title = {20, g.sheet.y() + 12, inner, th};
     float y = g.sheet.y() + 16 + th;
     for (int i = 0; i < buttons; ++i) {
@@ -293,16 +293,16 @@ SheetGeometry sheetGeometry(const std::string& title, int buttons, int cancelInd
 }
 }  // namespace
 
-Rect ActionSheet::titleFrame() const { return sheetGeometry(_title, numberOfButtons(), _cancelIndex).title; }
+Rect ActionSheet::titleFrame() const { return sheetGeometry(_title, numberOfButtons(), _cancelIndex, bounds().size).title; }
 
-std::vector<Rect> ActionSheet::computeLayout() { return sheetGeometry(_title, numberOfButtons(), _cancelIndex).buttons; }
+std::vector<Rect> ActionSheet::computeLayout() { return sheetGeometry(_title, numberOfButtons(), _cancelIndex, bounds().size).buttons; }
 
 void ActionSheet::drawRect(const Rect&) {
     auto* ctx = DrawingContext::current();
     if (!ctx) return;
     ctx->setFillColor(Color::fromWhite(0, 0.35f));
     ctx->fillRect(bounds());
-    auto g = sheetGeometry(_title, numberOfButtons(), _cancelIndex);
+    auto g = sheetGeometry(_title, numberOfButtons(), _cancelIndex, bounds().size);
     draw::verticalGradient(*ctx, g.sheet, draw::hex(0x4a4a4a, 0.92f), draw::hex(0x1a1a1a, 0.92f));
     ctx->setFillColor(Color::fromWhite(1, 0.3f));
     ctx->fillRect({g.sheet.x(), g.sheet.y(), g.sheet.width(), 1});

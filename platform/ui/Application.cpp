@@ -13,6 +13,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Media.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -108,9 +109,15 @@ void Application::rotate(int deviceOrientation) {
         auto root = w->rootViewController();
         if (!root || !root->_acceptsRotation(to)) continue;
         if (root->interfaceOrientation() == to) continue;
-        root->_rotate(to, 0.3);
         if (w == key) _interfaceOrientation = to;
+        w->_setContentOrientation(to);
+        root->_rotate(to, 0.3);
         relayoutAll(*w);
+    }
+    // Alerts turn with the interface.
+    if (_alertWindowRef) {
+        _alertWindowRef->_setContentOrientation(_interfaceOrientation);
+        for (auto& a : _alerts) a->setFrame(Screen::orientedBounds());
     }
     setScreenNeedsDisplay();
 }
@@ -216,6 +223,7 @@ void Application::_showAlert(std::shared_ptr<AlertPanel> alert) {
     if (!alert) return;
     if (std::find(_alerts.begin(), _alerts.end(), alert) != _alerts.end()) return;
     _alerts.push_back(alert);
+    _alertWindow()->_setContentOrientation(_interfaceOrientation);
     if (_alerts.size() == 1) _alertWindow()->addSubview(alert);
     setScreenNeedsDisplay();
 }
@@ -270,7 +278,7 @@ void Application::sendTouch(TouchPhase phase, Point p, int finger) {
             if (w->isHidden()) continue;
             Rect f = w->frame();
             if (!f.contains(p)) continue;
-            Point local{p.x - f.x() + w->bounds().x(), p.y - f.y() + w->bounds().y()};
+            Point local = w->_screenToContent(p);
             auto hit = w->hitTestWithEvent(local, &probe);
             if (hit) {
                 s->target = hit;

@@ -18,6 +18,11 @@ namespace {
 float sideOf(ActivityIndicatorViewStyle s) { return s == ActivityIndicatorViewStyle::WhiteLarge ? 37 : 20; }
 }  // namespace
 
+namespace detail {
+// Turning spinners keep the screen changing.
+int gSpinning = 0;
+}  // namespace detail
+
 ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style)
     : ActivityIndicatorView(style, Rect{0, 0, sideOf(style), sideOf(style)}) {}
 
@@ -33,9 +38,14 @@ void ActivityIndicatorView::setStyle(ActivityIndicatorViewStyle style) {
     setNeedsDisplay();
 }
 
+ActivityIndicatorView::~ActivityIndicatorView() {
+    if (_animating) detail::gSpinning--;
+}
+
 void ActivityIndicatorView::startAnimating() {
     if (_animating) return;
     _animating = true;
+    detail::gSpinning++;
     _startTime = detail::now();
     View::setHidden(false);
 }
@@ -43,6 +53,7 @@ void ActivityIndicatorView::startAnimating() {
 void ActivityIndicatorView::stopAnimating() {
     if (!_animating) return;
     _animating = false;
+    detail::gSpinning--;
     if (_hidesWhenStopped) View::setHidden(true);
     setNeedsDisplay();
 }

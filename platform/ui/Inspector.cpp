@@ -20,10 +20,16 @@ namespace {
 struct Walker {
     std::vector<ScreenElement> out;
 
-    // `origin`: where the view's superview's content coordinates start on the
-    // screen; `clip`: what of the screen the ancestors leave visible.
+    // The window being walked: frames are worked out in its content's
+    // coordinates and turned onto the screen for the elements.
+    const Window* window = nullptr;
+    Rect toScreen(const Rect& r) const { return window ? window->_contentRectToScreen(r) : r; }
+
+    // `origin`: where the view's superview's content coordinates start in the
+    // window's content; `clip`: what of it the ancestors leave visible.
     void walk(View& v, int depth, Point origin, Rect clip, bool parentVisible) {
         Rect f = v.presentationFrame();
+        if (&v == window) f = window->contentBounds();
         Rect screen{origin.x + f.x(), origin.y + f.y(), f.width(), f.height()};
         float alpha = v.presentationAlpha();
         bool visible = parentVisible && !v.isHidden() && alpha > 0.01f;
@@ -32,7 +38,7 @@ struct Walker {
         e.kind = ScreenElement::Kind::View;
         e.depth = depth;
         e.className = v.className();
-        e.frame = screen;
+        e.frame = toScreen(screen);
         e.alpha = alpha;
         e.hidden = v.isHidden();
         e.visible = onScreen;
@@ -49,9 +55,10 @@ struct Walker {
             p.kind = kind;
             p.depth = depth + 1;
             p.className = cls;
-            p.frame = local.offsetBy(content.x, content.y);
+            Rect inContent = local.offsetBy(content.x, content.y);
+            p.frame = toScreen(inContent);
             p.alpha = alpha;
-            p.visible = visible && p.frame.intersects(childClip);
+            p.visible = visible && inContent.intersects(childClip);
             p.text = std::move(text);
             p.view = v.weak_from_this();
             return p;
@@ -113,17 +120,20 @@ std::vector<ScreenElement> Inspector::elements() {
     auto& app = Application::shared();
     app.layoutIfNeeded();
     Walker w;
-    Rect screen = Screen::bounds();
     if (!app.isStatusBarHidden()) {
         ScreenElement s;
         s.kind = ScreenElement::Kind::StatusBar;
         s.className = "StatusBar";
         s.frame = {0, 0, Screen::kWidth, Screen::kStatusBarHeight};
+        if (auto key = app.keyWindow(); key && isLandscape(app.statusBarOrientation()))
+            s.frame = key->_contentRectToScreen({0, 0, Screen::kHeight, Screen::kStatusBarHeight});
         w.out.push_back(s);
     }
     for (auto& win : detail::screenWindows()) {
         if (win->isHidden()) continue;
-        w.walk(*win, 0, {0, 0}, screen, true);
+        w.window = win.get();
+        Rect content = win->contentBounds();
+        w.walk(*win, 0, {0, 0}, content, true);
     }
     return w.out;
 }

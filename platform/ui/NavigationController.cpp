@@ -223,7 +223,7 @@ void NavigationController::setNavigationBarHiddenAnimated(bool hidden, bool) {
     setScreenNeedsDisplay();
 }
 
-Rect NavigationController::_frameInWindow() const { return Screen::bounds(); }
+Rect NavigationController::_frameInWindow() const { return Screen::orientedBounds(); }
 
 bool NavigationController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) {
     auto top = topViewController();
@@ -344,7 +344,7 @@ std::vector<std::shared_ptr<ViewController>> TabBarController::_childrenOnScreen
     return {};
 }
 
-Rect TabBarController::_frameInWindow() const { return Screen::bounds(); }
+Rect TabBarController::_frameInWindow() const { return Screen::orientedBounds(); }
 
 bool TabBarController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) {
     if (auto sel = selectedViewController()) return sel->_acceptsRotation(o);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <cairo.h>
+
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
 #include "platform/graphics/Text.h"
@@ -21,6 +23,19 @@ using graphics::DrawingContext;
 namespace {
 
 void drawTree(View& v, DrawingContext& ctx, bool asRoot);
+
+// From a turned window's content coordinates to the screen's (see
+// Window::_contentToScreen), for a window of `size` at the origin.
+void turnToContent(DrawingContext& ctx, InterfaceOrientation o, Size size) {
+    cairo_matrix_t m;
+    switch (o) {
+        case InterfaceOrientation::LandscapeRight: cairo_matrix_init(&m, 0, 1, -1, 0, size.width, 0); break;
+        case InterfaceOrientation::LandscapeLeft: cairo_matrix_init(&m, 0, -1, 1, 0, 0, size.height); break;
+        case InterfaceOrientation::PortraitUpsideDown: cairo_matrix_init(&m, -1, 0, 0, -1, size.width, size.height); break;
+        case InterfaceOrientation::Portrait: return;
+    }
+    cairo_transform(ctx.cairo(), &m);
+}
 
 void drawLayer(const Layer& layer, DrawingContext& ctx) {
     if (layer.isHidden() || layer.opacity() <= 0.004f) return;
@@ -100,6 +115,11 @@ void drawTree(View& v, DrawingContext& ctx, bool asRoot) {
     b.size = f.size;
     ctx.saveState();
     ctx.translate(f.x(), f.y());
+    if (auto* win = dynamic_cast<Window*>(&v); win && !asRoot && win->contentOrientation() != InterfaceOrientation::Portrait) {
+        turnToContent(ctx, win->contentOrientation(), f.size);
+        b = win->contentBounds();
+        f.size = b.size;
+    }
     if (!asRoot && v.clipsToBounds()) {
         // Nothing of a clipping view shows outside the area being drawn.
         Rect clip = ctx.clipBoundingBox();
@@ -176,7 +196,11 @@ void drawTree(View& v, DrawingContext& ctx, bool asRoot) {
 
 void drawStatusBar(DrawingContext& ctx) {
     auto& app = Application::shared();
-    Rect r{0, 0, Screen::kWidth, Screen::kStatusBarHeight};
+    InterfaceOrientation o = app.statusBarOrientation();
+    ctx.saveState();
+    turnToContent(ctx, o, Screen::bounds().size);
+    float width = isLandscape(o) ? Screen::kHeight : Screen::kWidth;
+    Rect r{0, 0, width, Screen::kStatusBarHeight};
     Color text = Color::white();
     switch (app.statusBarStyle()) {
         case StatusBarStyle::Default:
@@ -204,12 +228,13 @@ void drawStatusBar(DrawingContext& ctx) {
     int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
     draw::text(ctx, base::format("%d:%02d %s", hour, tm.tm_min, tm.tm_hour < 12 ? "AM" : "PM"), r, font, text);
     // The battery.
-    Rect battery{Screen::kWidth - 30, 5, 22, 10};
+    Rect battery{width - 30, 5, 22, 10};
     ctx.setStrokeColor(text);
     ctx.setLineWidth(1);
     ctx.strokeRect(battery);
     ctx.fillRect({battery.maxX(), 8, 2, 4});
     ctx.fillRect(battery.insetBy(2, 2));
+    ctx.restoreState();
 }
 
 }  // namespace

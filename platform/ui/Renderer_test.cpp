@@ -161,5 +161,48 @@ TEST_F(RendererTest, SublayersStackWithTheSubviewsInAddingOrder) {
     EXPECT_TRUE(near(Renderer::renderView(*v, 1)->pixelAt(35, 35), 255, 0, 0));
 }
 
+class Turning : public ViewController {
+public:
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override {
+        return o != InterfaceOrientation::PortraitUpsideDown;
+    }
+    void loadView() override {
+        ViewController::loadView();
+        top = make<View>(Rect{0, 0, 0, 40});
+        top->setBackgroundColor(Color::red());
+        view()->addSubview(top);
+    }
+    void viewDidLoad() override { view()->setAutoresizesSubviews(false); }
+    void willAnimateRotationToInterfaceOrientationDuration(InterfaceOrientation, double) override {
+        top->setFrame({0, 0, view()->bounds().width(), 40});
+    }
+    std::shared_ptr<View> top;
+};
+
+TEST_F(RendererTest, ALandscapeScreenIsTurnedOntoThePortraitScreen) {
+    auto window = showWindow();
+    Application::shared().setStatusBarHidden(true);
+    auto screen = std::make_shared<Turning>();
+    window->setRootViewController(screen);
+    Application::shared().rotate(int(InterfaceOrientation::LandscapeRight));
+    EXPECT_EQ(screen->view()->frame(), (Rect{0, 0, 480, 320})) << "the screen takes the turned shape";
+    EXPECT_EQ(screen->top->frame().width(), 480);
+    // The phone's top is turned to the left: the content's top edge runs
+    // down the screen's right edge.
+    auto img = Renderer::renderScreen(1);
+    EXPECT_TRUE(near(img->pixelAt(310, 240), 255, 0, 0));
+    EXPECT_TRUE(near(img->pixelAt(310, 470), 255, 0, 0));
+    EXPECT_TRUE(near(img->pixelAt(260, 240), 255, 255, 255));
+    EXPECT_EQ(screen->top->screenFrame(), (Rect{280, 0, 40, 480}));
+    EXPECT_EQ(window->hitTestWithEvent(window->_screenToContent({300, 100}), nullptr), screen->top);
+
+    Application::shared().rotate(int(InterfaceOrientation::LandscapeLeft));
+    img = Renderer::renderScreen(1);
+    EXPECT_TRUE(near(img->pixelAt(10, 240), 255, 0, 0)) << "turned the other way, along the left edge";
+    Application::shared().rotate(int(InterfaceOrientation::Portrait));
+    EXPECT_EQ(screen->view()->frame(), (Rect{0, 0, 320, 480}));
+    EXPECT_TRUE(near(Renderer::renderScreen(1)->pixelAt(160, 10), 255, 0, 0));
+}
+
 }  // namespace
 }  // namespace platform::ui

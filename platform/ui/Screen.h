@@ -11,7 +11,10 @@ public:
     static constexpr float kStatusBarHeight = 20;
 
     static Rect bounds() { return {0, 0, kWidth, kHeight}; }
-    // The bounds less the status bar when it shows.
+    // The screen as the key window's content sees it: 480 x 320 while the
+    // interface is in landscape.
+    static Rect orientedBounds();
+    // The oriented bounds less the status bar when it shows.
     static Rect applicationFrame();
 };
 

@@ -17,8 +17,12 @@ std::uint64_t gZCounter = 0;
 bool gScreenDirty = true;
 }  // namespace
 
+namespace detail {
+extern int gSpinning;
+}
+
 void setScreenNeedsDisplay() { gScreenDirty = true; }
-bool screenNeedsDisplay() { return gScreenDirty || detail::AnimationEngine::anyRunning(); }
+bool screenNeedsDisplay() { return gScreenDirty || detail::gSpinning > 0 || detail::AnimationEngine::anyRunning(); }
 void clearScreenNeedsDisplay() { gScreenDirty = false; }
 
 namespace detail {
@@ -400,43 +404,54 @@ void View::motionEndedWithEvent(MotionType m, const Event& e) {
 // --- Coordinates ------------------------------------------------------------------------
 
 namespace {
-// The offset of a view's coordinate origin on the screen.
-Point screenOrigin(const View* v) {
-    Point p{0, 0};
-    for (; v; v = v->superview().get()) {
-        Rect f = v->frame();
-        Rect b = v->bounds();
-        p.x += f.x() - b.x();
-        p.y += f.y() - b.y();
+// From a view's coordinates to the screen's (or, out of any window, to the
+// coordinates its topmost superview sits in).
+Point toScreen(const View* v, Point p) {
+    for (const View* cur = v; cur; cur = cur->superview().get()) {
+        if (auto* w = dynamic_cast<const Window*>(cur)) return w->_contentToScreen(p);
+        Rect f = cur->frame();
+        Rect b = cur->bounds();
+        p = {p.x - b.x() + f.x(), p.y - b.y() + f.y()};
     }
     return p;
+}
+
+Point fromScreen(const View* v, Point p) {
+    std::vector<const View*> chain;
+    for (const View* cur = v; cur; cur = cur->superview().get()) chain.push_back(cur);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (auto* w = dynamic_cast<const Window*>(*it)) {
+            p = w->_screenToContent(p);
+            continue;
+        }
+        Rect f = (*it)->frame();
+        Rect b = (*it)->bounds();
+        p = {p.x - f.x() + b.x(), p.y - f.y() + b.y()};
+    }
+    return p;
+}
+
+Rect boundingRect(Point a, Point b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 }  // namespace
 
 Point View::convertPointToView(Point point, const View* view) const {
-    Point a = screenOrigin(this);
-    Point s{point.x + a.x, point.y + a.y};
-    if (!view) return s;
-    Point b = screenOrigin(view);
-    return {s.x - b.x, s.y - b.y};
+    Point s = toScreen(this, point);
+    return view ? fromScreen(view, s) : s;
 }
 
 Point View::convertPointFromView(Point point, const View* view) const {
-    Point s = point;
-    if (view) {
-        Point b = screenOrigin(view);
-        s = {point.x + b.x, point.y + b.y};
-    }
-    Point a = screenOrigin(this);
-    return {s.x - a.x, s.y - a.y};
+    Point s = view ? toScreen(view, point) : point;
+    return fromScreen(this, s);
 }
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const {
-    return {convertPointToView(rect.origin, view), rect.size};
+    return boundingRect(convertPointToView(rect.origin, view), convertPointToView({rect.maxX(), rect.maxY()}, view));
 }
 
 Rect View::convertRectFromView(const Rect& rect, const View* view) const {
-    return {convertPointFromView(rect.origin, view), rect.size};
+    return boundingRect(convertPointFromView(rect.origin, view), convertPointFromView({rect.maxX(), rect.maxY()}, view));
 }
 
 namespace detail {
@@ -444,6 +459,7 @@ Rect presentationScreenFrame(const View& view) {
     Rect own = view.presentationFrame();
     Point p{own.x(), own.y()};
     for (auto sup = view.superview(); sup; sup = sup->superview()) {
+        if (auto* w = dynamic_cast<const Window*>(sup.get())) return w->_contentRectToScreen({p, own.size});
         Rect f = sup->presentationFrame();
         Rect b = sup->bounds();
         p.x += f.x() - b.x();

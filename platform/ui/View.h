@@ -231,7 +231,8 @@ std::shared_ptr<T> make(Args&&... args) {
     return std::make_shared<T>(std::forward<Args>(args)...);
 }
 
-// Marks the screen as changed so that a window host redraws.
+// Marks the screen as changed so that a window host redraws; running
+// animations and turning spinners count as changes too.
 void setScreenNeedsDisplay();
 bool screenNeedsDisplay();
 void clearScreenNeedsDisplay();

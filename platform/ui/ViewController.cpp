@@ -93,7 +93,7 @@ bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation
 }
 
 Rect ViewController::_frameInWindow() const {
-    if (_fullScreenLayout) return Screen::bounds();
+    if (_fullScreenLayout) return Screen::orientedBounds();
     return Screen::applicationFrame();
 }
 
@@ -150,6 +150,8 @@ void ViewController::_rotate(InterfaceOrientation to, double duration) {
     InterfaceOrientation from = _orientation;
     willRotateToInterfaceOrientationDuration(to, duration);
     _orientation = to;
+    // A view that fills its window takes the turned window's shape.
+    if (_view && dynamic_cast<Window*>(_view->superview().get())) _view->setFrame(_frameInWindow());
     willAnimateRotationToInterfaceOrientationDuration(to, duration);
     for (auto& child : _childrenOnScreen()) child->_rotate(to, duration);
     if (_presented) _presented->_rotate(to, duration);

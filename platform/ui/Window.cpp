@@ -1,14 +1,23 @@
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
 
+Rect Screen::orientedBounds() {
+    if (isLandscape(Application::shared().statusBarOrientation())) return {0, 0, kHeight, kWidth};
+    return bounds();
+}
+
 Rect Screen::applicationFrame() {
-    if (Application::shared().isStatusBarHidden()) return bounds();
-    return {0, kStatusBarHeight, kWidth, kHeight - kStatusBarHeight};
+    Rect b = orientedBounds();
+    if (Application::shared().isStatusBarHidden()) return b;
+    return {0, kStatusBarHeight, b.width(), b.height() - kStatusBarHeight};
 }
 
 Window::Window() : Window(Screen::bounds()) {}
@@ -70,6 +79,55 @@ void Window::sendEvent(const Event& event) {
 
 std::shared_ptr<View> Window::hitTestWithEvent(Point point, const Event* event) {
     return View::hitTestWithEvent(point, event);
+}
+
+void Window::_setContentOrientation(InterfaceOrientation orientation) {
+    _orientation = orientation;
+    setNeedsLayout();
+}
+
+Rect Window::contentBounds() const {
+    Rect b = bounds();
+    if (isLandscape(_orientation)) return {b.x(), b.y(), b.height(), b.width()};
+    return b;
+}
+
+bool Window::pointInsideWithEvent(Point point, const Event*) { return contentBounds().contains(point); }
+
+// Landscape right (home button on the right: the phone's top turned to the
+// left) turns the content a quarter clockwise, its top-left corner at the
+// screen's top-right; landscape left the other way.
+Point Window::_contentToScreen(Point c) const {
+    Rect f = frame();
+    Rect b = contentBounds();
+    float x = c.x - b.x(), y = c.y - b.y();
+    switch (_orientation) {
+        case InterfaceOrientation::LandscapeRight: return {f.x() + f.width() - y, f.y() + x};
+        case InterfaceOrientation::LandscapeLeft: return {f.x() + y, f.y() + f.height() - x};
+        case InterfaceOrientation::PortraitUpsideDown: return {f.x() + f.width() - x, f.y() + f.height() - y};
+        case InterfaceOrientation::Portrait: break;
+    }
+    return {f.x() + x, f.y() + y};
+}
+
+Point Window::_screenToContent(Point s) const {
+    Rect f = frame();
+    Rect b = contentBounds();
+    float x = s.x - f.x(), y = s.y - f.y();
+    Point c{x, y};
+    switch (_orientation) {
+        case InterfaceOrientation::LandscapeRight: c = {y, f.width() - x}; break;
+        case InterfaceOrientation::LandscapeLeft: c = {f.height() - y, x}; break;
+        case InterfaceOrientation::PortraitUpsideDown: c = {f.width() - x, f.height() - y}; break;
+        case InterfaceOrientation::Portrait: break;
+    }
+    return {c.x + b.x(), c.y + b.y()};
+}
+
+Rect Window::_contentRectToScreen(const Rect& r) const {
+    Point a = _contentToScreen(r.origin);
+    Point b = _contentToScreen({r.maxX(), r.maxY()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
 }
 
 void Window::motionBeganWithEvent(MotionType motion, const Event& event) {

@@ -30,6 +30,19 @@ public:
     // Delivers a touch or motion event to its views.
     virtual void sendEvent(const Event& event);
 
+    // The orientation its content is laid out and drawn in. Landscape
+    // content is 480 x 320 points, turned a quarter on the screen so that it
+    // reads upright for a person holding the phone on its side; the window's
+    // views see only their own, turned coordinates.
+    InterfaceOrientation contentOrientation() const { return _orientation; }
+    void _setContentOrientation(InterfaceOrientation orientation);
+    // The window's area in its content's coordinates.
+    Rect contentBounds() const;
+    Point _screenToContent(Point screen) const;
+    Point _contentToScreen(Point content) const;
+    Rect _contentRectToScreen(const Rect& content) const;
+    bool pointInsideWithEvent(Point point, const Event* event) override;
+
     std::shared_ptr<View> hitTestWithEvent(Point point, const Event* event) override;
     void motionEndedWithEvent(MotionType motion, const Event& event) override;
     void motionBeganWithEvent(MotionType motion, const Event& event) override;
@@ -38,6 +51,7 @@ public:
 
 private:
     std::shared_ptr<ViewController> _rootViewController;
+    InterfaceOrientation _orientation = InterfaceOrientation::Portrait;
 };
 
 using WindowRef = std::shared_ptr<Window>;

@@ -5,6 +5,7 @@
 // for it, and with --ad-request sends one ad request with the stored cookies
 // and stores the cookies of its answer, as the banner controller does.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ struct Caller {
     }
     void failed() { done = true; }
 };
+// Ends without the exit handlers: the network library's clean-up would race
+// the threads that are still ending (the first-start report's among them).
+int finish(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
         manager->adRequestManager()->beginRequestAdWithDelegateFinishedSelectorFailedSelector(
             data, caller, &Caller::finished, &Caller::failed);
         platform::base::RunLoop::main().advance(0);
-        if (!caller->done) return 1;
+        if (!caller->done) return finish(1);
     }
-    return 0;
+    return finish(0);
 }

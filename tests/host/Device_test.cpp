@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "FixtureApp.h"
 #include "platform/graphics/Image.h"
@@ -120,4 +121,26 @@ TEST(DeviceTest, EachDeviceStartsAFreshPhone) {
     Device device(fixtureOptions());
     EXPECT_TRUE(device.systemUrls().empty());
     EXPECT_TRUE(device.expect("Colours"));
+}
+
+TEST(DeviceTest, PickChoosesAPictureInTheOpenPhotoPicker) {
+    Device device(fixtureOptions());
+    auto picture = device.dataDir() / "wide.png";
+    ASSERT_TRUE(Image(30, 20).writePNG(picture));
+    auto notPicture = device.dataDir() / "notes.txt";
+    std::ofstream(notPicture) << "not a picture";
+
+    Outcome closed = device.pick(picture);
+    EXPECT_FALSE(closed);
+    EXPECT_NE(closed.message.find("no photo picker is open"), std::string::npos) << closed.message;
+
+    ASSERT_TRUE(device.tap("Photo"));
+    device.wait(1);
+    Outcome bad = device.pick(notPicture);
+    EXPECT_FALSE(bad);
+    EXPECT_NE(bad.message.find("not a picture that can be read"), std::string::npos) << bad.message;
+    EXPECT_TRUE(device.pick(picture));
+    EXPECT_EQ(fixture::record().pickedSizes, std::vector<std::string>{"30x20"});
+    device.wait(1);
+    EXPECT_TRUE(device.expect("Colours")) << "the picker closed";
 }

@@ -3,6 +3,7 @@
 #include "platform/base/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Media.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
@@ -14,7 +15,7 @@ using namespace platform::ui;
 
 namespace {
 
-const char* const kNames[] = {"Red", "Green", "Blue"};
+const char* const kNames[] = {"Red", "Green", "Blue", "Photo"};
 
 Color colorOf(int row) {
     switch (row) {
@@ -41,7 +42,7 @@ private:
     int _row;
 };
 
-class ColourList : public TableViewController, public AlertViewDelegate {
+class ColourList : public TableViewController, public AlertViewDelegate, public ImagePickerControllerDelegate {
 public:
     ColourList() { setTitle("Colours"); }
     std::string className() const override { return "ColourList"; }
@@ -62,7 +63,14 @@ public:
     }
     void alertViewClickedButtonAtIndex(AlertView&, int index) override { record().alertButtons.push_back(index); }
 
-    int tableViewNumberOfRowsInSection(TableView&, int) override { return 3; }
+    void imagePickerControllerDidFinishPickingImageEditingInfo(ImagePickerController& picker, ImageRef image,
+                                                             const std::map<std::string, std::string>&) override {
+        if (image) record().pickedSizes.push_back(std::to_string(image->pixelWidth()) + "x" +
+                                                  std::to_string(image->pixelHeight()));
+        picker.dismissModalViewControllerAnimated(true);
+    }
+
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 4; }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& path) override {
         auto cell = make<TableViewCell>();
         cell->textLabel().setText(kNames[path.row]);
@@ -71,6 +79,15 @@ public:
     void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& path) override {
         record().selectedRows.push_back(path.row);
         platform::base::logf("fixture: selected %@", kNames[path.row]);
+        if (path.row == 3) {
+            // Presented from a screen inside the navigation stack, as the gallery's upload screen does.
+            auto picker = make<ImagePickerController>();
+            picker->setDelegate(WeakRef<ImagePickerControllerDelegate>(
+                std::static_pointer_cast<ImagePickerControllerDelegate>(
+                    std::static_pointer_cast<ColourList>(shared_from_this()))));
+            presentModalViewControllerAnimated(picker, true);
+            return;
+        }
         if (auto nav = navigationController()) nav->pushViewControllerAnimated(make<ColourPage>(path.row), true);
     }
 };

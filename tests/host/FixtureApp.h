@@ -6,8 +6,9 @@
 
 // A small application for the host's end-to-end tests, with parts whose
 // pixels and behaviour the tests know: a list of colours whose rows open a
-// screen of that colour, a "Help" button with an alert, a magenta banner at
-// the foot of every screen, and URLs handed on to the system.
+// screen of that colour, a "Photo" row that opens the photo picker, a "Help"
+// button with an alert, a magenta banner at the foot of every screen, and URLs
+// handed on to the system.
 namespace fixture {
 
 // Screen colours of the fixture (8-bit, for pixel checks).
@@ -25,6 +26,7 @@ struct Record {
     std::vector<int> selectedRows;
     std::vector<int> alertButtons;
     std::vector<std::string> handedUrls;
+    std::vector<std::string> pickedSizes;  // "WxH" of each picked picture
 };
 Record& record();
 

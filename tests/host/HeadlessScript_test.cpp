@@ -110,6 +110,19 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
     }
 }
 
+TEST_F(HeadlessScriptTest, PickedPicturesAreFoundBesideTheScript) {
+    // Run from another folder than the script's: the picture is found beside the script.
+    std::filesystem::create_directories(dir.path() / "scripts");
+    ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "scripts" / "pic.png"));
+    hosttest::writeFile(dir.path() / "scripts" / "pick.vorl",
+                        "tap \"Photo\"\nwait 1\npick pic.png\nwait 1\nexpect \"Colours\"\nlog\n");
+    auto r = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts/pick.vorl", "--data-dir",
+                            (dir.path() / "home").string()},
+                           dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("fixture: selected Photo"), std::string::npos) << r.out;
+}
+
 TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
     auto missing = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
     EXPECT_EQ(missing.status, 2);

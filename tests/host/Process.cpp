@@ -122,11 +122,16 @@ bool Child::running() {
 int Child::stop(int signal) {
     if (_status >= 0) return _status;
     kill(_pid, signal);
+    // A program that does not end within half a minute is killed: a test never hangs on it.
     int raw = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (waitpid(_pid, &raw, WNOHANG) == _pid) return _status = statusOf(raw);
+        usleep(10000);
+    }
+    kill(_pid, SIGKILL);
     while (waitpid(_pid, &raw, 0) < 0 && errno == EINTR) {
     }
-    _status = statusOf(raw);
-    return _status;
+    return _status = statusOf(raw);
 }
 
 std::string Child::err() const { return readFile(_errFile); }
