@@ -144,12 +144,17 @@ int runHost(int argc, char** argv, ui::DelegateFactory makeDelegate) {
             return runScriptFile(o.script, std::move(d), std::cout, std::cerr);
         } catch (const std::exception& e) {
             std::cout.flush();
-            std::fprintf(stderr, "vorl: the run ended on an uncaught exception: %s\n", e.what());
+            std::fprintf(stderr, "vorl: the application ended on an uncaught exception: %s\n", e.what());
             return kExitFailed;
         }
     }
     for (const auto& s : o.settings) system::Settings::apply(s);
-    return runWindow(o, makeDelegate);
+    try {
+        return runWindow(o, makeDelegate);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vorl: the application ended on an uncaught exception: %s\n", e.what());
+        return kExitFailed;
+    }
 }
 
 void installHost() {
