@@ -21,6 +21,8 @@ using platform::toolkit::Navigator;
 
 namespace {
 
+constexpr const char* kNotAMonitor = "Invalid parameter not satisfying: curReach is a Reachability monitor";
+
 // The announcement and, as piece 1, the link of a news answer.
 std::vector<std::string> newsPieces(const std::optional<std::string>& answer) {
     auto text = GalleryServer::text(answer);
@@ -84,8 +86,7 @@ void AppDelegate::reachabilityChanged(const std::any& note) {
     const auto* curReach = std::any_cast<std::shared_ptr<platform::system::Reachability>>(&note);
     if (!curReach || !*curReach)
         platform::base::AssertionHandler::current().handleFailure(
-            "reachabilityChanged:", this, __FILE__, __LINE__,
-            "Invalid parameter not satisfying: [curReach isKindOfClass: [Reachability class]]");
+            "reachabilityChanged:", this, __FILE__, __LINE__, kNotAMonitor);
     updateInterfaceWithReachability(note);
 }
 
@@ -105,8 +106,7 @@ void AppDelegate::updateInterfaceWithReachability(const std::any& curReach) {
     const auto* reach = std::any_cast<std::shared_ptr<platform::system::Reachability>>(&curReach);
     if (!reach || !*reach) {
         platform::base::AssertionHandler::current().handleFailure(
-            "updateInterfaceWithReachability:", this, __FILE__, __LINE__,
-            "Invalid parameter not satisfying: [curReach isKindOfClass: [Reachability class]]");
+            "updateInterfaceWithReachability:", this, __FILE__, __LINE__, kNotAMonitor);
         return;
     }
     switch ((*reach)->currentStatus()) {

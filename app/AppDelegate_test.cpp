@@ -47,6 +47,7 @@ TEST_F(AppDelegateTest, NewsAlertAndReadMore) {
         std::string first, second;  // the launch answer, the Read more answer
         std::string message;        // of the alert
         std::string opened;         // URL of the screen on top after Read more; "" none
+        int status = 200;           // of the launch answer
     } cases[] = {
         {"plain text", "Welcome back, fans!", "Welcome back, fans!", "Welcome back, fans!", ""},
         {"greeting and link", "Hello_____tt://photoTest3", "Hello_____tt://photoTest3", "Hello", "tt://photoTest3"},
@@ -54,12 +55,14 @@ TEST_F(AppDelegateTest, NewsAlertAndReadMore) {
         {"further pieces unused", "A_____tt://photoTest5_____tt://video", "A_____tt://photoTest5_____tt://video", "A",
          "tt://photoTest5"},
         {"second answer empty", "Hi_____tt://photoTest2", "", "Hi", ""},
+        {"error page with a body", "Down for repairs_____tt://photoTest1", "Back_____tt://photoTest1",
+         "Down for repairs", "tt://photoTest1", 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetAppState();
         server.server().clearRequests();
-        server.enqueue(FakeGalleryServer::kNews, c.first);
+        server.server().enqueue("POST", FakeGalleryServer::kNews, Answer::text(c.first, c.status));
         server.answer(FakeGalleryServer::kNews, c.second);
         start();
         auto shown = alert();
@@ -108,15 +111,17 @@ TEST_F(AppDelegateTest, HandedInURLs) {
     struct Case {
         std::string url;
         std::string className;  // of the screen on top; "" when none is pushed
-        bool toStore;
+        std::string toSystem;   // the URL handed to the system; "" none
     } cases[] = {
-        {"tt://video", "VideoController", false},
-        {"tt://photoTest1", "PhotoSeason1Controller", false},
-        {"tt://photoTest1?open_pro_link=1", "", true},
-        {"http://example.invalid/open_pro_link", "", true},
-        {"tt://catalog#x-open_pro_link-y", "", true},
-        {"tt://photoTest2?OPEN_PRO_LINK", "PhotoSeason2Controller", false},
-        {"http://example.invalid/Open_Pro_Link", "WebViewController", false},
+        {"tt://video", "VideoController", ""},
+        {"tt://photoTest1", "PhotoSeason1Controller", ""},
+        {"tt://photoTest1?open_pro_link=1", "", store},
+        {"http://example.invalid/open_pro_link", "", store},
+        {"tt://catalog#x-open_pro_link-y", "", store},
+        {"tt://photoTest2?OPEN_PRO_LINK", "PhotoSeason2Controller", ""},
+        {"http://example.invalid/Open_Pro_Link", "WebViewController", ""},
+        // A scheme no route knows belongs to another application.
+        {"otherapp://page?x=1", "", "otherapp://page?x=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -126,10 +131,10 @@ TEST_F(AppDelegateTest, HandedInURLs) {
         EXPECT_TRUE(platform::ui::Application::shared().handOpenURL(c.url));
         device->wait(1);
         auto handed = device->systemUrls();
-        if (c.toStore) {
+        if (!c.toSystem.empty()) {
             EXPECT_EQ(stackSize(), 1u);
             ASSERT_EQ(handed.size(), before + 1);
-            EXPECT_EQ(handed.back(), store);
+            EXPECT_EQ(handed.back(), c.toSystem);
         } else {
             EXPECT_EQ(handed.size(), before);
             ASSERT_EQ(stackSize(), 2u);

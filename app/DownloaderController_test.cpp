@@ -110,6 +110,31 @@ TEST_F(DownloaderControllerTest, TextsSayFiveHundredWhateverTheCount) {
     device->wait(0.5);
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->title(), "Download completes!!");
+    ASSERT_TRUE(device->alert("OK"));
+
+    // Done, then Stop and Start: a full bar again, but nothing more is fetched.
+    press();
+    press();
+    EXPECT_EQ(screen->buttonTitle(), "Stop Download");
+    EXPECT_EQ(screen->label()->text(), "Downloading 500 images for Vol.9");
+    EXPECT_FLOAT_EQ(screen->label()->progress(), 1.0f);
+    device->wait(3);
+    EXPECT_EQ(fetched(), paths(1, 120));
+    EXPECT_EQ(alert(), nullptr);
+}
+
+TEST_F(DownloaderControllerTest, ClosingTheScreenDoesNotStopTheDownload) {
+    open(100, 8);
+    press();
+    device->wait(1.0);
+    ASSERT_EQ(fetched(), paths(1, 2));
+    navigation()->popViewControllerAnimated(false);
+    std::weak_ptr<DownloaderController> gone = screen;
+    screen.reset();
+    device->wait(1.0);
+    EXPECT_EQ(fetched(), paths(1, 4));
+    EXPECT_FALSE(gone.expired());
+    EXPECT_EQ(platform::ui::savedPhotos().size(), 4u);
 }
 
 TEST_F(DownloaderControllerTest, StopAndStartGoOnWithoutSkipOrRepeat) {

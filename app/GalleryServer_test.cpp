@@ -21,6 +21,7 @@ TEST(GalleryServerForm, ValuesArePercentEncodedBytewise) {
         {"Tom & Jerry=1", "Tom%20%26%20Jerry%3D1"},
         {"say \"hi\"", "say%20%22hi%22"},
         {"a+b/c?d%", "a%2Bb%2Fc%3Fd%25"},
+        {"it's (1)*!,;:@", "it%27s%20%281%29%2A%21%2C%3B%3A%40"},
         {"caf\xC3\xA9", "caf%C3%A9"},
         {std::string("n\0l", 3), "n%00l"},
         {"\r\n", "%0D%0A"},

@@ -21,7 +21,7 @@ std::shared_ptr<MockPhotoSource> MockPhotoSource::init() {
 
 void MockPhotoSource::create(const std::optional<PhotoList>& photos, const std::optional<PhotoList>& photos2) {
     if (photos2) {
-        _photos = photos.value_or(PhotoList{});
+        _photos = photos;  // no first list: nothing loaded
         _tempPhotos = photos2;
     } else {
         _photos = PhotoList{};

@@ -126,6 +126,16 @@ TEST_F(MockPhotoSourceTest, LookupsOutsideTheListAndAtPlaceholdersGiveNothing) {
     EXPECT_EQ(two->numberOfPhotos(), 3);
     EXPECT_EQ(two->photoAtIndex(0), nullptr);
     EXPECT_EQ(two->photoAtIndex(1), p0);
+
+    // A second list without a first: nothing is loaded until a load brings it.
+    auto onlySecond = MockPhotoSource::initWithTypeTitlePhotosPhotos2(0, "T", std::nullopt, photos(20, 2));
+    EXPECT_FALSE(onlySecond->isLoaded());
+    EXPECT_EQ(onlySecond->numberOfPhotos(), 2);
+    EXPECT_EQ(onlySecond->maxPhotoIndex(), -1);
+    onlySecond->load(platform::toolkit::CachePolicyNetwork, false);
+    platform::base::RunLoop::main().advance(2.0);
+    EXPECT_TRUE(onlySecond->isLoaded());
+    EXPECT_EQ(onlySecond->maxPhotoIndex(), 1);
 }
 
 TEST_F(MockPhotoSourceTest, ALoadFromTheNetworkDropsThePhotosAndCompletes2SecondsLater) {

@@ -84,6 +84,13 @@ TEST_F(PhotoCollectionControllerTest, AShakeEmptiesTheCollectionAndOpeningItAgai
     EXPECT_EQ(screen->centerPhotoIndex(), -1);
     EXPECT_TRUE(screen->scrollView()->visiblePages().empty());
     EXPECT_TRUE(device->expect("Currently no image in this section"));
+    // The chrome of a collection with no photos: its title, no See All, and
+    // nothing to save or page to.
+    EXPECT_EQ(screen->title(), "Vorl Pictures");
+    EXPECT_FALSE(screen->navigationItem().rightBarButtonItem());
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    EXPECT_FALSE(screen->previousButton()->isEnabled());
+    EXPECT_FALSE(screen->nextButton()->isEnabled());
 
     navigation()->popToRootViewControllerAnimated(false);
     device->wait(0);

@@ -331,6 +331,9 @@ void PhotoViewController::modelDidFinishLoad(platform::toolkit::Model& model) {
             if (_scrollView) _scrollView->reloadData();
             resetVisiblePhotoViews();
         }
+        // A reload may change the count: the title, See All and the buttons
+        // must not go on counting the photos that went.
+        updateChrome();
     }
     ModelViewController::modelDidFinishLoad(model);
 }
@@ -655,9 +658,12 @@ void PhotoViewController::showBars(bool show, bool animated) {
         auto viewer = self();
         View::setAnimationDelegate(platform::ui::WeakRef<const void>(std::shared_ptr<const void>(viewer)));
         std::weak_ptr<PhotoViewController> weak = viewer;
-        View::setAnimationDidStopAction([weak, show] {
+        View::setAnimationDidStopAction([weak, show, alpha] {
             auto v = weak.lock();
             if (!v) return;
+            // Bars turned back before this fade ended (a tap right after a
+            // drag) stay as that later call left them.
+            if (v->_toolbar && v->_toolbar->alpha() != alpha) return;
             if (show)
                 v->showBarsAnimationDidStop();
             else

@@ -174,15 +174,20 @@ TEST_F(PhotoViewControllerTest, ALargePictureIsAskedOnlyOnceThePageHasSettled) {
     ASSERT_EQ(large.size(), 1u);
     EXPECT_NEAR(large[0], moved + 0.5, 1e-9);
 
-    // A drag within that time cancels the pending load; a drag that does not
-    // turn the page asks for nothing.
+    // A drag within that time cancels the pending load, even one that does
+    // not turn the page; once the page is back at rest it is asked 0.25 s
+    // later, so it does not stay on its preview.
     ASSERT_TRUE(tapItem(viewer->nextButton()));
     EXPECT_TRUE(viewer->hasPendingImageLoad());
     device->drag(160, 200, 220, 200, 0.2);
+    double dropped = now();
     EXPECT_EQ(viewer->centerPhotoIndex(), 2);
     EXPECT_FALSE(viewer->hasPendingImageLoad());
     device->wait(2);
-    EXPECT_TRUE(asked("bundle://10003.jpg").empty());
+    large = asked("bundle://10003.jpg");
+    ASSERT_EQ(large.size(), 1u);
+    EXPECT_NEAR(large[0] - dropped, 0.3 + 0.25, 0.02);
+    EXPECT_EQ(viewer->centerPhotoView()->shownURL(), "bundle://10003.jpg");
 
     // A flick turns the page; once the scroller is at rest the load is
     // replaced by one 0.25 s later.
@@ -320,6 +325,25 @@ TEST_F(PhotoViewControllerTest, ATapFadesTheBarsOutAndTheNextBringsThemBackAtOnc
     EXPECT_EQ(bar.alpha(), 0.0f);
     device->wait(1);
     EXPECT_TRUE(navigation()->isNavigationBarHidden());
+
+    // Bars brought back while they still fade out stay shown: the end of the
+    // fade must not take the navigation bar (and its back button) away.
+    device->tap(160, 200);
+    device->wait(1);
+    for (bool byDrag : {false, true}) {
+        SCOPED_TRACE(byDrag ? "drag, then a tap" : "tap, then a tap elsewhere");
+        if (byDrag)
+            device->drag(160, 200, 200, 200, 0.1);
+        else
+            device->tap(160, 200);
+        device->wait(0.1);
+        device->tap(60, 320);
+        device->wait(1);
+        EXPECT_FALSE(navigation()->isNavigationBarHidden());
+        EXPECT_EQ(bar.alpha(), 1.0f);
+        EXPECT_EQ(toolbar->alpha(), 1.0f);
+        EXPECT_TRUE(device->expect(viewer->title()));
+    }
 }
 
 TEST_F(PhotoViewControllerTest, SaveWritesTheCentrePictureIntoTheAlbumAndBeeps) {

@@ -102,15 +102,17 @@ TEST_F(VideoControllerTest, ShapesOfAnswers) {
         const char* name;
         std::string answer;
         std::vector<RowView> rows;
+        std::string opens;  // URL of the screen a tap on the last row opens
     } cases[] = {
-        {"no row separator: one last row", "tt://video-----Only row-----Its subtitle",
-         {{"Only row", "Its subtitle", std::nullopt}}},
-        {"two fields: video and no texts", "http://v.test/1.mp4-----Title only_-_-_http://link.test/-----L-----S",
-         {{"", "", "http://v.test/1.mp4"}, {"L", "S", std::nullopt}}},
-        {"percent signs shown exactly", "http://v.test/2.mp4-----100% %d %@ %s fun-----50%_-_-_x-----%n-----%%",
-         {{"100% %d %@ %s fun", "50%", "http://v.test/2.mp4"}, {"%n", "%%", std::nullopt}}},
-        {"last row of one field", "http://v.test/3.mp4-----A-----B_-_-_tt://photoTest4",
-         {{"A", "B", "http://v.test/3.mp4"}, {"", "", std::nullopt}}},
+        {"no row separator: one last row", "tt://photoTest1-----Only row-----Its subtitle",
+         {{"Only row", "Its subtitle", std::nullopt}}, "tt://photoTest1"},
+        {"two fields: video and no texts", "http://v.test/1.mp4-----Title only_-_-_tt://photoTest5-----L-----S",
+         {{"", "", "http://v.test/1.mp4"}, {"L", "S", std::nullopt}}, "tt://photoTest5"},
+        {"percent signs shown exactly",
+         "http://v.test/2.mp4-----100% %d %@ %s fun-----50%_-_-_tt://photoTest3-----%n-----%%",
+         {{"100% %d %@ %s fun", "50%", "http://v.test/2.mp4"}, {"%n", "%%", std::nullopt}}, "tt://photoTest3"},
+        {"last row of one field: no texts, still a link", "http://v.test/3.mp4-----A-----B_-_-_tt://photoTest4",
+         {{"A", "B", "http://v.test/3.mp4"}, {"", "", std::nullopt}}, "tt://photoTest4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +128,10 @@ TEST_F(VideoControllerTest, ShapesOfAnswers) {
             EXPECT_EQ(shown[i].subtitle, c.rows[i].subtitle) << i;
             EXPECT_EQ(shown[i].video, c.rows[i].video) << i;
         }
+        screen->tableView()->tapRowAtIndexPath({0, static_cast<int>(c.rows.size()) - 1});
+        device->wait(1);
+        ASSERT_NE(top(), screen);
+        EXPECT_EQ(platform::toolkit::Navigator::shared()->URLOfViewController(top().get()), c.opens);
         device.reset();
     }
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -213,9 +214,18 @@ TEST_F(DownloadTest, QueueStartsSuspendedAndRunsAtMostFourAtOnce) {
 }
 
 TEST_F(DownloadTest, SeveralQueuesRunSideBySide) {
-    Answer slow = Answer::text("x");
-    slow.delaySeconds = 0.1;
-    server.on("GET", "/slow", slow);
+    // Each answer waits until all six requests have arrived (or a generous
+    // cap passes), so the count does not hang on how fast the machine is.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int count = 0;
+    server.on("GET", "/slow", [&](const tests::RecordedRequest&) {
+        std::unique_lock lock(mutex);
+        ++count;
+        arrived.notify_all();
+        arrived.wait_for(lock, std::chrono::seconds(10), [&] { return count >= 6; });
+        return Answer::text("x");
+    });
     std::vector<std::shared_ptr<DownloadQueue>> queues;
     for (int q = 0; q < 2; ++q) {
         auto queue = DownloadQueue::create();

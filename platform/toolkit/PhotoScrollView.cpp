@@ -188,7 +188,6 @@ void PhotoScrollView::touchesBeganWithEvent(const ui::TouchSet& touches, const u
         if (!_zooming) beginZoom(_touches);
         return;
     }
-    ++_settleGeneration;  // a new touch stops a settle in progress
     _start = _touches.front()->locationInView(this);
     _lastPoint = _start;
     _startTime = _lastTime = _touches.front()->timestamp();
@@ -218,6 +217,7 @@ void PhotoScrollView::touchesMovedWithEvent(const ui::TouchSet&, const ui::Event
     if (!_scrollEnabled || _zoomScale > 1) return;
     if (!_dragging && std::fabs(dx) > kDragThreshold) {
         _dragging = true;
+        ++_settleGeneration;  // a new drag takes over from a settle in progress; a tap does not
         if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
     }
     if (_dragging) {
@@ -261,7 +261,7 @@ void PhotoScrollView::touchesEndedWithEvent(const ui::TouchSet& touches, const u
             updatePages();
             if (auto d = delegate()) d->scrollViewDidMoveToPageAtIndex(*this, _centerPageIndex);
         }
-        settle(flicked);
+        settle();
         return;
     }
     if (!_moved && first && first->tapCount() <= 1)
@@ -270,15 +270,17 @@ void PhotoScrollView::touchesEndedWithEvent(const ui::TouchSet& touches, const u
 
 void PhotoScrollView::touchesCancelledWithEvent(const ui::TouchSet&, const ui::Event&) { cancelTouches(); }
 
-void PhotoScrollView::settle(bool flicked) {
+void PhotoScrollView::settle() {
     std::uint64_t generation = ++_settleGeneration;
     std::weak_ptr<ui::View> weak = weak_from_this();
     _offset = 0;
+    // Every released drag ends at rest, slow or flicked, turned or not: the
+    // delegate hears of it, since its drag notice may have cancelled work.
     ui::View::animateWithDuration(
         kSettleDuration, [this] { layoutPages(); },
-        [weak, generation, flicked](bool) {
+        [weak, generation](bool) {
             auto self = std::static_pointer_cast<PhotoScrollView>(weak.lock());
-            if (!self || self->_settleGeneration != generation || !flicked) return;
+            if (!self || self->_settleGeneration != generation) return;
             if (auto d = self->delegate()) d->scrollViewDidEndDecelerating(*self);
         });
 }

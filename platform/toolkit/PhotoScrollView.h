@@ -28,7 +28,7 @@ public:
     // The centre page changed, by the user or by a move that was asked for.
     virtual void scrollViewDidMoveToPageAtIndex(PhotoScrollView&, int) {}
     virtual void scrollViewWillBeginDragging(PhotoScrollView&) {}
-    // A flick came to rest.
+    // A released drag came to rest (after the pages settled).
     virtual void scrollViewDidEndDecelerating(PhotoScrollView&) {}
     // Unanswered: zooming is allowed.
     virtual std::optional<bool> scrollViewShouldZoom(PhotoScrollView&) { return std::nullopt; }
@@ -94,7 +94,7 @@ private:
     void updatePages();
     void layoutPages();
     graphics::Rect frameForPage(int index) const;
-    void settle(bool flicked);
+    void settle();
     void beginZoom(const ui::TouchSet& touches);
     float touchDistance(const ui::TouchSet& touches) const;
 

@@ -111,7 +111,7 @@ TEST_F(PhotoScrollViewTest, FlickingThroughAllPagesKeepsAtMostThreeLive) {
     EXPECT_EQ(scroller->visiblePages().size(), 2u);
 }
 
-TEST_F(PhotoScrollViewTest, DragsMoveByHalfAPageAndOnlyFlicksDecelerate) {
+TEST_F(PhotoScrollViewTest, DragsMoveByHalfAPageAndEveryReleasedDragComesToRest) {
     struct Case {
         float from, to;
         double seconds;
@@ -120,9 +120,11 @@ TEST_F(PhotoScrollViewTest, DragsMoveByHalfAPageAndOnlyFlicksDecelerate) {
     };
     // Start each case on page 5.
     const std::vector<Case> cases = {
-        {300, 100, 1.0, 6, {"drag", "move 6"}},           // slow, more than half: next page, no deceleration
-        {100, 300, 1.0, 4, {"drag", "move 4"}},           // the same backwards
-        {300, 220, 1.0, 5, {"drag"}},                      // slow and short: back to rest on the same page
+        {300, 100, 1.0, 6, {"drag", "move 6", "rest"}},   // slow, more than half: next page
+        {100, 300, 1.0, 4, {"drag", "move 4", "rest"}},   // the same backwards
+        // Slow and short: back on the same page, and at rest there too (a
+        // delegate that stopped work when the drag began must hear of it).
+        {300, 220, 1.0, 5, {"drag", "rest"}},
         {300, 260, 0.05, 6, {"drag", "move 6", "rest"}},  // short but quick: a flick
         {200, 205, 0.2, 5, {"tap"}},                       // a small wobble is still a tap
     };
@@ -136,6 +138,27 @@ TEST_F(PhotoScrollViewTest, DragsMoveByHalfAPageAndOnlyFlicksDecelerate) {
         EXPECT_EQ(pages->calls, c.calls);
         EXPECT_EQ(scroller->dragOffset(), 0);
         expectLivePagesAroundCentre();
+    }
+
+    // A tap while the pages settle leaves the rest to come; a new drag takes
+    // the rest over and ends in one of its own.
+    auto& app = ui::Application::shared();
+    for (bool secondDrag : {false, true}) {
+        SCOPED_TRACE(secondDrag ? "drag while settling" : "tap while settling");
+        scroller->setCenterPageIndex(5);
+        pages->calls.clear();
+        swipe(300, 100, 0.5);
+        advance(0.1);
+        if (secondDrag) {
+            swipe(300, 100, 0.5);
+        } else {
+            app.sendTouch(ui::TouchPhase::Began, {60, 400});
+            app.sendTouch(ui::TouchPhase::Ended, {60, 400});
+        }
+        advance(1.0);
+        auto expected = secondDrag ? std::vector<std::string>{"drag", "move 6", "drag", "move 7", "rest"}
+                                   : std::vector<std::string>{"drag", "move 6", "tap", "rest"};
+        EXPECT_EQ(pages->calls, expected);
     }
 }
 

@@ -52,12 +52,13 @@ public:
 private:
     Answer respond(const std::string& service, const RecordedRequest& request);
 
-    FakeServer _server;
     mutable std::mutex _mutex;
     std::map<std::string, std::deque<Answer>> _queued;
     std::map<std::string, Answer> _standing;
     std::map<std::string, std::vector<Received>> _received;
     std::map<std::string, std::size_t> _refused;
+    // Last, so the server stops before the state its handlers use goes away.
+    FakeServer _server;
 };
 
 }  // namespace tests
