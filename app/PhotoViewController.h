@@ -27,7 +27,7 @@ public:
     static constexpr int kPlayPauseTag = 1;
     static constexpr int kActivityLabelTag = 96;
     static constexpr double kLoadDelay = 0.5;          // after a page change
-    static constexpr double kDeceleratedDelay = 0.25;  // after a flick came to rest
+    static constexpr double kDeceleratedDelay = 0.25;  // after a drag came to rest
     static constexpr double kSlideshowInterval = 2.0;
     static constexpr double kBarsDuration = 0.3;
     static constexpr float kBannerHeight = 53;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 // Argument checks of the ad-serving client and the content store. A failing
@@ -28,6 +29,10 @@ public:
             return true;
         } else if constexpr (std::is_pointer_v<T>) {
             return v == nullptr;
+        } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+            // A text object is never nil; comparing it with nullptr would read
+            // through a null pointer.
+            return false;
         } else if constexpr (requires { v.expired(); }) {
             return v.expired();
         } else if constexpr (requires { v.isNil(); }) {

@@ -90,6 +90,9 @@ TEST_F(ZT_AssertUtilsTest, PassingChecksAreSilent) {
     EXPECT_EQ(reasonOf([&] {
                   ZT_AssertUtils::notNilArgumentWithValueAndName(&x, "x");
                   ZT_AssertUtils::notNilArgumentWithValueAndName(std::make_shared<int>(2), "p");
+                  // Text objects are never nil, the empty one included.
+                  ZT_AssertUtils::notNilArgumentWithValueAndName(std::string(), "s");
+                  ZT_AssertUtils::notNilArgumentWithValueAndName(std::string_view("v"), "v");
                   ZT_AssertUtils::notEmptyArgumentWithValueAndName(std::string("  a  "), "a");
                   ZT_AssertUtils::notFalseCondition(true, "true");
               }),

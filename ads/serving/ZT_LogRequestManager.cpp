@@ -1,5 +1,6 @@
 #include "ads/serving/ZT_LogRequestManager.h"
 
+#include <exception>
 #include <typeindex>
 
 #include "ads/serving/ZT_CallerDescriptor.h"
@@ -9,6 +10,8 @@
 #include "ads/serving/ZT_RequestDescriptor.h"
 #include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Format.h"
 
 void ZT_LogRequestManager::beginUploadCrashLogs() {
     try {
@@ -32,6 +35,26 @@ void ZT_LogRequestManager::handleReceivedDataFinishedWithData(
     const std::shared_ptr<platform::net::HttpFetcher>& fetcher, const std::string&) {
     try {
         if (auto descriptor = takeDescriptor(*fetcher)) removeResult(descriptor->uniqueId());
+    } catch (...) {
+    }
+}
+
+void ZT_logCaughtExceptionAndUpload() {
+    std::string name = "unknown", reason = "(null)";
+    try {
+        if (auto current = std::current_exception()) std::rethrow_exception(current);
+    } catch (const platform::base::Exception& e) {
+        name = e.name();
+        reason = e.reason();
+    } catch (const std::exception& e) {
+        name = "std::exception";
+        reason = e.what();
+    } catch (...) {
+    }
+    try {
+        auto manager = ZT_ZentrelManager::current();
+        manager->logManager()->addLogRecord(platform::base::format("Zentrel: Caught %@: %@", name, reason));
+        manager->logRequestManager()->beginUploadCrashLogs();
     } catch (...) {
     }
 }

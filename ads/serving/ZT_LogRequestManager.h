@@ -12,3 +12,8 @@ public:
     void handleReceivedDataFinishedWithData(const std::shared_ptr<platform::net::HttpFetcher>& fetcher,
                                             const std::string& data) override;
 };
+
+// For a catch block of the client: adds "Zentrel: Caught <name>: <reason>" for
+// the exception being handled to the traffic log and starts the log upload.
+// Raises nothing itself.
+void ZT_logCaughtExceptionAndUpload();

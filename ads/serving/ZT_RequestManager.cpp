@@ -28,6 +28,8 @@ void ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_R
     try {
         ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
         const auto& mapping = requestDescriptor->mappingDescriptor();
+        // The descriptors' setters can empty what their constructors checked.
+        if (!mapping || !mapping->requestData() || !requestDescriptor->callerDescriptor()) return;
         auto body = mapping->requestData()->toJSONAs(mapping->requestDataName());
         if (!body) return;
         if (std::dynamic_pointer_cast<ZT_DataContractBase>(mapping->requestData())) {
@@ -97,19 +99,9 @@ void ZT_RequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
             if (result->endSelector()) result->endSelector()(result);
         }
         removeResult(descriptor->uniqueId());
-    } catch (const std::exception& e) {
-        auto* ex = dynamic_cast<const Exception*>(&e);
-        std::string name = ex ? ex->name() : "std::exception";
-        std::string reason = ex ? ex->reason() : e.what();
-        if (descriptor) removeResult(descriptor->uniqueId());
-        auto manager = ZT_ZentrelManager::current();
-        manager->logManager()->addLogRecord(format("Zentrel: Caught %@: %@", name, reason));
-        manager->logRequestManager()->beginUploadCrashLogs();
     } catch (...) {
         if (descriptor) removeResult(descriptor->uniqueId());
-        auto manager = ZT_ZentrelManager::current();
-        manager->logManager()->addLogRecord("Zentrel: Caught unknown: (null)");
-        manager->logRequestManager()->beginUploadCrashLogs();
+        ZT_logCaughtExceptionAndUpload();
     }
 }
 

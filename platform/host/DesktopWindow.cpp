@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace platform::host {
 
@@ -50,7 +52,60 @@ struct Sdl {
     }
 };
 
+// The one sound device, opened at the first sound in the format of that sound;
+// later sounds are converted to it.
+struct Audio {
+    std::mutex mutex;
+    bool ready = false;
+    SDL_AudioDeviceID device = 0;
+    SDL_AudioSpec spec{};
+};
+Audio& audio() {
+    static Audio a;
+    return a;
+}
+
+void closeAudio() {
+    auto& a = audio();
+    std::lock_guard lock(a.mutex);
+    if (a.device) SDL_CloseAudioDevice(a.device);
+    a.device = 0;
+    a.ready = false;
+}
+
 }  // namespace
+
+void DesktopWindow::playSound(const std::vector<std::uint8_t>& wav) {
+    auto& a = audio();
+    std::lock_guard lock(a.mutex);
+    if (!a.ready || wav.empty()) return;
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buffer, &length))
+        return;
+    if (!a.device) {
+        SDL_AudioSpec wanted = spec;
+        wanted.callback = nullptr;
+        a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
+        if (a.device) SDL_PauseAudioDevice(a.device, 0);
+    }
+    if (a.device) {
+        SDL_AudioCVT cvt;
+        int need = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, a.spec.format, a.spec.channels,
+                                     a.spec.freq);
+        if (need == 0) {
+            SDL_QueueAudio(a.device, buffer, length);
+        } else if (need > 0) {
+            std::vector<Uint8> converted(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
+            std::memcpy(converted.data(), buffer, length);
+            cvt.buf = converted.data();
+            cvt.len = static_cast<int>(length);
+            if (SDL_ConvertAudio(&cvt) == 0) SDL_QueueAudio(a.device, cvt.buf, static_cast<Uint32>(cvt.len_cvt));
+        }
+    }
+    SDL_FreeWAV(buffer);
+}
 
 int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -59,6 +114,14 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
         return 2;
     }
     Sdl sdl;
+    // Sound is a nicety: without a sound device the window still runs, silent.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        std::lock_guard lock(audio().mutex);
+        audio().ready = true;
+    }
+    struct AudioCloser {
+        ~AudioCloser() { closeAudio(); }
+    } audioCloser;
     int w = static_cast<int>(std::lround(screen.width * scale));
     int hgt = static_cast<int>(std::lround(screen.height * scale));
     sdl.window = SDL_CreateWindow("Vorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, hgt,

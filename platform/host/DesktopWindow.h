@@ -2,7 +2,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -41,6 +43,10 @@ public:
     // Opens a window of (screen size x scale), runs until Quit or the window
     // is closed. Returns the process exit status.
     static int run(graphics::Size screen, double scale, const Handlers& handlers);
+
+    // Plays a RIFF/WAVE sound on the computer's speakers while a window runs;
+    // without a window or a sound device it does nothing.
+    static void playSound(const std::vector<std::uint8_t>& wav);
 };
 
 }  // namespace platform::host

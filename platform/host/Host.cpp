@@ -15,6 +15,7 @@
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Media.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
@@ -93,7 +94,9 @@ int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
         }
         ui::setScreenNeedsDisplay();
     };
+    ui::setSoundOutput([](const std::string&, const std::vector<std::uint8_t>& wav) { DesktopWindow::playSound(wav); });
     int status = DesktopWindow::run({ui::Screen::kWidth, ui::Screen::kHeight}, o.scale, h);
+    ui::setSoundOutput(nullptr);
     // Closing the window is the user quitting.
     if (launched && !app.isTerminated()) app.terminate();
     return status;

@@ -25,7 +25,8 @@
 namespace tests {
 
 // Virtual clock, the main run loop on the test's thread, a private home
-// folder and a bundle identifier, for the whole test program.
+// folder, a bundle identifier and an ad server where nothing listens, for the
+// whole test program.
 class AdsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -35,6 +36,9 @@ public:
         _home = std::make_unique<platform::system::TemporaryFolder>("ads-tests");
         platform::system::Home::setRoot(_home->path());
         platform::system::Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", platform::base::Value("com.vorl.gallery")}});
+        // The service object is made by the first test that needs it, before
+        // that test's server exists: its first-start report must go nowhere.
+        ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse("http://127.0.0.1:9/"));
     }
     void TearDown() override {
         platform::base::RunLoop::main().advance(0);

@@ -12,6 +12,7 @@
 #include "ads/serving/ZT_ResponseData.h"
 #include "ads/serving/ZT_ResponseDataMapper.h"
 #include "ads/serving/ZT_TrkRequestData.h"
+#include "ads/serving/ZT_VoidResult.h"
 #include "platform/base/Exception.h"
 #include "platform/json/Reader.h"
 #include "tests/ads/AdsTestSupport.h"
@@ -96,6 +97,20 @@ TEST_F(RequestLayerTest, AVoidResultAnswerIsNeverParsed) {
     EXPECT_EQ(newestRecord().rfind("Sending request with data={data:{", 0), 0u) << newestRecord();
     EXPECT_NE(newestRecord().find("type:tq"), std::string::npos);
     EXPECT_EQ(server.count(FakeAdServer::kLogUpload), 0u);
+
+    // The end selector still gets its result: read, with nothing in it.
+    auto mapping = std::make_shared<ZT_MappingDescriptor>(std::make_shared<ZT_TrkRequestData>(), "data",
+                                                          std::make_shared<ZT_ResponseDataMapper>());
+    auto voidCaller = std::make_shared<ZT_CallerDescriptor>(nullptr, nullptr, nullptr, typeid(ZT_VoidResult));
+    std::shared_ptr<ZT_RequestResult> ended;
+    manager->postRequestWithAndEndSelector(
+        std::make_shared<ZT_RequestDescriptor>(FakeAdServer::kTrack, mapping, voidCaller),
+        [&](const std::shared_ptr<ZT_RequestResult>& r) { ended = r; });
+    settle();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->resultStatus(), 1);
+    EXPECT_TRUE(ended->retrievedObject().isNil());
+    EXPECT_EQ(manager->pendingCount(), 0u);
 }
 
 TEST_F(RequestLayerTest, ACallerThatRaisesIsLoggedAndTheLogUploaded) {

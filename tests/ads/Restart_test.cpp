@@ -69,6 +69,14 @@ TEST_F(RestartTest, AnUnacknowledgedFirstStartIsReportedAgainAtTheNextStart) {
     EXPECT_TRUE(Files::exists(marker));
 }
 
+// Threads racing to the first use share one service object, made once: one
+// report goes out, not one per thread.
+TEST_F(RestartTest, ThreadsStartingTheServiceAtOnceMakeItOnce) {
+    server.answer(FakeAdServer::kConfirmDownload, Answer::text("not found", 404));
+    ASSERT_EQ(start(server.base(), {"--threads", "8"}), 0);
+    EXPECT_EQ(server.count(FakeAdServer::kConfirmDownload), 1u);
+}
+
 // The identifiers are escaped, so no identifier can add to the query.
 TEST_F(RestartTest, TheIdentifiersInTheReportAreEscaped) {
     ASSERT_EQ(start(server.base(), {"--set", "device.id=a&bundleId=evil b"}), 0);

@@ -1,14 +1,19 @@
 // One start of the ad-serving client in a process of its own, so that tests
 // can start it twice on the same data folder:
-//   ads_start_probe --data-dir DIR --server URL [--set name=value]... [--ad-request]
+//   ads_start_probe --data-dir DIR --server URL [--set name=value]... [--threads N] [--ad-request]
 // It creates the service object (which sends the first-start report), waits
 // for it, and with --ad-request sends one ad request with the stored cookies
-// and stores the cookies of its answer, as the banner controller does.
+// and stores the cookies of its answer, as the banner controller does. With
+// --threads, N threads ask for the service object at the same moment as its
+// first use; it exits with 3 unless all of them got the same one.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ads/serving/ZT_AdRequestManager.h"
 #include "ads/serving/ZT_CookiesManager.h"
@@ -40,12 +45,14 @@ int finish(int status) {
 
 int main(int argc, char** argv) {
     bool adRequest = false;
+    int threads = 0;
     std::string dataDir, server;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
         else if (arg == "--server" && i + 1 < argc) server = argv[++i];
         else if (arg == "--set" && i + 1 < argc) platform::system::Settings::apply(argv[++i]);
+        else if (arg == "--threads" && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (arg == "--ad-request") adRequest = true;
         else {
             std::fprintf(stderr, "ads_start_probe: unknown argument %s\n", arg.c_str());
@@ -53,7 +60,7 @@ int main(int argc, char** argv) {
         }
     }
     if (dataDir.empty() || server.empty()) {
-        std::fprintf(stderr, "usage: ads_start_probe --data-dir DIR --server URL [--set n=v]... [--ad-request]\n");
+        std::fprintf(stderr, "usage: ads_start_probe --data-dir DIR --server URL [--set n=v]... [--threads N] [--ad-request]\n");
         return 2;
     }
     platform::base::Clock::useVirtual();
@@ -62,6 +69,21 @@ int main(int argc, char** argv) {
     platform::system::Home::setRoot(dataDir);
     platform::system::Settings::set("ads.server", server);
 
+    if (threads > 0) {
+        std::vector<std::shared_ptr<ZT_ZentrelManager>> seen(threads);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < threads) std::this_thread::yield();
+                seen[t] = ZT_ZentrelManager::current();
+            });
+        }
+        for (auto& t : pool) t.join();
+        for (const auto& s : seen)
+            if (!s || s != seen.front()) return finish(3);
+    }
     auto manager = ZT_ZentrelManager::current();
     platform::base::RunLoop::main().advance(0);
 
