@@ -105,6 +105,25 @@ TEST_F(ZT_CookiesManagerTest, ASecondStoreOnTheFileReadsTheSameCookies) {
     EXPECT_EQ(cookies[1]->value(), "");
 }
 
+// The file is an XML property list of three parallel arrays, dates in UTC.
+TEST_F(ZT_CookiesManagerTest, TheFileHoldsThreeParallelArrays) {
+    ZT_CookiesManager store(path);
+    store.addResponseCookies(std::vector{serverCookie("sid", "v 1", 1798761600.0)});
+    auto root = PropertyList::readDictionary(path);
+    ASSERT_TRUE(root);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : *root) keys.push_back(k);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"expirationDates", "names", "values"}));
+    ASSERT_TRUE(root->at("names").array() && root->at("values").array() && root->at("expirationDates").array());
+    EXPECT_EQ(*root->at("names").array()->at(0).text(), "sid");
+    EXPECT_EQ(*root->at("values").array()->at(0).text(), "v 1");
+    EXPECT_EQ(*root->at("expirationDates").array()->at(0).date(), base::Date(1798761600.0));
+    std::string xml = Files::read(path).value_or("");
+    EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
+    EXPECT_NE(xml.find("<date>2027-01-01T00:00:00Z</date>"), std::string::npos);
+}
+
 // A server cookie lacking a part, or with a blank name that could never be
 // sent back, is skipped; the others are kept.
 TEST_F(ZT_CookiesManagerTest, IncompleteServerCookiesAreSkipped) {

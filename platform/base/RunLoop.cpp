@@ -460,6 +460,29 @@ std::size_t RunLoop::pendingTimerCount() const {
     return _impl->validTimers;
 }
 
+std::vector<RunLoop::PendingTimer> RunLoop::pendingTimers() const {
+    std::lock_guard lock(_impl->mutex);
+    std::map<const Timer*, const Impl::Delayed*> calls;
+    for (const auto& [id, d] : _impl->delayed) calls[d.timer.get()] = &d;
+    std::vector<PendingTimer> list;
+    for (const auto& [due, q] : _impl->timers)
+        for (std::size_t i = q.head; i < q.items.size(); ++i) {
+            const auto& t = q.items[i];
+            if (!t || !t->isValid()) continue;
+            PendingTimer p;
+            p.interval = t->interval();
+            p.repeats = t->repeats();
+            p.fireNanos = due;
+            if (auto it = calls.find(t.get()); it != calls.end()) {
+                p.delayedCall = true;
+                p.target = it->second->target;
+                p.action = it->second->action;
+            }
+            list.push_back(std::move(p));
+        }
+    return list;
+}
+
 void RunLoop::reset() {
     std::map<Nanos, TimerQueue> timers;
     std::deque<std::function<void()>> posts;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/Clock.h"
 
@@ -102,6 +103,18 @@ public:
     void setWorkWaitCap(double seconds);
     int outstandingWork() const;
     std::size_t pendingTimerCount() const;
+
+    // One scheduled timer or delayed call, as tests and the host inspect them.
+    struct PendingTimer {
+        double interval = 0;
+        bool repeats = false;
+        Nanos fireNanos = 0;  // monotonic time of its next firing
+        bool delayedCall = false;
+        const void* target = nullptr;  // delayed calls only
+        std::string action;
+    };
+    // Every valid timer and delayed call, in the order they will fire.
+    std::vector<PendingTimer> pendingTimers() const;
 
     // Drops every timer, delayed call and posted item (between tests).
     void reset();

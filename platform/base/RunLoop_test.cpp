@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/Exception.h"
@@ -69,6 +70,35 @@ TEST_F(RunLoopTest, CancelledPerformDoesNotRun) {
     EXPECT_EQ(ran, 0);
 }
 
+TEST_F(RunLoopTest, PendingTimersListWhatWillFireInOrder) {
+    int screen = 0;
+    auto slideshow = Timer::schedule(2.0, true, [] {});
+    Timer::schedule(0.2, false, [] {});
+    RunLoop::main().performAfter(0.5, [] {}, &screen, "hideStatusBar");
+    Timer::schedule(0.2, false, [] {});  // same instant: after the first
+    Timer::schedule(0.3, false, [] {})->invalidate();
+
+    using P = RunLoop::PendingTimer;
+    auto brief = [](const std::vector<P>& list) {
+        std::vector<std::tuple<double, bool, double, bool, const void*, std::string>> out;
+        for (const auto& p : list)
+            out.emplace_back(p.interval, p.repeats, nanosToSeconds(p.fireNanos), p.delayedCall, p.target, p.action);
+        return out;
+    };
+    using Row = std::tuple<double, bool, double, bool, const void*, std::string>;
+    EXPECT_EQ(brief(RunLoop::main().pendingTimers()),
+              (std::vector<Row>{{0.2, false, 0.2, false, nullptr, ""},
+                                {0.2, false, 0.2, false, nullptr, ""},
+                                {0.5, false, 0.5, true, &screen, "hideStatusBar"},
+                                {2.0, true, 2.0, false, nullptr, ""}}));
+
+    // Fired one-shots leave; a repeating timer shows its next firing.
+    RunLoop::main().advance(2.0);
+    EXPECT_EQ(brief(RunLoop::main().pendingTimers()), (std::vector<Row>{{2.0, true, 4.0, false, nullptr, ""}}));
+    slideshow->invalidate();
+    EXPECT_TRUE(RunLoop::main().pendingTimers().empty());
+}
+
 TEST_F(RunLoopTest, PostsFromManyThreadsKeepEachSendersOrder) {
     std::vector<std::pair<int, int>> seen;
     std::vector<std::thread> senders;
@@ -93,9 +123,14 @@ TEST_F(RunLoopTest, VirtualClockWaitsForQueuedWorkBeforeMoving) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         post([&] { seenAt = Clock::monotonicSeconds(); });
     });
-    detachThread([&] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    double detachedSeenAt = -1;
+    detachThread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        post([&] { detachedSeenAt = Clock::monotonicSeconds(); });
+    });
     RunLoop::main().advance(1.0);
     EXPECT_DOUBLE_EQ(seenAt, 0.0);
+    EXPECT_DOUBLE_EQ(detachedSeenAt, 0.0);
     EXPECT_EQ(RunLoop::main().outstandingWork(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/graphics/Image.h"
 
+#include <gif_lib.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
@@ -120,6 +122,56 @@ std::shared_ptr<Image> decodeJPEG(std::span<const uint8_t> bytes) {
     return image;
 }
 
+// Reads the first frame of a GIF onto a canvas of the file's logical size;
+// pixels the frame does not cover, and its transparent index, stay clear.
+std::shared_ptr<Image> decodeGIF(std::span<const uint8_t> bytes) {
+    struct Reader {
+        std::span<const uint8_t> bytes;
+        size_t offset = 0;
+    } reader{bytes};
+    auto read = [](GifFileType* gif, GifByteType* out, int wanted) -> int {
+        auto* r = static_cast<Reader*>(gif->UserData);
+        size_t n = std::min(size_t(wanted > 0 ? wanted : 0), r->bytes.size() - r->offset);
+        std::memcpy(out, r->bytes.data() + r->offset, n);
+        r->offset += n;
+        return int(n);
+    };
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, read, &error);
+    if (!gif) return nullptr;
+    struct Closer {
+        GifFileType* gif;
+        ~Closer() {
+            int e = 0;
+            DGifCloseFile(gif, &e);
+        }
+    } closer{gif};
+    if (!sizeAcceptable(uint64_t(std::max(gif->SWidth, 0)), uint64_t(std::max(gif->SHeight, 0)))) return nullptr;
+    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return nullptr;
+    const SavedImage& frame = gif->SavedImages[0];
+    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    if (!map || !frame.RasterBits) return nullptr;
+    int transparent = NO_TRANSPARENT_COLOR;
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+
+    auto image = std::make_shared<Image>(gif->SWidth, gif->SHeight);
+    const GifImageDesc& d = frame.ImageDesc;
+    for (int y = 0; y < d.Height; ++y) {
+        int cy = d.Top + y;
+        if (cy < 0 || cy >= gif->SHeight) continue;
+        for (int x = 0; x < d.Width; ++x) {
+            int cx = d.Left + x;
+            if (cx < 0 || cx >= gif->SWidth) continue;
+            int index = frame.RasterBits[size_t(y) * d.Width + x];
+            if (index == transparent || index >= map->ColorCount) continue;
+            const GifColorType& c = map->Colors[index];
+            image->setPixel(cx, cy, Pixel{c.Red, c.Green, c.Blue, 255});
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 Image::Image(int pixelWidth, int pixelHeight, float scale)
@@ -132,6 +184,8 @@ std::shared_ptr<Image> Image::decode(std::span<const uint8_t> bytes) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return decodePNG(bytes);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJPEG(bytes);
+    if (bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0))
+        return decodeGIF(bytes);
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
+#include <gif_lib.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -45,7 +46,48 @@ bool near(Pixel a, Pixel b, int tolerance) {
            a.a == b.a;
 }
 
+// A 3 x 2 GIF89a written by the GIF library itself: red, green, blue on top,
+// then white, a transparent pixel and black.
+std::vector<uint8_t> smallGif() {
+    std::vector<uint8_t> out;
+    auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
+        auto* o = static_cast<std::vector<uint8_t>*>(gif->UserData);
+        o->insert(o->end(), data, data + n);
+        return n;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, write, &error);
+    GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, 3, 2, 2, 0, map);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = 2;
+    GifByteType ext[4];
+    size_t n = EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
+    EGifPutImageDesc(gif, 0, 0, 3, 2, false, nullptr);
+    GifPixelType rows[2][3] = {{0, 1, 3}, {3, 2, 0}};
+    EGifPutLine(gif, rows[0], 3);
+    EGifPutLine(gif, rows[1], 3);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
 }  // namespace
+
+TEST(Image, GifShowsItsFirstFrameWithTransparency) {
+    auto image = Image::decode(smallGif());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixelWidth(), 3);
+    EXPECT_EQ(image->pixelHeight(), 2);
+    EXPECT_EQ(image->pixelAt(0, 0), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(image->pixelAt(1, 0), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(image->pixelAt(2, 0), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(image->pixelAt(1, 1).a, 0);
+    EXPECT_EQ(image->pixelAt(2, 1), (Pixel{255, 0, 0, 255}));
+}
 
 TEST(Image, PngRoundTripKeepsEveryPremultipliedPixel) {
     // Every alpha with every colour value that premultiplied storage allows:
@@ -87,6 +129,7 @@ TEST(Image, JpegRoundTripKeepsSizeAndColours) {
 TEST(Image, BytesThatAreNoCompletePictureGiveNone) {
     auto png = quadrants(16, 16)->encodePNG();
     auto jpeg = quadrants(16, 16)->encodeJPEG(80);
+    auto gif = smallGif();
     std::vector<uint8_t> sig(png.begin(), png.begin() + 8);
     std::vector<uint8_t> ihdr = {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0};  // 100000 x 100000 RGBA
     std::vector<uint8_t> huge = sig;
@@ -105,6 +148,8 @@ TEST(Image, BytesThatAreNoCompletePictureGiveNone) {
         {"png of absurd size", huge},
         {"jpeg start only", {0xFF, 0xD8, 0xFF}},
         {"jpeg cut in half", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
+        {"gif header only", std::vector<uint8_t>(gif.begin(), gif.begin() + 13)},
+        {"gif cut before its picture ends", std::vector<uint8_t>(gif.begin(), gif.end() - 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

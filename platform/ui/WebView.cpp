@@ -168,14 +168,12 @@ void WebView::reload() {
 
 void WebView::goBack() {
     if (!canGoBack()) return;
-    _targetIndex = _historyIndex - 1;
-    start(_history[_targetIndex], WebViewNavigationType::BackForward, false);
+    start(_history[_historyIndex - 1], WebViewNavigationType::BackForward, false, _historyIndex - 1);
 }
 
 void WebView::goForward() {
     if (!canGoForward()) return;
-    _targetIndex = _historyIndex + 1;
-    start(_history[_targetIndex], WebViewNavigationType::BackForward, false);
+    start(_history[_historyIndex + 1], WebViewNavigationType::BackForward, false, _historyIndex + 1);
 }
 
 bool WebView::followLink(const std::string& url) {
@@ -201,15 +199,16 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     return {};
 }
 
-void WebView::start(const WebRequest& request, WebViewNavigationType type, bool addToHistory) {
+void WebView::start(const WebRequest& request, WebViewNavigationType type, bool addToHistory, int targetIndex) {
     auto d = _delegate.lock();
+    // A refused load leaves the one in flight, and where it lands in the history, alone.
     if (d && !d->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return;
     std::string url = request.url().absoluteString();
     _loadedURLs.push_back(url);
     std::uint64_t generation = ++_generation;
     _pending = request;
     _pendingAddsHistory = addToHistory;
-    if (type != WebViewNavigationType::BackForward) _targetIndex = -1;
+    _targetIndex = targetIndex;
     _loading = true;
     setNeedsDisplay();
     if (auto dd = _delegate.lock()) dd->webViewDidStartLoad(*this);
@@ -265,6 +264,7 @@ void WebView::finished(std::uint64_t generation, int, std::string body, std::str
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     ++_generation;
     _pending.reset();
+    _loading = false;
     auto page = parseHTML(html, baseURL);
     _pageTitle = page.title;
     _pageText = page.text;
@@ -290,6 +290,16 @@ void WebView::drawRect(const Rect&) {
     graphics::TextStyle style;
     style.numberOfLines = 0;
     style.lineBreakMode = LineBreakMode::WordWrap;
+    // No page engine: the address heads the page so that a person knows what is shown.
+    std::string address = _pending ? _pending->url().absoluteString()
+                                   : (request() ? request()->url().absoluteString() : std::string());
+    if (!address.empty()) {
+        style.font = graphics::Font::systemFont(11);
+        style.color = draw::hex(0x808080);
+        Size s = graphics::measureText(address, style.font, b.width(), 0, LineBreakMode::WordWrap);
+        graphics::drawText(*ctx, address, {b.x(), y, b.width(), s.height}, style);
+        y += s.height + 6;
+    }
     if (!_pageTitle.empty()) {
         style.font = graphics::Font::boldSystemFont(18);
         style.color = Color::black();

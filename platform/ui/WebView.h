@@ -90,7 +90,8 @@ public:
     std::string visibleText() const override;
 
 private:
-    void start(const WebRequest& request, WebViewNavigationType type, bool addToHistory);
+    // `targetIndex`: the history entry a back or forward move lands on; -1 for others.
+    void start(const WebRequest& request, WebViewNavigationType type, bool addToHistory, int targetIndex = -1);
     void finished(std::uint64_t generation, int status, std::string body, std::string error);
     WeakRef<WebViewDelegate> _delegate;
     std::vector<WebRequest> _history;

@@ -14,12 +14,14 @@ public:
         auto current = w.request();
         log.push_back("should " + r.url().path() + " type " + std::to_string(int(t)) + " from " +
                       (current ? current->url().path() : std::string("-")));
+        if (refuseBackForward && t == WebViewNavigationType::BackForward) return false;
         return r.url().absoluteString().find("blocked") == std::string::npos;
     }
     void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
     void webViewDidFinishLoad(WebView&) override { log.push_back("finish"); }
     void webViewDidFailLoadWithError(WebView&, const Error&) override { log.push_back("fail"); }
     std::vector<std::string> log;
+    bool refuseBackForward = false;
 };
 
 class WebViewTest : public UiTest {
@@ -107,6 +109,37 @@ TEST_F(WebViewTest, AnErrorPageStillShowsAndStopEndsALoad) {
     advance(1);
     EXPECT_EQ(web->pageTitle(), "Not here") << "a stopped load changes nothing when its answer comes";
     EXPECT_EQ(browser->log, (std::vector<std::string>{"should /slow.html type 5 from /missing.html", "start", "fail"}));
+}
+
+TEST_F(WebViewTest, ARefusedMoveOrAPageFromTextLeavesTheLoadInFlightAlone) {
+    server.on("GET", "/slow.html", [](const tests::RecordedRequest&) {
+        tests::Answer a = tests::Answer::text("<title>Slow</title>");
+        a.delaySeconds = 0.05;
+        return a;
+    });
+    load("/a.html");
+    ASSERT_TRUE(web->followLink(web->pageLinks()[0]));
+    settle();
+
+    // A back move refused while a new page loads: that page lands on top of the history.
+    web->loadURL(server.url("/slow.html"));
+    browser->refuseBackForward = true;
+    web->goBack();
+    settle();
+    EXPECT_EQ(web->pageTitle(), "Slow");
+    ASSERT_TRUE(web->request());
+    EXPECT_EQ(web->request()->url().path(), "/slow.html");
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_FALSE(web->canGoForward());
+
+    // A page from text replaces a load in flight, which then neither loads nor shows.
+    web->loadURL(server.url("/slow.html?again"));
+    ASSERT_TRUE(web->isLoading());
+    web->loadHTMLString("<title>Local</title><p>Made here</p>");
+    EXPECT_FALSE(web->isLoading());
+    advance(1);
+    EXPECT_EQ(web->pageTitle(), "Local");
+    EXPECT_EQ(web->pageText(), "Made here");
 }
 
 TEST_F(WebViewTest, ScriptsAreRecordedNotRun) {

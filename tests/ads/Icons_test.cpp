@@ -86,11 +86,11 @@ TEST_F(IconsTest, AnUnreachableIconServerIsTriedAgainUntilItAnswers) {
 // reads it, and asked for again at every use while it does not.
 TEST_F(IconsTest, TheUnknownDestinationIconIsAGif) {
     server.server().on("GET", "/icons/dest_unknown.gif", image(kGif, "image/gif"));
-    bool decodable = Image::decode(kGif) != nullptr;
+    ASSERT_NE(Image::decode(kGif), nullptr);
     auto first = icons->destinationUnknownIcon();
     auto second = icons->destinationUnknownIcon();
-    EXPECT_EQ(first != nullptr, decodable);
-    EXPECT_EQ(fetches("dest_unknown.gif"), decodable ? 1u : 2u);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(fetches("dest_unknown.gif"), 1u);
     EXPECT_EQ(first, second);
 }
 

@@ -43,8 +43,9 @@ TEST_F(RestartTest, AnAcknowledgedFirstStartIsReportedOnce) {
     ASSERT_EQ(start(server.base()), 0);
     auto reports = server.received(FakeAdServer::kConfirmDownload);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].request.queryParam("deviceId"), "dev-1");
-    EXPECT_TRUE(reports[0].request.queryParam("bundleId").has_value());
+    EXPECT_EQ(reports[0].request.method, "GET");
+    EXPECT_EQ(reports[0].request.path, "/ConfirmDownload.aspx");
+    EXPECT_EQ(reports[0].request.query, "deviceId=dev-1&bundleId=com.vorl.gallery");
     ASSERT_TRUE(Files::exists(marker));
     EXPECT_EQ(Files::read(marker), "");
 
@@ -83,7 +84,7 @@ TEST_F(RestartTest, TheIdentifiersInTheReportAreEscaped) {
     auto reports = server.received(FakeAdServer::kConfirmDownload);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].request.queryParam("deviceId"), "a&bundleId=evil b");
-    EXPECT_EQ(reports[0].request.query.find("&bundleId=evil"), std::string::npos);
+    EXPECT_EQ(reports[0].request.query, "deviceId=a%26bundleId%3Devil%20b&bundleId=com.vorl.gallery");
 }
 
 TEST_F(RestartTest, ServerCookiesComeBackAfterARestart) {

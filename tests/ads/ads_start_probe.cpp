@@ -1,11 +1,12 @@
 // One start of the ad-serving client in a process of its own, so that tests
 // can start it twice on the same data folder:
 //   ads_start_probe --data-dir DIR --server URL [--set name=value]... [--threads N] [--ad-request]
-// It creates the service object (which sends the first-start report), waits
-// for it, and with --ad-request sends one ad request with the stored cookies
-// and stores the cookies of its answer, as the banner controller does. With
-// --threads, N threads ask for the service object at the same moment as its
-// first use; it exits with 3 unless all of them got the same one.
+// The bundle identifier is "com.vorl.gallery". It creates the service object
+// (which sends the first-start report), waits for it, and with --ad-request
+// sends one ad request with the stored cookies and stores the cookies of its
+// answer, as the banner controller does. With --threads, N threads ask for
+// the service object at the same moment as its first use; it exits with 3
+// unless all of them got the same one.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/system/Bundle.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
 
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
     platform::base::Log::setEcho(false);
     platform::system::Home::setRoot(dataDir);
     platform::system::Settings::set("ads.server", server);
+    platform::system::Bundle::main()->setInfoDictionary(
+        {{"CFBundleIdentifier", platform::base::Value("com.vorl.gallery")}});
 
     if (threads > 0) {
         std::vector<std::shared_ptr<ZT_ZentrelManager>> seen(threads);
