@@ -198,6 +198,9 @@ TEST_F(AppDelegateTest, RestartBeginsAtTheHomeMenu) {
     device->launch();
     EXPECT_EQ(stackSize(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<CatalogController>(top()));
+    // The second device was handed the folder, so it is ours to remove.
+    device.reset();
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(AppDelegateTest, PushTokenIsSentWhenTheSystemHandsOneIn) {

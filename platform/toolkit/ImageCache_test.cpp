@@ -139,6 +139,16 @@ TEST_F(ImageCacheTest, FailuresLeaveNoImage) {
     queue.loadImage(server.url("/never.png"), {}, [&](const Error&) { failed = true; }, false);
     EXPECT_TRUE(failed);
     EXPECT_EQ(server.count("GET", "/never.png"), 0u);
+
+    // A damaged file in the disk cache is no picture: cache only fails without a transfer, and the file goes.
+    std::string damaged = server.url("/damaged.png");
+    cache.storeData("not a picture", damaged);
+    ASSERT_TRUE(cache.hasImageForURL(damaged, true));
+    failed = false;
+    queue.loadImage(damaged, {}, [&](const Error&) { failed = true; }, false);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(server.count("GET", "/damaged.png"), 0u);
+    EXPECT_FALSE(cache.hasImageForURL(damaged, true));
 }
 
 TEST_F(ImageCacheTest, SuspendedQueueStartsAndDeliversNothingUntilResumed) {

@@ -54,6 +54,13 @@ ImageRequestRef RequestQueue::loadImage(const std::string& url, std::function<vo
         if (onLoad) onLoad(image);
         return nullptr;
     }
+    // A kept file that is no picture (cut short, damaged) counts as not cached.
+    if (cache.hasImageForURL(url, true)) cache.removeURL(url, true);
+    if (!allowNetwork) {
+        _records.push_back({url, now, Record::From::Failed});
+        fail(onFail, kErrorOffline, "The picture is not in the cache.");
+        return nullptr;
+    }
     _records.push_back({url, now, Record::From::Network});
     auto request = std::make_shared<ImageRequest>(url);
     request->_onLoad = std::move(onLoad);
@@ -107,6 +114,9 @@ void RequestQueue::start(const std::string& url) {
         } catch (const std::exception& e) {
             image.reset();
             error = std::string("The picture could not be loaded: ") + e.what();
+        } catch (...) {
+            image.reset();
+            error = "The picture could not be loaded.";
         }
         base::post([this, generation, url, image, bytes = std::move(bytes), error] {
             finished(generation, url, image, bytes, error);

@@ -135,6 +135,13 @@ public:
         auto cell = std::make_shared<TableViewCell>();
         if (ip.row < int(_files.size())) {
             cell->textLabel().setText(_files[ip.row].filename().string());
+            if (auto picture = Image::fromFile(_files[ip.row])) {
+                // Drawn 48 points on its longer side, from the picture's own pixels.
+                float side = float(std::max(picture->pixelWidth(), picture->pixelHeight()));
+                auto thumb = picture->withScale(std::max(1.0f, side) / 48.0f);
+                thumb->setSource(_files[ip.row].string());
+                cell->imageView().setImage(thumb);
+            }
             cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
         }
         return cell;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTest.h"
 
@@ -167,6 +168,14 @@ TEST_F(MediaTest, ThePickerOffersTheAlbumAndHandsOverThePickedPicture) {
     screen->presentModalViewControllerAnimated(picker, false);
     EXPECT_EQ(ImagePickerController::current(), picker);
     ASSERT_EQ(picker->pictures().size(), 1u);
+    // The row shows the picture itself, shrunk to the row.
+    auto views = Inspector::viewsOfClass("ImageView");
+    ASSERT_EQ(views.size(), 1u) << Inspector::dump();
+    auto thumb = std::dynamic_pointer_cast<ImageView>(views[0]);
+    ASSERT_TRUE(thumb && thumb->image());
+    EXPECT_EQ(fs::path(thumb->image()->source()), picker->pictures()[0]);
+    EXPECT_EQ(thumb->image()->size(), (Size{48, 36}));
+    EXPECT_EQ(thumb->image()->pixelWidth(), 8);
 
     auto name = picker->pictures()[0].filename().string();
     ASSERT_TRUE(Inspector::tapText(name)) << Inspector::dump();

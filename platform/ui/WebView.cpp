@@ -163,7 +163,12 @@ void WebView::loadURL(const std::string& url) {
 }
 
 void WebView::reload() {
-    if (auto r = request()) start(*r, WebViewNavigationType::Reload, false);
+    if (auto r = request()) {
+        start(*r, WebViewNavigationType::Reload, false);
+    } else if (_lastRequest) {
+        // No page yet (the first one failed or was stopped): try that one again.
+        start(*_lastRequest, WebViewNavigationType::Reload, true);
+    }
 }
 
 void WebView::goBack() {
@@ -205,6 +210,7 @@ void WebView::start(const WebRequest& request, WebViewNavigationType type, bool 
     if (d && !d->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return;
     std::string url = request.url().absoluteString();
     _loadedURLs.push_back(url);
+    _lastRequest = request;
     std::uint64_t generation = ++_generation;
     _pending = request;
     _pendingAddsHistory = addToHistory;

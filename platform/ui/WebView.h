@@ -98,6 +98,7 @@ private:
     int _historyIndex = -1;
     int _targetIndex = -1;
     std::optional<WebRequest> _pending;
+    std::optional<WebRequest> _lastRequest;  // the latest load started
     bool _pendingAddsHistory = false;
     bool _loading = false;
     bool _scalesPageToFit = false;

@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/ui/Renderer.h"
 #include "platform/ui/UiTest.h"
 #include "tests/support/FakeServer.h"
 
@@ -56,6 +57,20 @@ TEST_F(WebViewTest, APageShowsItsTitleAndText) {
     ASSERT_TRUE(web->request());
     EXPECT_EQ(web->request()->url().path(), "/a.html");
     EXPECT_FALSE(web->canGoBack());
+
+    // Drawn for a person: the address line in grey on top, the title in black below it.
+    auto image = Renderer::renderView(*web);
+    ASSERT_TRUE(image);
+    auto darkest = [&](int fromRow, int toRow) {
+        int least = 255;
+        for (int y = fromRow; y < toRow; ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) least = std::min(least, int(image->pixelAt(x, y).r));
+        return least;
+    };
+    int address = darkest(10, 22), title = darkest(28, 50);
+    EXPECT_LT(address, 200) << "the address is drawn";
+    EXPECT_GT(address, 60) << "in grey";
+    EXPECT_LT(title, 60) << "the title is drawn in black";
 }
 
 TEST_F(WebViewTest, HistoryGoesBackAndForward) {
@@ -140,6 +155,26 @@ TEST_F(WebViewTest, ARefusedMoveOrAPageFromTextLeavesTheLoadInFlightAlone) {
     advance(1);
     EXPECT_EQ(web->pageTitle(), "Local");
     EXPECT_EQ(web->pageText(), "Made here");
+}
+
+TEST_F(WebViewTest, ReloadRetriesAFirstPageThatFailed) {
+    int asked = 0;
+    server.on("GET", "/flaky.html", [&](const tests::RecordedRequest&) {
+        tests::Answer a = tests::Answer::text("<title>Flaky</title>");
+        a.drop = ++asked == 1;
+        return a;
+    });
+    load("/flaky.html");
+    EXPECT_EQ(browser->log.back(), "fail");
+    EXPECT_FALSE(web->request());
+    browser->log.clear();
+    web->reload();
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /flaky.html type 3 from -", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Flaky");
+    ASSERT_TRUE(web->request());
+    EXPECT_EQ(web->request()->url().path(), "/flaky.html");
+    EXPECT_FALSE(web->canGoBack());
 }
 
 TEST_F(WebViewTest, ScriptsAreRecordedNotRun) {
