@@ -45,8 +45,9 @@ TEST_F(ImageViewTest, APictureShowsAtItsOwnSizeFromTheTopLeft) {
         int w = std::min(shot->pixelWidth(), c.pixelWidth), h = std::min(shot->pixelHeight(), c.pixelHeight);
         for (auto [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 3}, {w - 1, 0}, {0, h - 1}})
             EXPECT_EQ(shot->pixelAt(x, y), expected(x, y)) << "at " << x << "," << y;
-        if (c.pixelWidth < shot->pixelWidth())
+        if (c.pixelWidth < shot->pixelWidth()) {
             EXPECT_EQ(shot->pixelAt(c.pixelWidth + 5, 10), (Pixel{255, 255, 255, 255})) << "the window beside it";
+        }
     }
 }
 
