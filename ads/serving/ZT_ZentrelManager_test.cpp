@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
 #include "platform/system/ApplicationState.h"
 
 namespace sys = platform::system;
@@ -31,4 +32,6 @@ TEST(ZT_ZentrelManagerTest, EveryThreadGetsTheOneInstance) {
     for (const auto& s : seen) EXPECT_EQ(s, ZT_ZentrelManager::current());
     EXPECT_EQ(ZT_ZentrelManager::current()->cookiesManager(), ZT_ZentrelManager::current()->cookiesManager());
     EXPECT_TRUE(ZT_ZentrelManager::current()->isServerReachable());
+    // Let the first-start report's thread end before the process does.
+    platform::base::RunLoop::main().runOnce();
 }
