@@ -2,10 +2,7 @@
 // start vorl headless, launch, ask a loopback gallery server for the news,
 // show the menu with the news alert over it, draw the screen once, exit.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,31 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/FakeGalleryServer.h"
+#include "bench/support/Spawn.h"
 
-extern char** environ;
+#include "tests/support/FakeGalleryServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int runVorl(const std::vector<std::string>& args) {
-    std::vector<std::string> store = args;
-    std::vector<char*> argv;
-    for (auto& a : store) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void BM_LaunchToHomeMenuWithNews(benchmark::State& state) {
     tests::FakeGalleryServer server;
@@ -57,7 +36,7 @@ void BM_LaunchToHomeMenuWithNews(benchmark::State& state) {
                                      (dir / "launch.vorl").string(), "--data-dir", (dir / "home").string(),
                                      "--resources", VORL_BUNDLE,   "--set",
                                      "gallery.base=" + server.baseUrl()};
-    if (runVorl(args) != 0) {
+    if (bench::runQuietly(args) != 0) {
         state.SkipWithError("vorl --headless failed; are the resources generated?");
         fs::remove_all(dir);
         return;
@@ -65,7 +44,7 @@ void BM_LaunchToHomeMenuWithNews(benchmark::State& state) {
     std::vector<double> ms;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        if (runVorl(args) != 0) {
+        if (bench::runQuietly(args) != 0) {
             state.SkipWithError("vorl --headless failed");
             break;
         }
