@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,38 @@ TEST(JsonReader, AcceptsAndRejectsTexts) {
         {"one level too deep", nested(Reader::kDefaultMaxDepth + 1, '[', ']'), false, false},
         {"hostile depth", nested(1000000, '[', ']'), false, false},
         {"hostile unclosed depth", std::string(1000000, '{'), false, false},
+        // A byte order mark is skipped at the very start only.
+        {"byte order mark", "\xef\xbb\xbf{\"a\":1}", true, true},
+        {"byte order mark before a scalar", "\xef\xbb\xbf" "320", false, true},
+        {"only a byte order mark", "\xef\xbb\xbf", false, false},
+        {"partial byte order mark", "\xef\xbb{}", false, false},
+        {"byte order mark after space", " \xef\xbb\xbf{}", false, false},
+        {"byte order mark inside", "[\xef\xbb\xbf" "1]", false, false},
+        {"NUL after the value", std::string("{}\0", 3), false, false},
+        {"non-ASCII after the value", "[1]\xc3\xa9", false, false},
+        {"lone low surrogate escape", "[\"\\udc00\"]", false, false},
+        {"high surrogate then a letter", "[\"\\ud800x\"]", false, false},
+        {"high surrogate then a plain escape", "[\"\\ud800\\u0041\"]", false, false},
+        {"two high surrogates", "[\"\\ud800\\ud800\"]", false, false},
+        {"surrogates in reverse order", "[\"\\ude00\\ud83d\"]", false, false},
+        {"short unicode escape", "[\"\\u12\"]", false, false},
+        {"surrogate encoded in UTF-8", "[\"\xed\xa0\x80\"]", false, false},
+        {"last before surrogates in UTF-8", "[\"\xed\x9f\xbf\"]", true, true},
+        {"beyond U+10FFFF", "[\"\xf4\x90\x80\x80\"]", false, false},
+        {"U+10FFFF", "[\"\xf4\x8f\xbf\xbf\"]", true, true},
+        {"lead byte past F4", "[\"\xf5\x80\x80\x80\"]", false, false},
+        {"overlong three bytes", "[\"\xe0\x80\xaf\"]", false, false},
+        {"overlong four bytes", "[\"\xf0\x80\x80\xaf\"]", false, false},
+        {"lone continuation byte", "[\"\x80\"]", false, false},
+        {"UTF-8 cut by the quote", "[\"\xf0\x9f\x98\"]", false, false},
+        {"DEL in string", "[\"\x7f\"]", true, true},
+        {"real beyond double by a little", "[1.7976931348623159e308]", false, false},
+        {"negative beyond double", "[-1e309]", false, false},
+        {"lone minus", "[-]", false, false},
+        {"exponent without digits", "[1e+]", false, false},
+        {"leading zero negative", "[-01]", false, false},
+        {"leading point", "[.5]", false, false},
+        {"hex number", "[0x10]", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +157,96 @@ TEST(JsonReader, ObjectKeepsTextOrderAndLastDuplicateWins) {
     EXPECT_EQ(*v->member("adSizes")->array()->at(0).string(), "320x48");
 }
 
+TEST(JsonReader, ReadsNumbersAtTheEdges) {
+    struct NumberCase {
+        const char* text;
+        Value value;
+        bool negative = false;  // for zeros, whose sign == cannot see
+    };
+    const std::vector<NumberCase> cases = {
+        {"9223372036854775807", Value(INT64_MAX)},
+        {"-9223372036854775808", Value(INT64_MIN)},
+        {"9223372036854775808", Value(9223372036854775808.0)},
+        {"-9223372036854775809", Value(-9223372036854775809.0)},
+        {"18446744073709551615", Value(18446744073709551615.0)},
+        {"-0", Value(0)},
+        {"-0.0", Value(-0.0), true},
+        {"0.5E-1", Value(0.05)},
+        {"2e+2", Value(200.0)},
+        {"1.7976931348623157e308", Value(1.7976931348623157e308)},
+        {"4.9e-324", Value(4.9e-324)},
+        // Too small for a double reads as zero, keeping the sign.
+        {"1e-400", Value(0.0)},
+        {"-1e-400", Value(-0.0), true},
+        {"0.0000000000000000000000001e-400", Value(0.0)},
+        {"0e999999999999999999999", Value(0.0)},
+        {"123456789012345678901234567890e-10", Value(12345678901234567890.1234567890)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto v = Reader::parse(c.text, Reader::Mode::Fragment);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v, c.value);
+        if (v->isReal() && *v->real() == 0) {
+            EXPECT_EQ(std::signbit(*v->real()), c.negative);
+        }
+    }
+}
+
+TEST(JsonReader, RepeatedKeysAndKeysAlike) {
+    // A repeated key keeps its first place and takes the last value, whatever
+    // the kinds; an escaped spelling is the same key.
+    auto v = Reader::parse(R"({"a":{"x":[1]},"b":2,"a":[3],"\u0062":{"y":null},"":0,"":1})");
+    ASSERT_TRUE(v);
+    const Object& o = *v->object();
+    EXPECT_EQ(o.keys(), (std::vector<std::string>{"a", "b", ""}));
+    EXPECT_EQ(*o.find("a"), Value(Array{Value(3)}));
+    EXPECT_EQ(*o.find("b"), Value(Object{{"y", Value()}}));
+    EXPECT_EQ(o.find("")->integer(), 1);
+
+    // Keys of one length with the same first and last letters stay apart.
+    std::string text = "{";
+    for (int i = 0; i < 12; ++i) text += "\"k" + std::to_string(i % 10) + "z\":" + std::to_string(i) + ",";
+    text += "\"k9z\":-9}";
+    v = Reader::parse(text);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->object()->size(), 10u);
+    EXPECT_EQ(v->object()->entries()[0].first, "k0z");
+    EXPECT_EQ(v->member("k0z")->integer(), 10);
+    EXPECT_EQ(v->member("k2z")->integer(), 2);
+    EXPECT_EQ(v->member("k9z")->integer(), -9);
+}
+
+TEST(JsonReader, StringsAtEveryOffset) {
+    // Long runs are scanned many bytes at a time; a special byte must be seen
+    // wherever it falls in such a run.
+    for (std::size_t k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        const std::string pad(k, 'a');
+        auto v = Reader::parse("[\"" + pad + "\\n" + pad + "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" + pad + "\"]");
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v->array()->at(0).string(), pad + "\n" + pad + "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" + pad);
+        EXPECT_FALSE(Reader::parse("[\"" + pad + "\x1f" + pad + "\"]"));
+        EXPECT_FALSE(Reader::parse("[\"" + pad + "\xe2\x82\"" + pad + "\"]"));
+        EXPECT_FALSE(Reader::parse("[\"" + pad));
+        v = Reader::parse("{\"" + pad + "\":\"" + pad + "\\\"\"}");
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v->member(pad)->string(), pad + "\"");
+    }
+}
+
+TEST(JsonReader, ReadsTheSameAfterOtherTexts) {
+    // Sizes carried over from earlier texts never change what is read.
+    std::string wide = "[{";
+    for (int i = 0; i < 40; ++i) wide += std::string(i ? "," : "") + "\"w" + std::to_string(i) + "\":[1,2,3,4,5,6]";
+    wide += "}]";
+    ASSERT_TRUE(Reader::parse(wide));
+    EXPECT_FALSE(Reader::parse(nested(100, '[', ']').substr(0, 150)));
+    auto v = Reader::parse(R"([{"a":[]},{"b":[7]}])");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, Value(Array{Value(Object{{"a", Value(Array())}}), Value(Object{{"b", Value(Array{Value(7)})}})}));
+}
+
 TEST(JsonReader, ObjectWithManyKeysKeepsOrderAndLookups) {
     // Large objects get an index; order and duplicate handling must not change.
     std::string text = "{";
@@ -153,4 +276,11 @@ TEST(JsonReader, LimitCanBeChosenByTheCaller) {
     EXPECT_TRUE(Reader::parse("[[[]]]", Reader::Mode::ObjectOrArray, 3));
     EXPECT_FALSE(Reader::parse("[[[]]]", Reader::Mode::ObjectOrArray, 2));
     EXPECT_FALSE(Reader::parse(R"({"a":{"b":{}}})", Reader::Mode::ObjectOrArray, 2));
+    // Objects and arrays count alike, empty ones too; at zero only scalars read.
+    EXPECT_TRUE(Reader::parse(R"({"a":[{"b":[]}]})", Reader::Mode::ObjectOrArray, 4));
+    EXPECT_FALSE(Reader::parse(R"({"a":[{"b":[]}]})", Reader::Mode::ObjectOrArray, 3));
+    EXPECT_TRUE(Reader::parse(R"([1,[2],[[]],3])", Reader::Mode::ObjectOrArray, 3));
+    EXPECT_FALSE(Reader::parse(R"([1,[2],[[]],3])", Reader::Mode::ObjectOrArray, 2));
+    EXPECT_FALSE(Reader::parse("[]", Reader::Mode::Fragment, 0));
+    EXPECT_TRUE(Reader::parse("320", Reader::Mode::Fragment, 0));
 }

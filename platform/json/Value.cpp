@@ -1,5 +1,7 @@
 #include "platform/json/Value.h"
 
+#include <tuple>
+
 namespace platform::json {
 
 namespace {
@@ -84,6 +86,19 @@ Value& Object::set(std::string key, Value value) {
     }
     if (_index) _index->emplace(key, _entries.size());
     _entries.emplace_back(std::move(key), std::move(value));
+    if (!_index && _entries.size() > kIndexThreshold) rebuildIndex();
+    return _entries.back().second;
+}
+
+void Object::reserve(std::size_t count) { _entries.reserve(count); }
+
+Value& Object::claim(std::string_view key, bool mayExist) {
+    if (mayExist || _index) {
+        auto i = indexOf(key);
+        if (i >= 0) return _entries[static_cast<std::size_t>(i)].second;
+    }
+    if (_index) _index->emplace(std::string(key), _entries.size());
+    _entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
     if (!_index && _entries.size() > kIndexThreshold) rebuildIndex();
     return _entries.back().second;
 }

@@ -15,6 +15,7 @@
 namespace platform::json {
 
 class Value;
+class Reader;
 using Array = std::vector<Value>;
 
 // A JSON object: text keys kept in the order they were added (for parsed text,
@@ -55,6 +56,14 @@ public:
     bool operator==(const Object& other) const;
 
 private:
+    // For the reader, which builds members in place. claim() answers the slot
+    // for key's value where set() would put it: an existing key keeps its
+    // slot, a new one gets a null member at the end. With `mayExist` false the
+    // caller knows the key is new (an object with an index checks anyway).
+    friend class Reader;
+    void reserve(std::size_t count);
+    Value& claim(std::string_view key, bool mayExist);
+
     std::ptrdiff_t indexOf(std::string_view key) const;
     void rebuildIndex();
 
@@ -120,6 +129,9 @@ public:
     bool operator==(const Value& other) const { return _v == other._v; }
 
 private:
+    // The reader sets values in place.
+    friend class Reader;
+
     std::variant<std::monostate, bool, std::int64_t, double, std::string, json::Array, json::Object> _v;
 };
 
