@@ -6,9 +6,10 @@
 
 std::optional<ZT_Date> ZT_DateParser::parseDate(const std::optional<std::string>& text) {
     ZT_AssertUtils::notNilArgumentWithValueAndName(text, "string");
-    // The zone comes from the text.
-    platform::base::DateFormatter formatter("EEE, dd MMM yyyy HH:mm:ss zzz", platform::base::TimeZone::device(),
-                                            "en_US");
+    // The zone comes from the text. A formatter belongs to one thread.
+    thread_local platform::base::DateFormatter formatter("EEE, dd MMM yyyy HH:mm:ss zzz",
+                                                         platform::base::TimeZone::device(), "en_US");
+    formatter.setTimeZone(platform::base::TimeZone::device());
     return formatter.dateFromString(*text);
 }
 

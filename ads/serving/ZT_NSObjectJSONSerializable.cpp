@@ -34,9 +34,10 @@ bool contains(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-std::shared_ptr<const ZT_JSONMapperBase> find(const ZT_JSONMapperBase::MapperMap& m, const std::string& key) {
+const ZT_JSONMapperBase* find(const ZT_JSONMapperBase::MapperMap& m, const std::string& key) {
+    if (m.empty()) return nullptr;
     auto it = m.find(key);
-    return it == m.end() ? nullptr : it->second;
+    return it == m.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
@@ -189,13 +190,14 @@ ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& valu
                                               : target->member(key);
         if (!member) continue;
         // The mapper is asked by the JSON key.
-        std::shared_ptr<const ZT_JSONMapperBase> sub;
+        // (The mapper outlives this call; its maps keep the sub-mappers.)
+        const ZT_JSONMapperBase* sub = nullptr;
         if (mapper) {
             sub = find(mapper->collectionElementMappers(), key);
             if (!sub) sub = find(mapper->propertyMappers(), key);
         }
         if (sub) {
-            member->set(*instance, deserializeJSONMapper(ZT_Serializer::deserializeObject(raw), sub.get(), cls));
+            member->set(*instance, deserializeJSONMapper(ZT_Serializer::deserializeObject(raw), sub, cls));
         } else if (mapper && contains(mapper->dateProperties(), key)) {
             if (!raw.isText())
                 throw Exception::invalidArgument(format("The date member '%@' cannot take the value %@", key,

@@ -7,23 +7,24 @@
 namespace json = platform::json;
 
 namespace {
-ZT_Value fromJson(const json::Value& j) {
+// Consumes the parsed tree: texts are moved, not copied.
+ZT_Value fromJson(json::Value&& j) {
     switch (j.kind()) {
     case json::Value::Kind::Null: return ZT_Value::null();
     case json::Value::Kind::Boolean: return ZT_Value::boolean(*j.boolean());
     case json::Value::Kind::Integer: return ZT_Value::integer(*j.integer());
     case json::Value::Kind::Real: return ZT_Value::real(*j.real());
-    case json::Value::Kind::String: return ZT_Value::text(*j.string());
+    case json::Value::Kind::String: return ZT_Value::text(std::move(*j.string()));
     case json::Value::Kind::Array: {
         ZT_List l;
         l.reserve(j.array()->size());
-        for (const auto& e : *j.array()) l.push_back(fromJson(e));
+        for (auto& e : *j.array()) l.push_back(fromJson(std::move(e)));
         return ZT_Value::list(std::move(l));
     }
     case json::Value::Kind::Object: {
         ZT_Map m;
         m.reserve(j.object()->size());
-        for (const auto& [k, v] : *j.object()) m.emplace_back(k, fromJson(v));
+        for (auto& [k, v] : j.object()->takeEntries()) m.emplace_back(std::move(k), fromJson(std::move(v)));
         return ZT_Value::map(std::move(m));
     }
     }
@@ -37,7 +38,7 @@ char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 
 ZT_Value ZT_NSStringJSONSerializable::parse(const std::string& text, bool fragment) {
     auto v = json::Reader::parse(text, fragment ? json::Reader::Mode::Fragment : json::Reader::Mode::ObjectOrArray);
-    return v ? fromJson(*v) : ZT_Value();
+    return v ? fromJson(std::move(*v)) : ZT_Value();
 }
 
 ZT_Value ZT_NSStringJSONSerializable::JSONValue() const { return parse(_string, false); }

@@ -14,11 +14,7 @@ const char* const kMonths[] = {"January", "February", "March",     "April",   "M
                                "July",    "August",   "September", "October", "November", "December"};
 const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-struct Token {
-    char letter = 0;  // 0: literal
-    int count = 0;
-    std::string literal;
-};
+using Token = detail::DateToken;
 
 bool isPatternLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -145,14 +141,19 @@ std::optional<TimeZone> parseZone(std::string_view s, std::size_t& i) {
 }  // namespace
 
 DateFormatter::DateFormatter(std::string pattern, TimeZone zone, std::string locale)
-    : _pattern(std::move(pattern)), _zone(std::move(zone)), _locale(std::move(locale)) {}
+    : _pattern(std::move(pattern)), _tokens(tokenize(_pattern)), _zone(std::move(zone)), _locale(std::move(locale)) {}
+
+void DateFormatter::setDateFormat(std::string pattern) {
+    _pattern = std::move(pattern);
+    _tokens = tokenize(_pattern);
+}
 
 std::string DateFormatter::stringFromDate(Date date) const {
     DateParts p = Calendar::partsOf(date, _zone);
     long long micros = std::llround((date.secondsSince1970() + _zone.secondsFromGmt()) * 1e6);
     long long fractionMicros = ((micros % 1000000) + 1000000) % 1000000;
     std::string out;
-    for (const Token& t : tokenize(_pattern)) {
+    for (const Token& t : _tokens) {
         int n = t.count;
         switch (t.letter) {
             case 0: out += t.literal; break;
@@ -208,7 +209,7 @@ std::string DateFormatter::stringFromDate(Date date) const {
 }
 
 std::optional<Date> DateFormatter::dateFromString(std::string_view s) const {
-    std::vector<Token> tokens = tokenize(_pattern);
+    const std::vector<Token>& tokens = _tokens;
     DateParts p;
     p.year = 1970;
     std::optional<int> hour12;

@@ -2,10 +2,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/Date.h"
 
 namespace platform::base {
+
+namespace detail {
+// One run of a date pattern: a letter repeated `count` times, or literal text.
+struct DateToken {
+    char letter = 0;  // 0: literal
+    int count = 0;
+    std::string literal;
+};
+}  // namespace detail
 
 // Formats and parses dates with Unicode date-pattern letters (English names):
 //   G era · y year (yy: two digits) · M month (M, MM, MMM "Nov", MMMM "November") ·
@@ -20,7 +30,7 @@ public:
     explicit DateFormatter(std::string pattern = {}, TimeZone zone = TimeZone::device(),
                            std::string locale = "en_US");
 
-    void setDateFormat(std::string pattern) { _pattern = std::move(pattern); }
+    void setDateFormat(std::string pattern);
     const std::string& dateFormat() const { return _pattern; }
     void setTimeZone(const TimeZone& zone) { _zone = zone; }
     const TimeZone& timeZone() const { return _zone; }
@@ -33,6 +43,8 @@ public:
 
 private:
     std::string _pattern;
+    // The pattern read once, not at every date.
+    std::vector<detail::DateToken> _tokens;
     TimeZone _zone;
     std::string _locale;
 };

@@ -62,7 +62,14 @@ TEST(DateFormatter, FormatsPatternsInTheirZone) {
         {"HH:mm:ss.SSS Z", TimeZone::forSecondsFromGmt(3600), utc(2011, 8, 7, 12, 0, 0, 250), "13:00:00.250 +0100"},
         {"'it''s' yyyy", TimeZone::gmt(), utc(1999, 1, 1), "it's 1999"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DateFormatter(c.pattern, c.zone).stringFromDate(c.date), c.text) << c.pattern;
+    // One formatter given each pattern in turn writes with the newest one.
+    DateFormatter reused("HH:mm", TimeZone::gmt());
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateFormatter(c.pattern, c.zone).stringFromDate(c.date), c.text) << c.pattern;
+        reused.setDateFormat(c.pattern);
+        reused.setTimeZone(c.zone);
+        EXPECT_EQ(reused.stringFromDate(c.date), c.text) << c.pattern;
+    }
 }
 
 TEST(DateFormatter, ParsesWholeTextsOrGivesNone) {

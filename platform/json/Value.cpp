@@ -103,6 +103,11 @@ Value& Object::claim(std::string_view key, bool mayExist) {
     return _entries.back().second;
 }
 
+std::vector<Object::Entry> Object::takeEntries() {
+    _index.reset();
+    return std::exchange(_entries, {});
+}
+
 bool Object::erase(std::string_view key) {
     auto i = indexOf(key);
     if (i < 0) return false;

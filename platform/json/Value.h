@@ -39,6 +39,9 @@ public:
     const_iterator begin() const;
     const_iterator end() const;
     const std::vector<Entry>& entries() const { return _entries; }
+    // Hands the members over, leaving the object empty (for callers that
+    // convert a parsed tree without copying its texts).
+    std::vector<Entry> takeEntries();
 
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
@@ -117,6 +120,7 @@ public:
     // An integer or a real, as a double.
     std::optional<double> number() const;
     const std::string* string() const { return std::get_if<std::string>(&_v); }
+    std::string* string() { return std::get_if<std::string>(&_v); }
     const json::Array* array() const { return std::get_if<json::Array>(&_v); }
     json::Array* array() { return std::get_if<json::Array>(&_v); }
     const json::Object* object() const { return std::get_if<json::Object>(&_v); }
