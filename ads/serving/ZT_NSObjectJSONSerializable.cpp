@@ -18,6 +18,10 @@ using platform::base::format;
 
 namespace {
 
+// Compared with every key and text read, so their lengths are known up front.
+constexpr std::string_view kId = "id";
+constexpr std::string_view kNullText = "<null>";
+
 std::int32_t clampToInt32(double d) {
     if (std::isnan(d)) return 0;
     if (d >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
@@ -146,7 +150,7 @@ std::vector<std::string> ZT_NSObjectJSONSerializable::propertyNames(const ZT_Cla
 
 std::string ZT_NSObjectJSONSerializable::convertPropertyAndClassName(const std::string& key,
                                                                     const std::string& className) {
-    return key == "id" ? format("%@_id", className) : key;
+    return key == kId ? format("%@_id", className) : key;
 }
 
 ZT_Value ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(const std::string& data, const ZT_JSONMapperBase* mapper,
@@ -175,7 +179,7 @@ ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& valu
         return ZT_Value::list(std::move(out));
     }
     if (!value.isMap()) {
-        if (value.isNull() || (value.isText() && value.asText() == "<null>")) return {};
+        if (value.isNull() || (value.isText() && value.asText() == kNullText)) return {};
         return value;
     }
 
@@ -186,7 +190,7 @@ ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& valu
     if (!instance) return {};
 
     for (const auto& [key, raw] : entries) {
-        const ZT_Member* member = key == "id" ? target->member(convertPropertyAndClassName(key, entries.front().first))
+        const ZT_Member* member = key == kId ? target->member(convertPropertyAndClassName(key, entries.front().first))
                                               : target->member(key);
         if (!member) continue;
         // The mapper is asked by the JSON key.
@@ -212,7 +216,7 @@ ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& valu
                                                         raw.description()));
         } else if (raw.isList() || raw.isMap()) {
             member->set(*instance, deserializeJSONMapper(raw, nullptr, cls));
-        } else if (raw.isNull() || (raw.isText() && raw.asText() == "<null>")) {
+        } else if (raw.isNull() || (raw.isText() && raw.asText() == kNullText)) {
             member->set(*instance, ZT_Value());
         } else {
             member->set(*instance, raw);  // texts, numbers and booleans as they are
