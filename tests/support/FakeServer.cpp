@@ -46,12 +46,12 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
-// The socket of the connection a request came on, found by its two ends, so
-// that an answer can close it without writing anything.
-int findConnection(const httplib::Request& req) {
+// Calls visit(fd, local, peer) for each connected IPv4 socket of this
+// process, until it answers true.
+template <typename Visit>
+void forEachConnection(Visit visit) {
     DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int found = -1;
+    if (!dir) return;
     while (dirent* entry = readdir(dir)) {
         int fd = std::atoi(entry->d_name);
         if (fd <= 2) continue;
@@ -60,15 +60,24 @@ int findConnection(const httplib::Request& req) {
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
         len = sizeof peer;
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-        char addr[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr);
-        if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port &&
-            req.remote_addr == addr) {
-            found = fd;
-            break;
-        }
+        if (visit(fd, local, peer)) break;
     }
     closedir(dir);
+}
+
+// The socket of the connection a request came on, found by its two ends, so
+// that an answer can close it without writing anything.
+int findConnection(const httplib::Request& req) {
+    int found = -1;
+    forEachConnection([&](int fd, const sockaddr_in& local, const sockaddr_in& peer) {
+        char addr[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr);
+        if (ntohs(local.sin_port) != req.local_port || ntohs(peer.sin_port) != req.remote_port ||
+            req.remote_addr != addr)
+            return false;
+        found = fd;
+        return true;
+    });
     return found;
 }
 
@@ -83,19 +92,10 @@ void dropConnection(const httplib::Request& req) {
 constexpr const char* kHiddenContentType = "X-Fake-Server-Content-Type";
 
 void dropAllConnections(int port) {
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        int fd = std::atoi(entry->d_name);
-        if (fd <= 2) continue;
-        sockaddr_in local{}, peer{};
-        socklen_t len = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
-        len = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+    forEachConnection([&](int fd, const sockaddr_in& local, const sockaddr_in&) {
         if (ntohs(local.sin_port) == port) ::shutdown(fd, SHUT_RDWR);
-    }
-    closedir(dir);
+        return false;
+    });
 }
 
 std::string key(std::string_view method, std::string_view path) {
