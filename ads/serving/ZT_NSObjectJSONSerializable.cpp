@@ -193,8 +193,7 @@ ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& valu
         const ZT_Member* member = key == kId ? target->member(convertPropertyAndClassName(key, entries.front().first))
                                               : target->member(key);
         if (!member) continue;
-        // The mapper is asked by the JSON key.
-        // (The mapper outlives this call; its maps keep the sub-mappers.)
+        // The mapper is asked by the JSON key; its maps keep the sub-mappers alive.
         const ZT_JSONMapperBase* sub = nullptr;
         if (mapper) {
             sub = find(mapper->collectionElementMappers(), key);
