@@ -8,7 +8,7 @@
 #include "platform/toolkit/ImageCache.h"
 #include "platform/toolkit/Utilities.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/PhotoAlbum.h"
 
 using platform::base::format;
 using platform::base::log;

@@ -3,7 +3,7 @@
 #include "app/GalleryAppTest.h"
 #include "platform/base/Log.h"
 #include "platform/toolkit/ImageCache.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/PhotoAlbum.h"
 
 using tests::FakeGalleryServer;
 

@@ -11,7 +11,7 @@
 #include "platform/toolkit/Navigator.h"
 #include "platform/toolkit/ToolkitPaths.h"
 #include "platform/toolkit/Utilities.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 

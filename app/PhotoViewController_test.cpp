@@ -12,7 +12,8 @@
 #include "platform/base/Clock.h"
 #include "platform/toolkit/RequestQueue.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/SystemSound.h"
 #include "resources/ResourceGenerator.h"
 
 namespace fs = std::filesystem;
@@ -349,7 +350,7 @@ TEST_F(PhotoViewControllerTest, ATapFadesTheBarsOutAndTheNextBringsThemBackAtOnc
 TEST_F(PhotoViewControllerTest, SaveWritesTheCentrePictureIntoTheAlbumAndBeeps) {
     auto viewer = open();
     ASSERT_TRUE(viewer);
-    platform::ui::resetMedia();
+    platform::ui::resetSystemSounds();
     ASSERT_TRUE(tapItem(viewer->saveButton()));
     ASSERT_TRUE(tapItem(viewer->saveButton()));
     device->wait(1);
@@ -391,7 +392,7 @@ TEST_F(PhotoViewControllerTest, MissingPicturesShowThePlaceholderAndAMissingSoun
     auto viewer = open();
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->scrollViewShouldZoom(*viewer->scrollView()), true);
-    platform::ui::resetMedia();
+    platform::ui::resetSystemSounds();
     platform::base::Log::clear();
     ASSERT_TRUE(tapItem(viewer->saveButton()));
     EXPECT_EQ(platform::ui::savedPhotos().size(), 1u);

@@ -24,7 +24,9 @@ struct QMStoreTest : GalleryAppTest {
         store->launcherView()->tapItem(item(url));
         device->wait(0);
         bool refused = alert() && alert()->message() == "You are clicking too fast:)";
-        if (alert()) EXPECT_TRUE(device->alert("OK"));
+        if (alert()) {
+            EXPECT_TRUE(device->alert("OK"));
+        }
         return !refused;
     }
 };

@@ -4,7 +4,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/toolkit/ActivityLabel.h"
 #include "platform/toolkit/BaseViewController.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/ImagePickerController.h"
 
 // The picture upload: opens the photo-album picker as its view loads, shows
 // the picked picture, sends it to the gallery server and shows the answer.

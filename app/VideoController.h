@@ -5,7 +5,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/toolkit/ActivityLabel.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewController.h"
 
 // The video list: the gallery server's rows, each but the last with an
 // embedded video view, the last a link that opens through the navigator.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Media.h"
+#include "platform/ui/SystemSound.h"
 
 // Plays a short sound file of the application's resources through the
 // system sound services, and makes the device vibrate.

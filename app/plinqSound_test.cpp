@@ -24,11 +24,11 @@ protected:
         for (const char* name : {"beep.wav", "two.dots.wav", "beep"}) write(name, {wav.begin(), wav.end()});
         write("bad.wav", "not a sound at all");
         platform::system::Bundle::setMainPath(dir.string());
-        platform::ui::resetMedia();
+        platform::ui::resetSystemSounds();
         platform::base::Log::clear();
     }
     void TearDown() override {
-        platform::ui::resetMedia();
+        platform::ui::resetSystemSounds();
         fs::remove_all(dir);
     }
     void write(const std::string& name, const std::string& bytes) {
@@ -62,7 +62,7 @@ TEST_F(PlinqSoundTest, TheNameIsSplitAtTheFirstDotIntoResourceAndType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        platform::ui::resetMedia();
+        platform::ui::resetSystemSounds();
         platform::base::Log::clear();
         plinqSound player;
         player.playSound(c.text);

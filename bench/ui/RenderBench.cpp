@@ -11,7 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;

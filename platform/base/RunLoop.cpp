@@ -242,59 +242,6 @@ struct RunLoop::Impl {
     }
 };
 
-Timer::Timer(Nanos interval, bool repeats, Callback cb)
-    : _interval(interval), _repeats(repeats), _callback(std::move(cb)) {}
-
-std::shared_ptr<Timer> Timer::schedule(double interval, bool repeats, Callback callback) {
-    auto t = std::make_shared<Timer>(secondsToNanos(std::max(0.0, interval)), repeats, std::move(callback));
-    RunLoop::main().addTimer(t);
-    return t;
-}
-
-std::shared_ptr<Timer> Timer::schedule(double interval, bool repeats, std::function<void()> callback) {
-    auto t = std::make_shared<Timer>(secondsToNanos(std::max(0.0, interval)), repeats, Callback());
-    t->_plain = std::move(callback);
-    RunLoop::main().addTimer(t);
-    return t;
-}
-
-Nanos Timer::fireNanos() const {
-    std::lock_guard lock(RunLoop::main()._impl->mutex);
-    return _due;
-}
-
-void Timer::invalidate() {
-    auto* impl = RunLoop::main()._impl;
-    Callback dropped;
-    std::function<void()> droppedPlain;
-    {
-        std::lock_guard lock(impl->mutex);
-        if (!_valid.exchange(false)) return;
-        --impl->validTimers;
-        dropped = std::move(_callback);
-        droppedPlain = std::move(_plain);
-        _callback = nullptr;
-        _plain = nullptr;
-    }
-    // `dropped` (and the target it may hold) goes away outside the lock.
-}
-
-WorkToken::WorkToken(std::string what) : _id(RunLoop::main().beginWork(std::move(what))) {}
-WorkToken::WorkToken(WorkToken&& other) noexcept : _id(other._id) { other._id = 0; }
-WorkToken& WorkToken::operator=(WorkToken&& other) noexcept {
-    if (this != &other) {
-        release();
-        _id = other._id;
-        other._id = 0;
-    }
-    return *this;
-}
-WorkToken::~WorkToken() { release(); }
-void WorkToken::release() {
-    if (_id) RunLoop::main().endWork(_id);
-    _id = 0;
-}
-
 RunLoop::RunLoop() : _impl(new Impl()) { tThreadName = "main"; }
 
 RunLoop& RunLoop::main() {
@@ -503,6 +450,10 @@ void RunLoop::reset() {
                 t->_plain = nullptr;
             }
 }
+
+std::mutex& RunLoop::timerMutex() { return _impl->mutex; }
+
+void RunLoop::timerInvalidated() { --_impl->validTimers; }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
     std::lock_guard lock(_impl->mutex);

@@ -3,61 +3,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Timer.h"
+#include "platform/base/WorkToken.h"
 
 namespace platform::base {
 
 class RunLoop;
-
-// A timer on the main run loop. The callback (and whatever it captures, such
-// as its target) is kept until the timer fires for the last time or is
-// invalidated; invalidate is idempotent and legal inside the callback.
-class Timer : public std::enable_shared_from_this<Timer> {
-public:
-    using Callback = std::function<void(Timer&)>;
-
-    static std::shared_ptr<Timer> schedule(double interval, bool repeats, Callback callback);
-    static std::shared_ptr<Timer> schedule(double interval, bool repeats, std::function<void()> callback);
-
-    void invalidate();
-    bool isValid() const { return _valid.load(); }
-    double interval() const { return nanosToSeconds(_interval); }
-    bool repeats() const { return _repeats; }
-    Nanos fireNanos() const;
-
-    Timer(Nanos interval, bool repeats, Callback cb);
-
-private:
-    friend class RunLoop;
-    Nanos _interval;
-    bool _repeats;
-    Callback _callback;
-    std::function<void()> _plain;  // callbacks without the timer argument, unwrapped
-    std::atomic<bool> _valid{true};
-    Nanos _due = 0;
-    std::uint64_t _seq = 0;
-};
-
-// Counts as outstanding asynchronous work while alive: the virtual clock does
-// not move until every such token is gone.
-class WorkToken {
-public:
-    WorkToken() = default;
-    explicit WorkToken(std::string what);
-    WorkToken(WorkToken&& other) noexcept;
-    WorkToken& operator=(WorkToken&& other) noexcept;
-    WorkToken(const WorkToken&) = delete;
-    WorkToken& operator=(const WorkToken&) = delete;
-    ~WorkToken();
-    void release();
-    explicit operator bool() const { return _id != 0; }
-
-private:
-    std::uint64_t _id = 0;
-};
 
 // The main thread's run loop. Within a turn: due timers and delayed calls by due
 // time (then in scheduling order; a repeating timer keeps its place), then work
@@ -119,16 +75,19 @@ public:
     // Drops every timer, delayed call and posted item (between tests).
     void reset();
 
-    // Internal: used by Timer and WorkToken.
-    void addTimer(const std::shared_ptr<Timer>& timer);
-    std::uint64_t beginWork(std::string what);
-    void endWork(std::uint64_t id);
-
     struct Impl;
 
 private:
     friend class Timer;
+    friend class WorkToken;
     RunLoop();
+    void addTimer(const std::shared_ptr<Timer>& timer);
+    // The lock that guards timers' due times and validity.
+    std::mutex& timerMutex();
+    // A valid timer was invalidated; called under timerMutex().
+    void timerInvalidated();
+    std::uint64_t beginWork(std::string what);
+    void endWork(std::uint64_t id);
     Impl* _impl;
 };
 

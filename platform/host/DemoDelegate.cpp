@@ -7,7 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
 namespace platform::host {

@@ -15,7 +15,7 @@
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"

@@ -15,7 +15,7 @@
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/SystemSound.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"

@@ -3,7 +3,7 @@
 
 #include "platform/toolkit/ModelViewController.h"
 #include "platform/toolkit/TableDataSource.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewController.h"
 
 namespace platform::toolkit {
 

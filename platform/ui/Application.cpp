@@ -12,7 +12,9 @@
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Internal.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/MoviePlayerController.h"
+#include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/SystemSound.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -414,7 +416,9 @@ void Application::reset() {
     detail::AnimationEngine::reset();
     system::Device::reset();
     system::SystemUrls::clear();
-    resetMedia();
+    resetPhotoAlbum();
+    resetSystemSounds();
+    resetMoviePlayers();
     setScreenNeedsDisplay();
 }
 

@@ -1,4 +1,7 @@
-#include "platform/ui/Media.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/MoviePlayerController.h"
+#include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/SystemSound.h"
 
 #include <fstream>
 

@@ -5,74 +5,15 @@
 #include <vector>
 
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/TableViewCell.h"
 
 namespace platform::ui {
 
-class Label;
-class ImageView;
 class TableView;
 
 enum class TableViewStyle : int { Plain = 0, Grouped = 1 };
-enum class TableViewCellStyle : int { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
-enum class TableViewCellSelectionStyle : int { None = 0, Blue = 1, Gray = 2 };
-enum class TableViewCellAccessoryType : int { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3 };
 enum class TableViewRowAnimation : int { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5 };
 enum class TableViewScrollPosition : int { None = 0, Top = 1, Middle = 2, Bottom = 3 };
-
-inline constexpr float kDefaultRowHeight = 44;
-
-// One row of a table: a content view for the row's own views, a text label
-// made on first use, an accessory at the right, and a selection style.
-class TableViewCell : public View {
-public:
-    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
-    TableViewCell(const Rect& frame, std::string reuseIdentifier);
-    std::string className() const override { return "TableViewCell"; }
-
-    TableViewCellStyle style() const { return _style; }
-    const std::string& reuseIdentifier() const { return _reuseIdentifier; }
-    View& contentView() { return *_contentView; }
-    const std::shared_ptr<View>& contentViewRef() const { return _contentView; }
-    Label& textLabel();
-    Label& detailTextLabel();
-    ImageView& imageView();
-    bool hasTextLabel() const { return _textLabel != nullptr; }
-
-    TableViewCellAccessoryType accessoryType() const { return _accessory; }
-    void setAccessoryType(TableViewCellAccessoryType type);
-    TableViewCellSelectionStyle selectionStyle() const { return _selectionStyle; }
-    void setSelectionStyle(TableViewCellSelectionStyle style) { _selectionStyle = style; }
-    bool isSelected() const { return _selected; }
-    void setSelected(bool selected) { setSelectedAnimated(selected, false); }
-    virtual void setSelectedAnimated(bool selected, bool animated);
-    bool isHighlighted() const { return _highlighted; }
-    virtual void setHighlightedAnimated(bool highlighted, bool animated);
-
-    void layoutSubviews() override;
-    void drawRect(const Rect& rect) override;
-    std::string visibleText() const override;
-
-    // Set by the table: where the row lies in its section, for the grouped look.
-    bool _firstInSection = false;
-    bool _lastInSection = false;
-    bool _grouped = false;
-
-private:
-    void applyHighlight(bool on);
-    TableViewCellStyle _style;
-    std::string _reuseIdentifier;
-    std::shared_ptr<View> _contentView;
-    std::shared_ptr<Label> _textLabel;
-    std::shared_ptr<Label> _detailTextLabel;
-    std::shared_ptr<ImageView> _imageView;
-    TableViewCellAccessoryType _accessory = TableViewCellAccessoryType::None;
-    TableViewCellSelectionStyle _selectionStyle = TableViewCellSelectionStyle::Blue;
-    bool _selected = false;
-    bool _highlighted = false;
-};
-
-using TableViewCellRef = std::shared_ptr<TableViewCell>;
 
 // What a table shows. Sections default to one.
 class TableViewDataSource {
@@ -208,28 +149,5 @@ private:
 };
 
 using TableViewRef = std::shared_ptr<TableView>;
-
-// A screen whose view is a table; it is the table's data source and
-// delegate. Portrait only by default, like every screen.
-class TableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
-public:
-    explicit TableViewController(TableViewStyle style = TableViewStyle::Plain);
-    std::string className() const override { return "TableViewController"; }
-
-    std::shared_ptr<TableView> tableView();
-    void setTableView(std::shared_ptr<TableView> table);
-    TableViewStyle tableViewStyle() const { return _style; }
-
-    void loadView() override;
-    // Reloads the first time and clears the selection when coming back.
-    void viewWillAppear(bool animated) override;
-
-    int tableViewNumberOfRowsInSection(TableView&, int) override { return 0; }
-    TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath&) override { return nullptr; }
-
-private:
-    TableViewStyle _style;
-    bool _reloadedOnce = false;
-};
 
 }  // namespace platform::ui

@@ -1,4 +1,4 @@
-#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewController.h"
 
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Label.h"

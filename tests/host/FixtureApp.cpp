@@ -3,10 +3,10 @@
 #include "platform/base/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Media.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
 namespace fixture {

@@ -1,0 +1,56 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/UITypes.h"
+
+namespace platform::ui {
+
+class ImagePickerController;
+
+enum class ImagePickerSourceType : int { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+
+class ImagePickerControllerDelegate : public NavigationControllerDelegate {
+public:
+    virtual void imagePickerControllerDidFinishPickingImageEditingInfo(ImagePickerController&, ImageRef /*image*/,
+                                                                     const std::map<std::string, std::string>&) {}
+    // The default closes the picker, as the platform does for a delegate that
+    // does not answer.
+    virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
+};
+
+// Shows the pictures of the photo album as a list; a tap picks one.
+class ImagePickerController : public NavigationController {
+public:
+    ImagePickerController();
+    std::string className() const override { return "ImagePickerController"; }
+
+    ImagePickerSourceType sourceType() const { return _sourceType; }
+    void setSourceType(ImagePickerSourceType type) { _sourceType = type; }
+    static bool isSourceTypeAvailable(ImagePickerSourceType type);
+    bool allowsImageEditing() const { return _allowsEditing; }
+    void setAllowsImageEditing(bool allows) { _allowsEditing = allows; }
+    void setDelegate(WeakRef<ImagePickerControllerDelegate> delegate) { _pickerDelegate = std::move(delegate); }
+    std::shared_ptr<ImagePickerControllerDelegate> pickerDelegate() const { return _pickerDelegate.lock(); }
+
+    // The pictures offered.
+    std::vector<std::filesystem::path> pictures() const;
+    // Picks the picture in the file (any readable PNG or JPEG); false when it
+    // cannot be read.
+    bool pickImageAtPath(const std::filesystem::path& file);
+    // The Cancel button.
+    void cancel();
+    // The picker on screen (presented and not dismissed), none when none is.
+    static std::shared_ptr<ImagePickerController> current();
+
+private:
+    ImagePickerSourceType _sourceType = ImagePickerSourceType::PhotoLibrary;
+    bool _allowsEditing = false;
+    WeakRef<ImagePickerControllerDelegate> _pickerDelegate;
+};
+
+}  // namespace platform::ui

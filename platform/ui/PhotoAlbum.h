@@ -1,0 +1,29 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/UITypes.h"
+
+namespace platform::ui {
+
+// The folder of the photo album: the one of the phone's home folder unless a
+// test or the host set another.
+std::filesystem::path photoAlbumFolder();
+void setPhotoAlbumFolder(std::filesystem::path folder);
+
+using PhotoAlbumCompletion = std::function<void(ImageRef image, std::optional<Error> error)>;
+// Stores the picture as a new PNG file in the album folder; the completion
+// (if any) runs on the main thread afterwards, with an error when there was
+// no picture or it could not be written.
+void writeImageToSavedPhotosAlbum(ImageRef image, PhotoAlbumCompletion completion = {});
+// Pictures in the album, oldest first.
+std::vector<std::filesystem::path> savedPhotos();
+// Seconds between the write and its completion call (0 by default: the next turn).
+void setPhotoAlbumCompletionDelay(double seconds);
+
+// Forgets the album folder and delay set by a test.
+void resetPhotoAlbum();
+
+}  // namespace platform::ui
