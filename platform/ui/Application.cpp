@@ -16,28 +16,26 @@
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/SystemSound.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
 
+// One finger on the screen: its touch, the view that has it now (kept alive
+// while the finger is down) and the window it is delivered through.
 struct Application::TouchState {
     int finger = 0;
     TouchRef touch;
-    std::shared_ptr<View> target;
+    std::shared_ptr<View> owner;
     std::shared_ptr<Window> window;
-    Point start;
-    std::shared_ptr<ScrollView> drag;
-    std::vector<std::pair<double, Point>> samples;
+    bool handedOver = false;
 };
 
 namespace {
-struct LastTap {
-    double time = -1;
-    Point point;
-    int count = 0;
-} gLastTap;
+// A touch that begins this soon after a release and this close to it is
+// one more tap of the same series.
+constexpr double kMultiTapInterval = 0.35;
+constexpr float kMultiTapDistance = 30;
 
 std::shared_ptr<Window> strongWindow(Window* w) {
     if (!w) return nullptr;
@@ -249,141 +247,99 @@ void Application::_unregisterController(ViewController* vc) {
 
 // --- Touches ------------------------------------------------------------------------------
 
-void Application::sendTouch(TouchPhase phase, Point p, int finger) {
+void Application::deliver(const TouchState& s, TouchPhase phase) {
+    s.touch->_phase = phase;
+    Event e;
+    e.timestamp = s.touch->_timestamp;
+    e.allTouches = {s.touch};
+    if (s.window) s.window->sendEvent(e);
+}
+
+void Application::handOver(TouchState& s, const std::shared_ptr<View>& to) {
+    TouchPhase phase = s.touch->_phase;
+    deliver(s, TouchPhase::Cancelled);
+    s.owner = to;
+    s.touch->_view = to;
+    s.handedOver = true;
+    deliver(s, TouchPhase::Began);
+    s.touch->_phase = phase;
+}
+
+void Application::beginTouch(Point p, int finger) {
     double t = detail::now();
+    layoutIfNeeded();
+    std::vector<std::shared_ptr<Window>> candidates;
+    if (!_alerts.empty()) {
+        candidates.push_back(_alertWindow());
+    } else {
+        auto ws = windows();
+        candidates.assign(ws.rbegin(), ws.rend());
+    }
+    auto s = std::make_shared<TouchState>();
+    s->finger = finger;
+    Event probe;
+    probe.timestamp = t;
+    for (auto& w : candidates) {
+        if (w->isHidden()) continue;
+        if (!w->frame().contains(p)) continue;
+        s->owner = w->hitTestWithEvent(w->_screenToContent(p), &probe);
+        if (s->owner) s->window = w;
+        // A window covering the screen takes the touch even where none of
+        // its views does.
+        break;
+    }
+    if (!s->owner) return;
+    bool sameSpot = std::hypot(p.x - _lastTap.point.x, p.y - _lastTap.point.y) < kMultiTapDistance;
+    bool soon = _lastTap.time >= 0 && t - _lastTap.time < kMultiTapInterval;
+    s->touch = std::make_shared<Touch>();
+    auto& touch = *s->touch;
+    touch._tapCount = soon && sameSpot ? _lastTap.count + 1 : 1;
+    touch._timestamp = t;
+    touch._location = p;
+    touch._previous = p;
+    touch._view = s->owner;
+    touch._window = s->window;
+    _touches.push_back(s);
+    for (auto v = s->owner; v; v = v->superview()) v->watchTouch(s->touch);
+    deliver(*s, TouchPhase::Began);
+    setScreenNeedsDisplay();
+}
+
+void Application::sendTouch(TouchPhase phase, Point p, int finger) {
     auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
     std::shared_ptr<TouchState> st = it == _touches.end() ? nullptr : *it;
-
-    auto deliver = [&](TouchState& s) {
-        Event e;
-        e.timestamp = t;
-        e.allTouches = {s.touch};
-        if (s.window) s.window->sendEvent(e);
-    };
-
     if (phase == TouchPhase::Began) {
         if (st) sendTouch(TouchPhase::Cancelled, st->touch->screenLocation(), finger);
-        layoutIfNeeded();
-        std::vector<std::shared_ptr<Window>> candidates;
-        if (!_alerts.empty()) {
-            candidates.push_back(_alertWindow());
-        } else {
-            auto ws = windows();
-            candidates.assign(ws.rbegin(), ws.rend());
-        }
-        auto s = std::make_shared<TouchState>();
-        s->finger = finger;
-        s->touch = std::make_shared<Touch>();
-        Event probe;
-        probe.timestamp = t;
-        for (auto& w : candidates) {
-            if (w->isHidden()) continue;
-            Rect f = w->frame();
-            if (!f.contains(p)) continue;
-            Point local = w->_screenToContent(p);
-            auto hit = w->hitTestWithEvent(local, &probe);
-            if (hit) {
-                s->target = hit;
-                s->window = w;
-                break;
-            }
-            // A window covering the screen takes the touch even where none of
-            // its views does.
-            break;
-        }
-        if (!s->target) return;
-        bool sameSpot = std::hypot(p.x - gLastTap.point.x, p.y - gLastTap.point.y) < 30;
-        int count = (gLastTap.time >= 0 && t - gLastTap.time < 0.35 && sameSpot) ? gLastTap.count + 1 : 1;
-        auto& touch = *s->touch;
-        touch._phase = TouchPhase::Began;
-        touch._tapCount = count;
-        touch._timestamp = t;
-        touch._location = p;
-        touch._previous = p;
-        touch._view = s->target;
-        touch._window = s->window;
-        s->start = p;
-        s->samples.push_back({t, p});
-        _touches.push_back(s);
-        deliver(*s);
-        setScreenNeedsDisplay();
+        beginTouch(p, finger);
         return;
     }
-
     if (!st) return;
     auto& touch = *st->touch;
     touch._previous = touch._location;
     touch._location = p;
-    touch._timestamp = t;
-    st->samples.push_back({t, p});
-    if (st->samples.size() > 8) st->samples.erase(st->samples.begin());
-
-    auto velocity = [&]() -> Point {
-        // Speed over the last moves (a twentieth of a second or so).
-        auto& last = st->samples.back();
-        for (auto r = st->samples.rbegin() + 1; r != st->samples.rend(); ++r) {
-            double dt = last.first - r->first;
-            if (dt >= 0.015) return {float((last.second.x - r->second.x) / dt), float((last.second.y - r->second.y) / dt)};
-        }
-        return {0, 0};
-    };
-
-    if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary) {
-        touch._phase = phase;
-        if (st->drag) {
-            st->drag->_dragTo(p);
-        } else {
-            std::shared_ptr<ScrollView> scroller;
-            for (auto v = st->target; v; v = v->superview()) {
-                if (auto sv = std::dynamic_pointer_cast<ScrollView>(v); sv && sv->isScrollEnabled()) {
-                    scroller = sv;
-                    break;
-                }
-            }
-            Point delta{p.x - st->start.x, p.y - st->start.y};
-            if (scroller && scroller->shouldBeginDrag(delta)) {
-                // The scroll view takes the touch over; what had it is cancelled.
-                touch._phase = TouchPhase::Cancelled;
-                deliver(*st);
-                st->drag = scroller;
-                scroller->_beginDrag(st->start);
-                scroller->_dragTo(p);
-            } else {
-                deliver(*st);
-            }
-        }
-        setScreenNeedsDisplay();
-        return;
-    }
-
-    // Ended or cancelled.
-    _touches.erase(std::remove(_touches.begin(), _touches.end(), st), _touches.end());
+    touch._timestamp = detail::now();
     touch._phase = phase;
-    if (st->drag) {
-        st->drag->_endDrag(phase == TouchPhase::Ended ? velocity() : Point{0, 0});
-    } else {
-        deliver(*st);
+    bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
+    if (ends) _touches.erase(it);
+    if (!st->handedOver) {
+        // The views around the touch see it first; on a move one of them may
+        // take it over (a scroll view starting a drag).
+        bool moves = !ends;
+        for (auto v = st->owner; v; v = v->superview())
+            if (v->watchTouch(st->touch) && moves) {
+                handOver(*st, v);
+                break;
+            }
     }
-    if (phase == TouchPhase::Ended) gLastTap = {t, p, touch._tapCount};
+    deliver(*st, phase);
+    if (phase == TouchPhase::Ended) _lastTap = {touch._timestamp, p, touch._tapCount};
     setScreenNeedsDisplay();
 }
 
 void Application::redirectTouch(int finger, const std::shared_ptr<View>& to) {
     auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
     if (it == _touches.end() || !to) return;
-    auto st = *it;
-    auto& touch = *st->touch;
-    TouchPhase phase = touch._phase;
-    touch._phase = TouchPhase::Cancelled;
-    Event e;
-    e.timestamp = detail::now();
-    e.allTouches = {st->touch};
-    if (st->window) st->window->sendEvent(e);
-    st->target = to;
-    touch._view = to;
-    touch._phase = TouchPhase::Began;
-    if (st->window) st->window->sendEvent(e);
-    touch._phase = phase;
+    handOver(**it, to);
 }
 
 // --- Layout ----------------------------------------------------------------------------
@@ -411,7 +367,7 @@ void Application::reset() {
     _networkActivity = false;
     _interfaceOrientation = InterfaceOrientation::Portrait;
     _touches.clear();
-    gLastTap = {};
+    _lastTap = {};
     detail::forgetLayoutWakeup();
     detail::AnimationEngine::reset();
     system::Device::reset();

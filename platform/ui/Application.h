@@ -13,6 +13,11 @@ namespace platform::ui {
 
 class Application;
 class AlertPanel;
+class Renderer;
+
+namespace detail {
+std::vector<std::shared_ptr<Window>> screenWindows();
+}
 
 // Posted through the default notification center (object: none) after the
 // delegate heard of a memory warning and before screens drop their views.
@@ -111,10 +116,12 @@ public:
 
     // --- Touches ------------------------------------------------------------
     // One finger (0..4) at a screen point. Began hit-tests the topmost
-    // visible window (alerts above all); later phases go to the same view.
+    // visible window (alerts above all) and counts taps: a touch soon after
+    // and near the last release is one more tap. Later phases go to the same
+    // view, unless a view around it takes the touch over (View::watchTouch).
     void sendTouch(TouchPhase phase, Point screenPoint, int finger = 0);
-    // A touch was taken over by a scroll view: the original view gets
-    // cancelled and the scroll view receives the rest.
+    // Hands a finger's touch to another view: the view that had it gets a
+    // cancel, `to` gets a began and the rest of the touch.
     void redirectTouch(int finger, const std::shared_ptr<View>& to);
 
     // --- Layout -------------------------------------------------------------
@@ -129,7 +136,15 @@ public:
     // animations and records (between tests).
     void reset();
 
-    // Internal: windows, controllers and alerts register themselves.
+private:
+    friend class Window;
+    friend class AlertPanel;
+    friend class ViewController;
+    friend class Renderer;
+    friend std::vector<std::shared_ptr<Window>> detail::screenWindows();
+
+    Application();
+    // Windows, controllers and alerts register themselves.
     void _windowShown(Window* window);
     void _windowHidden(Window* window);
     void _makeKey(Window* window);
@@ -140,9 +155,11 @@ public:
     void _unregisterController(ViewController* vc);
     std::shared_ptr<Window> _alertWindow();
 
-private:
-    Application();
     struct TouchState;
+    void beginTouch(Point screenPoint, int finger);
+    void deliver(const TouchState& state, TouchPhase phase);
+    void handOver(TouchState& state, const std::shared_ptr<View>& to);
+
     std::shared_ptr<ApplicationDelegate> _delegate;
     bool _launched = false;
     bool _hookInstalled = false;
@@ -158,6 +175,12 @@ private:
     std::deque<std::shared_ptr<AlertPanel>> _alerts;
     std::shared_ptr<Window> _alertWindowRef;
     std::vector<ViewController*> _controllers;
+    // The last release, which the next touch may count on as a tap.
+    struct LastTap {
+        double time = -1;
+        Point point;
+        int count = 0;
+    } _lastTap;
     std::vector<std::shared_ptr<TouchState>> _touches;
 };
 

@@ -14,6 +14,26 @@ constexpr float kDragThreshold = 10;
 constexpr double kAnimatedScrollDuration = 0.3;
 // Share of the speed kept per second of deceleration.
 constexpr double kDecelerationPerSecond = 0.05;
+// Positions of a touch kept for its speed at release.
+constexpr std::size_t kTouchSamples = 8;
+
+using Sample = std::pair<double, Point>;
+
+// Speed over the last moves (a twentieth of a second or so).
+Point velocityOf(const std::vector<Sample>& samples) {
+    if (samples.empty()) return {0, 0};
+    auto& last = samples.back();
+    for (auto r = samples.rbegin() + 1; r != samples.rend(); ++r) {
+        double dt = last.first - r->first;
+        if (dt >= 0.015) return {float((last.second.x - r->second.x) / dt), float((last.second.y - r->second.y) / dt)};
+    }
+    return {0, 0};
+}
+
+void addSample(std::vector<Sample>& samples, const Touch& touch) {
+    samples.push_back({touch.timestamp(), touch.screenLocation()});
+    if (samples.size() > kTouchSamples) samples.erase(samples.begin());
+}
 
 std::shared_ptr<base::Timer> timerOf(const std::shared_ptr<void>& p) { return std::static_pointer_cast<base::Timer>(p); }
 }  // namespace
@@ -66,22 +86,28 @@ void ScrollView::setContentOffsetAnimated(Point offset, bool animated) {
         return;
     }
     stopMotion();
+    animateOffset(offset, AnimationCurve::EaseInOut, [](ScrollView& self) {
+        if (auto d = self._delegate.lock()) d->scrollViewDidEndScrollingAnimation(self);
+    });
+}
+
+void ScrollView::animateOffset(Point target, AnimationCurve curve, void (*arrived)(ScrollView&)) {
     Point from = contentOffset();
     double start = detail::now();
     std::weak_ptr<View> weak = weak_from_this();
-    _motion = base::Timer::schedule(kFrame, true, [weak, from, offset, start](base::Timer& timer) {
+    _motion = base::Timer::schedule(kFrame, true, [weak, from, target, start, curve, arrived](base::Timer& timer) {
         auto self = std::static_pointer_cast<ScrollView>(weak.lock());
         if (!self) {
             timer.invalidate();
             return;
         }
         double t = std::min(1.0, (detail::now() - start) / kAnimatedScrollDuration);
-        double k = detail::ease(AnimationCurve::EaseInOut, t);
-        self->applyOffset({float(from.x + (offset.x - from.x) * k), float(from.y + (offset.y - from.y) * k)});
+        double k = detail::ease(curve, t);
+        self->applyOffset({float(from.x + (target.x - from.x) * k), float(from.y + (target.y - from.y) * k)});
         if (t >= 1) {
             timer.invalidate();
             self->_motion.reset();
-            if (auto d = self->_delegate.lock()) d->scrollViewDidEndScrollingAnimation(*self);
+            arrived(*self);
         }
     });
 }
@@ -94,7 +120,86 @@ bool ScrollView::shouldBeginDrag(Point delta) const {
     return (canX && std::fabs(delta.x) > kDragThreshold) || (canY && std::fabs(delta.y) > kDragThreshold);
 }
 
-void ScrollView::_beginDrag(Point screenPoint) {
+// --- The drag ------------------------------------------------------------------------
+
+ScrollView::TouchTrack* ScrollView::trackOf(const TouchRef& touch) {
+    for (auto& t : _tracks)
+        if (t.touch.lock() == touch) return &t;
+    return nullptr;
+}
+
+void ScrollView::forget(const TouchRef& touch) {
+    std::erase_if(_tracks, [&](const TouchTrack& t) { return t.touch.expired() || t.touch.lock() == touch; });
+    if (_dragTouch.lock() == touch) _dragTouch.reset();
+}
+
+bool ScrollView::isDragTouch(const TouchSet& touches) const {
+    auto drag = _dragTouch.lock();
+    if (!drag || std::find(touches.begin(), touches.end(), drag) == touches.end()) return false;
+    // The cancel that the view which had the touch gets is not the drag's.
+    return _dragging || drag->phase() == TouchPhase::Began;
+}
+
+bool ScrollView::watchTouch(const TouchRef& touch) {
+    switch (touch->phase()) {
+        case TouchPhase::Began:
+            forget(touch);
+            _tracks.push_back({touch, touch->screenLocation(), {}});
+            addSample(_tracks.back().samples, *touch);
+            return false;
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled: forget(touch); return false;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary: break;
+    }
+    auto* track = trackOf(touch);
+    if (!track) {
+        // It began before this view was around it: it starts here.
+        _tracks.push_back({touch, touch->screenLocation(), {}});
+        track = &_tracks.back();
+    }
+    Point at = touch->screenLocation();
+    // One finger drags at a time.
+    if (!_dragging && _scrollEnabled && shouldBeginDrag({at.x - track->start.x, at.y - track->start.y})) {
+        _dragTouch = touch;
+        return true;  // this move arrives again as the drag's first
+    }
+    addSample(track->samples, *touch);
+    return false;
+}
+
+void ScrollView::touchesBeganWithEvent(const TouchSet& touches, const Event& event) {
+    if (!isDragTouch(touches)) return View::touchesBeganWithEvent(touches, event);
+    auto* track = trackOf(_dragTouch.lock());
+    beginDrag(track ? track->start : touches.front()->screenLocation());
+}
+
+void ScrollView::touchesMovedWithEvent(const TouchSet& touches, const Event& event) {
+    if (!isDragTouch(touches)) return View::touchesMovedWithEvent(touches, event);
+    auto touch = _dragTouch.lock();
+    if (auto* track = trackOf(touch)) addSample(track->samples, *touch);
+    dragTo(touch->screenLocation());
+}
+
+void ScrollView::touchesEndedWithEvent(const TouchSet& touches, const Event& event) {
+    if (!isDragTouch(touches)) return View::touchesEndedWithEvent(touches, event);
+    auto touch = _dragTouch.lock();
+    Point velocity;
+    if (auto* track = trackOf(touch)) {
+        addSample(track->samples, *touch);
+        velocity = velocityOf(track->samples);
+    }
+    forget(touch);
+    endDrag(velocity);
+}
+
+void ScrollView::touchesCancelledWithEvent(const TouchSet& touches, const Event& event) {
+    if (!isDragTouch(touches)) return View::touchesCancelledWithEvent(touches, event);
+    forget(_dragTouch.lock());
+    endDrag({0, 0});
+}
+
+void ScrollView::beginDrag(Point screenPoint) {
     stopMotion();
     _dragging = true;
     _dragStartOffset = contentOffset();
@@ -102,7 +207,7 @@ void ScrollView::_beginDrag(Point screenPoint) {
     if (auto d = _delegate.lock()) d->scrollViewWillBeginDragging(*this);
 }
 
-void ScrollView::_dragTo(Point screenPoint) {
+void ScrollView::dragTo(Point screenPoint) {
     if (!_dragging) return;
     Rect b = bounds();
     bool canX = _contentSize.width > b.width();
@@ -113,7 +218,7 @@ void ScrollView::_dragTo(Point screenPoint) {
     applyOffset(clamp(p));
 }
 
-void ScrollView::_endDrag(Point velocity) {
+void ScrollView::endDrag(Point velocity) {
     if (!_dragging) return;
     _dragging = false;
     Rect b = bounds();
@@ -137,24 +242,9 @@ void ScrollView::_endDrag(Point velocity) {
         if (d) d->scrollViewDidEndDraggingWillDecelerate(*this, true);
         if (auto dd = _delegate.lock()) dd->scrollViewWillBeginDecelerating(*this);
         _decelerating = true;
-        Point from = contentOffset();
-        double start = detail::now();
-        std::weak_ptr<View> weak = weak_from_this();
-        _motion = base::Timer::schedule(kFrame, true, [weak, from, target, start](base::Timer& timer) {
-            auto self = std::static_pointer_cast<ScrollView>(weak.lock());
-            if (!self) {
-                timer.invalidate();
-                return;
-            }
-            double t = std::min(1.0, (detail::now() - start) / kAnimatedScrollDuration);
-            double k = detail::ease(AnimationCurve::EaseOut, t);
-            self->applyOffset({float(from.x + (target.x - from.x) * k), float(from.y + (target.y - from.y) * k)});
-            if (t >= 1) {
-                timer.invalidate();
-                self->_motion.reset();
-                self->_decelerating = false;
-                if (auto d2 = self->_delegate.lock()) d2->scrollViewDidEndDecelerating(*self);
-            }
+        animateOffset(target, AnimationCurve::EaseOut, [](ScrollView& self) {
+            self._decelerating = false;
+            if (auto d2 = self._delegate.lock()) d2->scrollViewDidEndDecelerating(self);
         });
         return;
     }

@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -21,9 +24,10 @@ public:
 
 // A view whose content (subviews, in content coordinates) is larger than its
 // bounds and moves under a finger: the bounds' origin is the content offset.
-// A touch that moves more than a few points becomes a drag of the scroll view
-// (the view that had it gets a cancel); a release with speed decelerates on
-// the run loop's clock; with paging it settles on a multiple of the bounds.
+// The view watches the touches that begin inside it; one that moves more
+// than a few points becomes its drag (the view that had it gets a cancel); a
+// release with speed decelerates on the run loop's clock; with paging it
+// settles on a multiple of the bounds.
 class ScrollView : public View {
 public:
     ScrollView();
@@ -54,22 +58,42 @@ public:
     // turns into a drag.
     virtual bool shouldBeginDrag(Point delta) const;
 
-    // A drag taken over from a touch (the application's dispatcher calls
-    // these once the finger moved far enough): start, each move, the release
-    // with the finger's speed in points per second.
-    void _beginDrag(Point screenPoint);
-    void _dragTo(Point screenPoint);
-    void _endDrag(Point velocity);
+    // The drag: a touch taken over arrives here from its began to its end.
+    // Other touches climb to the superview as on any view.
+    bool watchTouch(const TouchRef& touch) override;
+    void touchesBeganWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesMovedWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesEndedWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesCancelledWithEvent(const TouchSet& touches, const Event& event) override;
 
 protected:
     // Called after every change of the offset.
     virtual void contentOffsetChanged() {}
+    // Whether the touches hold the one this view drags with: a subclass that
+    // handles touches itself hands those to ScrollView's handlers.
+    bool isDragTouch(const TouchSet& touches) const;
 
 private:
+    // A touch inside the view: where it began on the screen and its latest
+    // positions with their times, for the speed at release.
+    struct TouchTrack {
+        std::weak_ptr<Touch> touch;
+        Point start;
+        std::vector<std::pair<double, Point>> samples;
+    };
+    TouchTrack* trackOf(const TouchRef& touch);
+    void forget(const TouchRef& touch);
     Point clamp(Point p) const;
     void applyOffset(Point p);
+    // Moves the offset to `target` in the animated-scroll time; `arrived`
+    // runs once it is there.
+    void animateOffset(Point target, AnimationCurve curve, void (*arrived)(ScrollView&));
     void startDeceleration(Point velocity);
     void stopMotion();
+    void beginDrag(Point screenPoint);
+    void dragTo(Point screenPoint);
+    // The release, with the finger's speed in points per second.
+    void endDrag(Point velocity);
     Size _contentSize;
     bool _scrollEnabled = true;
     bool _paging = false;
@@ -77,9 +101,9 @@ private:
     bool _decelerating = false;
     Point _dragStartOffset;
     Point _dragStartTouch;
-    Point _lastTouch;
-    double _lastTouchTime = 0;
     Point _velocity;
+    std::vector<TouchTrack> _tracks;
+    std::weak_ptr<Touch> _dragTouch;
     std::shared_ptr<void> _motion;  // the running deceleration or animation
     WeakRef<ScrollViewDelegate> _delegate;
 };

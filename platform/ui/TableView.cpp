@@ -297,13 +297,15 @@ void TableView::tapRowAtIndexPath(const IndexPath& ip) {
     selectFromTouch(ip);
 }
 
-void TableView::touchesBeganWithEvent(const TouchSet& touches, const Event&) {
+void TableView::touchesBeganWithEvent(const TouchSet& touches, const Event& event) {
+    if (isDragTouch(touches)) return ScrollView::touchesBeganWithEvent(touches, event);
     _touchRow = rowAtContentPoint(touches.front()->locationInView(this));
     if (_touchRow)
         if (auto cell = cellForRowAtIndexPath(*_touchRow)) cell->setHighlightedAnimated(true, false);
 }
 
-void TableView::touchesEndedWithEvent(const TouchSet& touches, const Event&) {
+void TableView::touchesEndedWithEvent(const TouchSet& touches, const Event& event) {
+    if (isDragTouch(touches)) return ScrollView::touchesEndedWithEvent(touches, event);
     auto row = std::move(_touchRow);
     _touchRow.reset();
     if (!row) return;
@@ -313,7 +315,8 @@ void TableView::touchesEndedWithEvent(const TouchSet& touches, const Event&) {
     if (now && *now == *row) selectFromTouch(*row);
 }
 
-void TableView::touchesCancelledWithEvent(const TouchSet&, const Event&) {
+void TableView::touchesCancelledWithEvent(const TouchSet& touches, const Event& event) {
+    if (isDragTouch(touches)) return ScrollView::touchesCancelledWithEvent(touches, event);
     if (_touchRow)
         if (auto cell = cellForRowAtIndexPath(*_touchRow)) cell->setHighlightedAnimated(false, false);
     _touchRow.reset();

@@ -24,7 +24,8 @@ public:
     Point previousLocationInView(const View* view) const;
     Point screenLocation() const { return _location; }
 
-    // Set by the dispatcher.
+private:
+    friend class Application;  // the dispatcher sets these
     TouchPhase _phase = TouchPhase::Began;
     int _tapCount = 1;
     double _timestamp = 0;

@@ -394,6 +394,7 @@ void View::touchesEndedWithEvent(const TouchSet& t, const Event& e) {
 void View::touchesCancelledWithEvent(const TouchSet& t, const Event& e) {
     if (auto s = superview()) s->touchesCancelledWithEvent(t, e);
 }
+bool View::watchTouch(const TouchRef&) { return false; }
 void View::motionBeganWithEvent(MotionType m, const Event& e) {
     if (auto s = superview()) s->motionBeganWithEvent(m, e);
 }

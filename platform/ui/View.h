@@ -128,6 +128,12 @@ public:
     virtual void touchesMovedWithEvent(const TouchSet& touches, const Event& event);
     virtual void touchesEndedWithEvent(const TouchSet& touches, const Event& event);
     virtual void touchesCancelledWithEvent(const TouchSet& touches, const Event& event);
+    // Every phase of a touch that began on this view or inside it comes here
+    // first, from the touch's view outwards, until a view takes the touch
+    // over by answering true to a move: the view that had it gets a cancel,
+    // and the one that took it gets a began and the rest of the touch (a
+    // scroll view starting a drag). The default only watches.
+    virtual bool watchTouch(const TouchRef& touch);
     // Motions reach the key window; the default hands them to the superview.
     virtual void motionBeganWithEvent(MotionType motion, const Event& event);
     virtual void motionEndedWithEvent(MotionType motion, const Event& event);
@@ -185,18 +191,20 @@ public:
     // did-stop actions run.
     static void finishAllAnimations();
 
-    // Internal: used by the renderer, the animation engine and containers.
-    void _setViewController(ViewController* vc);
-    void _clearViewController();
-    std::uint64_t _nextZ();
-    virtual void _windowChanged(Window* oldWindow, Window* newWindow);
-
 protected:
     // Hooks for subclasses that need to know when their bounds change size.
     virtual void boundsSizeChanged(Size oldSize);
 
 private:
     friend class Layer;
+    friend class ViewController;
+    // The controller whose root view this is sets and clears itself.
+    void _setViewController(ViewController* vc);
+    void _clearViewController();
+    // The next place on top of the z order (layers raised with their view).
+    std::uint64_t _nextZ();
+    // The view or one of its superviews moved between windows.
+    virtual void _windowChanged(Window* oldWindow, Window* newWindow);
     void setFrameInternal(const Rect& frame, bool animatable);
     void resizeSubviews(Size oldSize);
     void notifyWindowChange(Window* oldWindow, Window* newWindow);

@@ -47,9 +47,8 @@ public:
     void motionEndedWithEvent(MotionType motion, const Event& event) override;
     void motionBeganWithEvent(MotionType motion, const Event& event) override;
 
-    void _windowChanged(Window*, Window*) override {}
-
 private:
+    void _windowChanged(Window*, Window*) override {}
     std::shared_ptr<ViewController> _rootViewController;
     InterfaceOrientation _orientation = InterfaceOrientation::Portrait;
 };
