@@ -75,11 +75,10 @@ public:
     // Drops every timer, delayed call and posted item (between tests).
     void reset();
 
-    struct Impl;
-
 private:
     friend class Timer;
     friend class WorkToken;
+    struct Impl;
     RunLoop();
     void addTimer(const std::shared_ptr<Timer>& timer);
     // The lock that guards timers' due times and validity.

@@ -34,6 +34,24 @@ struct TransferOptions {
     double totalTimeout = 0;
 };
 
+class Transfer;
+
+// The network thread: runs transfers with curl multi and calls their onDone
+// there. Process-wide, started on first use, never stopped.
+class Engine {
+public:
+    static Engine& shared();
+    void add(std::shared_ptr<Transfer> transfer);
+    // No onDone after this; safe from any thread and for ended transfers.
+    void cancel(const std::shared_ptr<Transfer>& transfer);
+
+    struct Impl;
+
+private:
+    Engine();
+    Impl* _impl;
+};
+
 class Transfer {
 public:
     Transfer(const Request& request, TransferOptions options);
@@ -52,7 +70,9 @@ public:
     // Blocking, on the calling thread, reusing that thread's connections.
     TransferResult performBlocking();
 
-    // Internal to the engine.
+private:
+    // The engine drives a transfer through these.
+    friend struct Engine::Impl;
     bool prepare(void* easy);
     void* easy() const { return _easy; }
     void setEasy(void* easy) { _easy = easy; }
@@ -61,7 +81,6 @@ public:
     bool stalled(std::chrono::steady_clock::time_point now) const;
     const std::optional<NetError>& preError() const { return _preError; }
 
-private:
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t n, void* self);
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t n, void* self);
     static int progressCallback(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
@@ -82,22 +101,6 @@ private:
     bool _sinkFailed = false;
     long long _lastDl = -1, _lastUl = -1;
     std::chrono::steady_clock::time_point _lastActivity;
-};
-
-// The network thread: runs transfers with curl multi and calls their onDone
-// there. Process-wide, started on first use, never stopped.
-class Engine {
-public:
-    static Engine& shared();
-    void add(std::shared_ptr<Transfer> transfer);
-    // No onDone after this; safe from any thread and for ended transfers.
-    void cancel(const std::shared_ptr<Transfer>& transfer);
-
-    struct Impl;
-
-private:
-    Engine();
-    Impl* _impl;
 };
 
 void ensureCurl();
