@@ -140,7 +140,7 @@ void AlertPanel::touchesCancelledWithEvent(const TouchSet&, const Event&) {
 
 AlertView::AlertView(std::string title, std::string message, WeakRef<AlertViewDelegate> delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : _delegate(std::move(delegate)) {
+    : DelegatingPanel(std::move(delegate)) {
     _title = std::move(title);
     _message = std::move(message);
     if (cancelButtonTitle) {
@@ -151,16 +151,6 @@ AlertView::AlertView(std::string title, std::string message, WeakRef<AlertViewDe
 }
 
 void AlertView::show() { present(); }
-
-void AlertView::notifyClicked(int index) {
-    if (auto d = _delegate.lock()) d->alertViewClickedButtonAtIndex(*this, index);
-}
-void AlertView::notifyWillDismiss(int index) {
-    if (auto d = _delegate.lock()) d->alertViewWillDismissWithButtonIndex(*this, index);
-}
-void AlertView::notifyDidDismiss(int index) {
-    if (auto d = _delegate.lock()) d->alertViewDidDismissWithButtonIndex(*this, index);
-}
 
 namespace {
 struct AlertGeometry {
@@ -245,7 +235,7 @@ void AlertView::drawRect(const Rect&) {
 ActionSheet::ActionSheet(std::optional<std::string> title, WeakRef<ActionSheetDelegate> delegate,
                          std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
                          std::vector<std::string> otherButtonTitles)
-    : _delegate(std::move(delegate)) {
+    : DelegatingPanel(std::move(delegate)) {
     _title = title.value_or("");
     if (destructiveButtonTitle) {
         _buttons.push_back(*destructiveButtonTitle);
@@ -259,16 +249,6 @@ ActionSheet::ActionSheet(std::optional<std::string> title, WeakRef<ActionSheetDe
 }
 
 void ActionSheet::showInView(const std::shared_ptr<View>&) { present(); }
-
-void ActionSheet::notifyClicked(int index) {
-    if (auto d = _delegate.lock()) d->actionSheetClickedButtonAtIndex(*this, index);
-}
-void ActionSheet::notifyWillDismiss(int index) {
-    if (auto d = _delegate.lock()) d->actionSheetWillDismissWithButtonIndex(*this, index);
-}
-void ActionSheet::notifyDidDismiss(int index) {
-    if (auto d = _delegate.lock()) d->actionSheetDidDismissWithButtonIndex(*this, index);
-}
 
 namespace {
 constexpr float kSheetButtonHeight = 46;

@@ -78,6 +78,28 @@ protected:
     std::vector<Rect> _buttonFrames;
 };
 
+// A panel whose three notices go to its delegate (not retained) through
+// the delegate's methods named here.
+template <typename Self, typename Delegate, void (Delegate::*Clicked)(Self&, int),
+          void (Delegate::*WillDismiss)(Self&, int), void (Delegate::*DidDismiss)(Self&, int)>
+class DelegatingPanel : public AlertPanel {
+public:
+    void setDelegate(WeakRef<Delegate> delegate) { _delegate = std::move(delegate); }
+    std::shared_ptr<Delegate> delegate() const { return _delegate.lock(); }
+
+protected:
+    explicit DelegatingPanel(WeakRef<Delegate> delegate) : _delegate(std::move(delegate)) {}
+    void notifyClicked(int index) override { tell(Clicked, index); }
+    void notifyWillDismiss(int index) override { tell(WillDismiss, index); }
+    void notifyDidDismiss(int index) override { tell(DidDismiss, index); }
+
+private:
+    void tell(void (Delegate::*notice)(Self&, int), int index) {
+        if (auto d = _delegate.lock()) ((*d).*notice)(static_cast<Self&>(*this), index);
+    }
+    WeakRef<Delegate> _delegate;
+};
+
 class AlertViewDelegate {
 public:
     virtual ~AlertViewDelegate() = default;
@@ -88,16 +110,15 @@ public:
 
 // A box in the middle of the screen over a dimmed background. The cancel
 // button, when given, has index 0; other buttons follow in adding order.
-class AlertView : public AlertPanel {
+class AlertView : public DelegatingPanel<AlertView, AlertViewDelegate, &AlertViewDelegate::alertViewClickedButtonAtIndex,
+                                         &AlertViewDelegate::alertViewWillDismissWithButtonIndex,
+                                         &AlertViewDelegate::alertViewDidDismissWithButtonIndex> {
 public:
     AlertView(std::string title, std::string message, WeakRef<AlertViewDelegate> delegate = nullptr,
               std::optional<std::string> cancelButtonTitle = std::nullopt,
               std::vector<std::string> otherButtonTitles = {});
     std::string className() const override { return "AlertView"; }
     Kind kind() const override { return Kind::Alert; }
-
-    void setDelegate(WeakRef<AlertViewDelegate> delegate) { _delegate = std::move(delegate); }
-    std::shared_ptr<AlertViewDelegate> delegate() const { return _delegate.lock(); }
     void show();
 
     Rect titleFrame() const override;
@@ -105,13 +126,7 @@ public:
     void drawRect(const Rect& rect) override;
 
 protected:
-    void notifyClicked(int index) override;
-    void notifyWillDismiss(int index) override;
-    void notifyDidDismiss(int index) override;
     std::vector<Rect> computeLayout() override;
-
-private:
-    WeakRef<AlertViewDelegate> _delegate;
 };
 
 class ActionSheetDelegate {
@@ -126,7 +141,10 @@ enum class ActionSheetStyle : int { Automatic = -1, Default = 0, BlackTranslucen
 
 // A sheet of buttons rising from the foot of the screen: the destructive
 // button first, then the others in adding order, the cancel button last.
-class ActionSheet : public AlertPanel {
+class ActionSheet
+    : public DelegatingPanel<ActionSheet, ActionSheetDelegate, &ActionSheetDelegate::actionSheetClickedButtonAtIndex,
+                             &ActionSheetDelegate::actionSheetWillDismissWithButtonIndex,
+                             &ActionSheetDelegate::actionSheetDidDismissWithButtonIndex> {
 public:
     ActionSheet(std::optional<std::string> title, WeakRef<ActionSheetDelegate> delegate,
                 std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
@@ -134,8 +152,6 @@ public:
     std::string className() const override { return "ActionSheet"; }
     Kind kind() const override { return Kind::ActionSheet; }
 
-    void setDelegate(WeakRef<ActionSheetDelegate> delegate) { _delegate = std::move(delegate); }
-    std::shared_ptr<ActionSheetDelegate> delegate() const { return _delegate.lock(); }
     ActionSheetStyle actionSheetStyle() const { return _style; }
     void setActionSheetStyle(ActionSheetStyle style) { _style = style; }
     int destructiveButtonIndex() const { return _destructiveIndex; }
@@ -146,13 +162,9 @@ public:
     void drawRect(const Rect& rect) override;
 
 protected:
-    void notifyClicked(int index) override;
-    void notifyWillDismiss(int index) override;
-    void notifyDidDismiss(int index) override;
     std::vector<Rect> computeLayout() override;
 
 private:
-    WeakRef<ActionSheetDelegate> _delegate;
     ActionSheetStyle _style = ActionSheetStyle::Default;
     int _destructiveIndex = -1;
 };

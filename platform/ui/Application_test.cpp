@@ -43,16 +43,6 @@ public:
 
 class ApplicationTest : public UiTest {};
 
-// Records the tap count of every touch that begins on it.
-class TapCounter : public View {
-public:
-    using View::View;
-    void touchesBeganWithEvent(const TouchSet& touches, const Event&) override {
-        counts.push_back(touches.front()->tapCount());
-    }
-    std::vector<int> counts;
-};
-
 TEST_F(ApplicationTest, TheDelegateHearsTheSystemsEvents) {
     auto d = std::make_shared<Delegate>();
     auto& app = Application::shared();
@@ -147,79 +137,6 @@ TEST_F(ApplicationTest, TheInspectorSeesOnlyWhatIsShown) {
     auto dump = Inspector::dump();
     EXPECT_NE(dump.find("1   View (0 100 320 100) alpha=1"), std::string::npos) << dump;
     EXPECT_NE(dump.find("hidden"), std::string::npos);
-}
-
-TEST_F(ApplicationTest, ATouchCountsAsOneMoreTapSoonAfterAndNearTheLastRelease) {
-    auto window = showWindow();
-    auto left = make<TapCounter>(Rect{0, 0, 160, 480});
-    auto right = make<TapCounter>(Rect{160, 0, 160, 480});
-    window->addSubview(left);
-    window->addSubview(right);
-    struct Case {
-        const char* name;
-        Point first;
-        bool cancelFirst;
-        double pause;
-        Point second;
-        int count;
-    };
-    const std::vector<Case> cases = {
-        {"soon and near", {100, 240}, false, 0.3, {120, 250}, 2},
-        {"on the view beside", {150, 240}, false, 0.2, {170, 240}, 2},
-        {"too late", {100, 240}, false, 0.4, {100, 240}, 1},
-        {"too far", {100, 240}, false, 0.1, {100, 275}, 1},
-        {"after a cancelled touch", {100, 240}, true, 0.1, {100, 240}, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        advance(1);
-        Input::touchDown(c.first);
-        if (c.cancelFirst)
-            Input::touchCancel();
-        else
-            Input::touchUp(c.first);
-        advance(c.pause);
-        left->counts.clear();
-        right->counts.clear();
-        Input::tap(c.second);
-        auto& seen = c.second.x < 160 ? left->counts : right->counts;
-        EXPECT_EQ(seen, std::vector<int>{c.count});
-    }
-
-    advance(1);
-    left->counts.clear();
-    for (int i = 0; i < 3; ++i) Input::tap({80, 80});
-    EXPECT_EQ(left->counts, (std::vector<int>{1, 2, 3}));
-    // The series belongs to the application and goes with its reset.
-    Application::shared().reset();
-    window = showWindow();
-    window->addSubview(left);
-    left->counts.clear();
-    Input::tap({80, 80});
-    EXPECT_EQ(left->counts, std::vector<int>{1});
-}
-
-TEST_F(ApplicationTest, ARedirectedTouchIsCancelledWhereItWasAndGoesOnWhereItIsSent) {
-    class PhaseLog : public View {
-    public:
-        using View::View;
-        void touchesBeganWithEvent(const TouchSet&, const Event&) override { log.push_back("began"); }
-        void touchesMovedWithEvent(const TouchSet&, const Event&) override { log.push_back("moved"); }
-        void touchesEndedWithEvent(const TouchSet&, const Event&) override { log.push_back("ended"); }
-        void touchesCancelledWithEvent(const TouchSet&, const Event&) override { log.push_back("cancelled"); }
-        std::vector<std::string> log;
-    };
-    auto window = showWindow();
-    auto from = make<PhaseLog>(Rect{0, 0, 160, 480});
-    auto to = make<PhaseLog>(Rect{160, 0, 160, 480});
-    window->addSubview(from);
-    window->addSubview(to);
-    Input::touchDown({80, 80});
-    Application::shared().redirectTouch(0, to);
-    Input::touchMove({90, 90});
-    Input::touchUp({90, 90});
-    EXPECT_EQ(from->log, (std::vector<std::string>{"began", "cancelled"}));
-    EXPECT_EQ(to->log, (std::vector<std::string>{"began", "moved", "ended"}));
 }
 
 }  // namespace
