@@ -2,11 +2,13 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/TouchLog.h"
 #include "platform/ui/UiTest.h"
 
 namespace platform::ui {
 namespace {
 
+using testing::TouchLog;
 using testing::UiTest;
 
 // The notices a scroll view sends, in order; scrolls are only counted.
@@ -22,17 +24,6 @@ public:
     void scrollViewDidEndScrollingAnimation(ScrollView&) override { log.push_back("animation end"); }
     std::vector<std::string> log;
     int scrolls = 0;
-};
-
-// Content that records the touches it is given.
-class TouchLog : public View {
-public:
-    using View::View;
-    void touchesBeganWithEvent(const TouchSet&, const Event&) override { log.push_back("began"); }
-    void touchesMovedWithEvent(const TouchSet&, const Event&) override { log.push_back("moved"); }
-    void touchesEndedWithEvent(const TouchSet&, const Event&) override { log.push_back("ended"); }
-    void touchesCancelledWithEvent(const TouchSet&, const Event&) override { log.push_back("cancelled"); }
-    std::vector<std::string> log;
 };
 
 class ScrollViewTest : public UiTest {

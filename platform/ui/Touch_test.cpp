@@ -1,14 +1,29 @@
 #include "platform/ui/Touch.h"
 
 #include "platform/ui/Inspector.h"
+#include "platform/ui/TouchLog.h"
 #include "platform/ui/UiTest.h"
 
 namespace platform::ui {
 namespace {
 
+using testing::TouchLog;
 using testing::UiTest;
 
-class TouchTest : public UiTest {};
+class TouchTest : public UiTest {
+protected:
+    // Two views filling the left and the right half of a window.
+    template <typename T>
+    std::pair<std::shared_ptr<T>, std::shared_ptr<T>> showHalves() {
+        window = showWindow();
+        auto left = make<T>(Rect{0, 0, 160, 480});
+        auto right = make<T>(Rect{160, 0, 160, 480});
+        window->addSubview(left);
+        window->addSubview(right);
+        return {left, right};
+    }
+    std::shared_ptr<Window> window;
+};
 
 // Records the tap count of every touch that begins on it.
 class TapCounter : public View {
@@ -21,11 +36,7 @@ public:
 };
 
 TEST_F(TouchTest, ATouchCountsAsOneMoreTapSoonAfterAndNearTheLastRelease) {
-    auto window = showWindow();
-    auto left = make<TapCounter>(Rect{0, 0, 160, 480});
-    auto right = make<TapCounter>(Rect{160, 0, 160, 480});
-    window->addSubview(left);
-    window->addSubview(right);
+    auto [left, right] = showHalves<TapCounter>();
     struct Case {
         const char* name;
         Point first;
@@ -71,20 +82,7 @@ TEST_F(TouchTest, ATouchCountsAsOneMoreTapSoonAfterAndNearTheLastRelease) {
 }
 
 TEST_F(TouchTest, ARedirectedTouchIsCancelledWhereItWasAndGoesOnWhereItIsSent) {
-    class PhaseLog : public View {
-    public:
-        using View::View;
-        void touchesBeganWithEvent(const TouchSet&, const Event&) override { log.push_back("began"); }
-        void touchesMovedWithEvent(const TouchSet&, const Event&) override { log.push_back("moved"); }
-        void touchesEndedWithEvent(const TouchSet&, const Event&) override { log.push_back("ended"); }
-        void touchesCancelledWithEvent(const TouchSet&, const Event&) override { log.push_back("cancelled"); }
-        std::vector<std::string> log;
-    };
-    auto window = showWindow();
-    auto from = make<PhaseLog>(Rect{0, 0, 160, 480});
-    auto to = make<PhaseLog>(Rect{160, 0, 160, 480});
-    window->addSubview(from);
-    window->addSubview(to);
+    auto [from, to] = showHalves<TouchLog>();
     Input::touchDown({80, 80});
     Application::shared().redirectTouch(0, to);
     Input::touchMove({90, 90});
