@@ -97,6 +97,7 @@ TimeZone TimeZone::gmt() { return {}; }
 
 TimeZone TimeZone::forSecondsFromGmt(int seconds) {
     if (seconds == 0) return gmt();
+    seconds = std::clamp(seconds, -86399, 86399);  // offsets stay within a day
     int a = std::abs(seconds);
     // ICU's form of a custom zone's name; seconds only when there are some, so
     // that two different offsets never share a name.
@@ -118,10 +119,19 @@ std::optional<TimeZone> TimeZone::withAbbreviation(std::string_view a) {
         const char* name;
     };
     static const Known known[] = {
-        {"GMT", "GMT"},         {"UTC", "UTC"},         {"UT", "GMT"},          {"Z", "GMT"},
-        {"EST", "America/New_York"}, {"EDT", "America/New_York"}, {"CST", "America/Chicago"},
-        {"CDT", "America/Chicago"},  {"MST", "America/Denver"},   {"MDT", "America/Denver"},
-        {"PST", "America/Los_Angeles"}, {"PDT", "America/Los_Angeles"}};
+        {"GMT", "GMT"},
+        {"UTC", "UTC"},
+        {"UT", "GMT"},
+        {"Z", "GMT"},
+        {"EST", "America/New_York"},
+        {"EDT", "America/New_York"},
+        {"CST", "America/Chicago"},
+        {"CDT", "America/Chicago"},
+        {"MST", "America/Denver"},
+        {"MDT", "America/Denver"},
+        {"PST", "America/Los_Angeles"},
+        {"PDT", "America/Los_Angeles"},
+    };
     for (const auto& k : known)
         if (a == k.abbreviation) return k.name == std::string_view("GMT") ? gmt() : withName(k.name);
     // "GMT+h", "GMT-hh", "GMT+hh:mm", "GMT+hhmm" (also UTC...)

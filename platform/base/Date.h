@@ -39,7 +39,7 @@ class TimeZone {
 public:
     TimeZone();  // GMT
     static TimeZone gmt();
-    // `seconds` east of GMT (negative: behind GMT); named "GMT+hh:mm".
+    // `seconds` east of GMT (negative: behind GMT, both within a day); named "GMT+hh:mm".
     static TimeZone forSecondsFromGmt(int seconds);
     // A tz database name ("Europe/Berlin", "UTC") or a "GMT+hh:mm" form; none for
     // a name the database does not know.
