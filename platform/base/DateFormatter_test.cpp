@@ -24,12 +24,12 @@ const TimeZone kBerlin = *TimeZone::withName("Europe/Berlin");
 const TimeZone kNewYork = *TimeZone::withName("America/New_York");
 
 // The device's zone and locale for one test; the machine's own never leak in.
-struct DeviceZoneGuard {
-    explicit DeviceZoneGuard(const TimeZone& z) {
+struct DeviceGuard {
+    explicit DeviceGuard(const TimeZone& z) {
         TimeZone::setDevice(z);
         Locale::setDevice("en_US");
     }
-    ~DeviceZoneGuard() {
+    ~DeviceGuard() {
         TimeZone::resetDevice();
         Locale::resetDevice();
     }
@@ -155,7 +155,7 @@ TEST(DateFormatter, ParsesWholeTextsOrGivesNone) {
 }
 
 TEST(DateFormatter, DeviceZoneIsSettableAndUsedByDefault) {
-    DeviceZoneGuard guard(kFiveBehind);
+    DeviceGuard guard(kFiveBehind);
     Date d = utc(2010, 1, 1, 2, 0, 0);
     DateFormatter local("yyyy-MM-dd HH:mm:ss");
     EXPECT_EQ(local.stringFromDate(d), "2009-12-31 21:00:00");
@@ -363,7 +363,7 @@ TEST(DateFormatter, DatesOutsideTheCalendarAreWrittenAtItsEdge) {
 }
 
 TEST(DateFormatter, DeviceLocaleNamesUnlessTheCallerFixesOne) {
-    DeviceZoneGuard guard(TimeZone::gmt());
+    DeviceGuard guard(TimeZone::gmt());
     const Date d(784887151);
     ASSERT_TRUE(Locale::setDevice("de_DE"));
     EXPECT_EQ(Locale::device(), "de_DE");
@@ -383,7 +383,7 @@ TEST(DateFormatter, DeviceLocaleNamesUnlessTheCallerFixesOne) {
 
 // Formatters on several threads while the device's zone changes under them.
 TEST(DateFormatter, ThreadsWriteAndReadAtTheSameTime) {
-    DeviceZoneGuard guard(TimeZone::gmt());
+    DeviceGuard guard(TimeZone::gmt());
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
