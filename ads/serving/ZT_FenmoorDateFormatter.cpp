@@ -8,6 +8,9 @@ using platform::base::DateFormatter;
 using platform::base::TimeZone;
 
 namespace {
+// What servers read: the same digits, names and calendar whatever the device's locale.
+constexpr const char* kLocale = "en_US";
+
 struct FormatterSettings {
     std::mutex mutex;
     std::int32_t dateFormat = 0;
@@ -28,7 +31,7 @@ std::string ZT_FenmoorDateFormatter::formatDate(ZT_Date date) {
         std::lock_guard lock(s.mutex);
         pattern = s.dateFormat == 0 ? s.dateFormatString : s.dateTimeFormatString;
     }
-    return DateFormatter(pattern, TimeZone::gmt()).stringFromDate(date);
+    return DateFormatter(pattern, TimeZone::gmt(), kLocale).stringFromDate(date);
 }
 
 std::optional<ZT_Date> ZT_FenmoorDateFormatter::parseDate(const std::string& text) {
@@ -38,7 +41,7 @@ std::optional<ZT_Date> ZT_FenmoorDateFormatter::parseDate(const std::string& tex
         std::lock_guard lock(s.mutex);
         pattern = s.dateFormatString;
     }
-    return DateFormatter(pattern, TimeZone::gmt()).dateFromString(text);
+    return DateFormatter(pattern, TimeZone::gmt(), kLocale).dateFromString(text);
 }
 
 std::optional<ZT_Date> ZT_FenmoorDateFormatter::parseDateTime(const std::string& text) {
@@ -48,7 +51,7 @@ std::optional<ZT_Date> ZT_FenmoorDateFormatter::parseDateTime(const std::string&
         std::lock_guard lock(s.mutex);
         pattern = !text.empty() && text.back() == 'Z' ? s.dateTimeFormatString : s.dateTimeZoneFormatString;
     }
-    return DateFormatter(pattern, TimeZone::gmt()).dateFromString(text);
+    return DateFormatter(pattern, TimeZone::gmt(), kLocale).dateFromString(text);
 }
 
 void ZT_FenmoorDateFormatter::setSerializeFormat(std::int32_t format) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ads/serving/ZT_DateParser.h"
+#include "ads/serving/ZT_FenmoorDateFormatter.h"
 #include "ads/serving/ZT_JSONMapperBase.h"
 #include "ads/serving/ZT_NSStringJSONSerializable.h"
 #include "ads/serving/ZT_RequestCookieData.h"
@@ -105,6 +106,27 @@ TEST(ZT_JSONWriting, DatesAreWrittenAsTheirDayInGmt) {
     auto s = std::make_shared<Sample>();
     s->when = at(2024, 5, 1, 23, 30, 0, TimeZone::forSecondsFromGmt(-5 * 3600));
     EXPECT_EQ(s->toJSONAs("data").value_or(""), R"({"data":{"b":0,"when":"2024-05-02"}})");
+}
+
+// A date far outside the calendar is written at its edge instead of wrapping round.
+TEST(ZT_JSONWriting, DatesOutsideTheCalendarAreWrittenAtItsEdge) {
+    struct Case {
+        double seconds;
+        std::int32_t serializeFormat;
+        const char* text;
+    } cases[] = {
+        {1e18, 0, "9999-12-31"},
+        {-1e18, 0, "0001-01-01"},
+        {1e18, 1, "9999-12-31T23:59:59Z"},
+        {-1e18, 1, "0001-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        ZT_FenmoorDateFormatter::setSerializeFormat(c.serializeFormat);
+        auto s = std::make_shared<Sample>();
+        s->when = Date(c.seconds);
+        EXPECT_EQ(s->toJSONAs("data").value_or(""), std::string(R"({"data":{"b":0,"when":")") + c.text + "\"}}");
+    }
+    ZT_FenmoorDateFormatter::setSerializeFormat(0);
 }
 
 // Texts with quotes, backslashes and line breaks must not break the body or

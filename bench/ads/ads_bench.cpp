@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "ads/serving/ZT_AdRequestManager.h"
 #include "ads/serving/ZT_RequestCookieData.h"
@@ -47,8 +49,15 @@ std::shared_ptr<ZT_RequestData> typicalRequest() {
     return d;
 }
 
-// An ad answer of about 5 KB: a handful of candidates with cookies.
-std::string answer5KB() {
+// An ad answer of about 5 KB: a handful of candidates with cookies. The cookies
+// expire at one moment unless `variant` gives each of them a moment of its own.
+std::string answer5KB(int variant = -1) {
+    auto expires = [variant](int i) {
+        if (variant < 0) return std::string("Fri, 01 Jan 2027 00:00:00 GMT");
+        char text[64];
+        std::snprintf(text, sizeof text, "Fri, 01 Jan 2027 %02d:%02d:%02d GMT", variant % 24, i % 60, variant / 24 % 60);
+        return std::string(text);
+    };
     std::string ads;
     for (int i = 0; ads.size() < 4700; ++i) {
         if (i) ads += ",";
@@ -58,10 +67,10 @@ std::string answer5KB() {
                R"("data":"","name":"text","parms":"","imageUrl":"http://127.0.0.1:8081/img/)" + std::to_string(i) +
                R"(.png","crid":)" + std::to_string(1000 + i) + R"(,"aoid":7,"adPool":0,)"
                R"("cookie":[{"name":"ad)" + std::to_string(i) + R"(","value":"v","path":"/","domain":"ads",)"
-               R"("expires":"Fri, 01 Jan 2027 00:00:00 GMT"}]})";
+               R"("expires":")" + expires(i + 1) + R"("}]})";
     }
     return R"({"Id":"ANSWER01","type":"ir","width":320,"height":50,"selCR":"1000","selAO":"7","selPool":"0",)"
-           R"("cookie":[{"name":"sid","value":"s-1","path":"/","domain":"ads","expires":"Fri, 01 Jan 2027 00:00:00 GMT"}],)"
+           R"("cookie":[{"name":"sid","value":"s-1","path":"/","domain":"ads","expires":")" + expires(0) + R"("}],)"
            R"("message":"","color":{"bd":"FFFFFF","bg":"000080"},"trans":"","data":[)" + ads + "]}";
 }
 
@@ -89,6 +98,23 @@ void BM_ReadAdAnswerIntoContracts(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ReadAdAnswerIntoContracts)->Unit(benchmark::kMicrosecond);
+
+// The same read where no cookie date was seen before: answers of several days.
+void BM_ReadAdAnswerEveryDateNew(benchmark::State& state) {
+    std::vector<std::string> texts;
+    for (int v = 0; v < 64; ++v) texts.push_back(answer5KB(v));
+    ZT_ResponseDataMapper mapper;
+    std::size_t next = 0, bytes = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[next++ % texts.size()];
+        auto v = ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(text, &mapper);
+        if (!std::dynamic_pointer_cast<ZT_ResponseData>(v.asObject())) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(v);
+        bytes += text.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ReadAdAnswerEveryDateNew)->Unit(benchmark::kMicrosecond);
 
 void BM_BareJsonLibraryParse(benchmark::State& state) {
     const std::string text = answer5KB();

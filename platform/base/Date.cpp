@@ -1,31 +1,50 @@
 #include "platform/base/Date.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 
+#include <unicode/basictz.h>
+#include <unicode/simpletz.h>
+
 #include "platform/base/Clock.h"
+#include "platform/base/DateFormatter.h"
+#include "platform/base/Format.h"
+#include "platform/base/IcuZone.h"
 
 namespace platform::base {
 
 namespace {
-struct DeviceZone {
-    std::mutex mutex;
-    TimeZone zone;
-};
-DeviceZone& deviceZone() {
-    static auto* z = new DeviceZone();
-    return *z;
+using detail::ZoneRules;
+
+std::shared_ptr<const ZoneRules> rulesFor(std::unique_ptr<icu::TimeZone> zone) {
+    auto rules = std::make_shared<ZoneRules>();
+    icu::UnicodeString id;
+    zone->getID(id);
+    rules->name = fromIcu(id);
+    rules->zone = std::move(zone);
+    return rules;
 }
 
-std::string offsetName(int seconds) {
-    if (seconds == 0) return "GMT";
-    int a = std::abs(seconds);
-    int h = a / 3600, m = (a % 3600) / 60;
-    std::string s = seconds < 0 ? "GMT-" : "GMT+";
-    s += std::to_string(h);
-    if (m) s += (m < 10 ? ":0" : ":") + std::to_string(m);
-    return s;
+const std::shared_ptr<const ZoneRules>& gmtRules() {
+    static const auto* rules = new std::shared_ptr<const ZoneRules>(
+        rulesFor(std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("GMT"))));
+    return *rules;
+}
+
+// A name the tz database knows; ICU answers an unknown one with its "unknown" zone.
+std::optional<std::unique_ptr<icu::TimeZone>> knownZone(std::string_view name) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toIcu(name)));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) return std::nullopt;
+    return zone;
+}
+
+// ICU's range of moments is about +-5.8 million years; offsets far outside the
+// calendar are those at its edge.
+double offsetLookupMillis(double seconds) {
+    if (std::isnan(seconds)) return 0.0;
+    return std::clamp(seconds * 1000.0, -1e17, 1e17);
 }
 
 bool readDigits(std::string_view s, std::size_t& i, int maxDigits, int& out) {
@@ -40,21 +59,81 @@ bool readDigits(std::string_view s, std::size_t& i, int maxDigits, int& out) {
 }
 
 long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The zone of the TZ environment or of the machine; GMT when neither names one
+// the tz database knows.
+TimeZone systemZone() {
+    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
+    if (!host || *host == icu::TimeZone::getUnknown()) return TimeZone::gmt();
+    icu::UnicodeString id, canonical;
+    UBool isSystemId = false;
+    UErrorCode status = U_ZERO_ERROR;
+    host->getID(id);
+    icu::TimeZone::getCanonicalID(id, canonical, isSystemId, status);
+    if (U_FAILURE(status) || !isSystemId) return TimeZone::gmt();
+    return *TimeZone::withName(fromIcu(id));
+}
+
+struct DeviceZone {
+    std::mutex mutex;
+    std::optional<TimeZone> chosen;
+    std::optional<TimeZone> system;
+    // The TZ value the system zone was read under (none: TZ unset).
+    std::optional<std::string> systemTz;
+};
+DeviceZone& deviceZone() {
+    static auto* z = new DeviceZone();
+    return *z;
+}
 }  // namespace
+
+const detail::ZoneRules& rulesOf(const TimeZone& zone) { return *zone._rules; }
 
 Date Date::now() { return Date(Clock::secondsSince1970()); }
 
-TimeZone TimeZone::forSecondsFromGmt(int seconds) { return TimeZone(seconds, offsetName(seconds)); }
+TimeZone::TimeZone() : _rules(gmtRules()) {}
+
+TimeZone TimeZone::gmt() { return {}; }
+
+TimeZone TimeZone::forSecondsFromGmt(int seconds) {
+    if (seconds == 0) return gmt();
+    seconds = std::clamp(seconds, -86399, 86399);  // offsets stay within a day
+    int a = std::abs(seconds);
+    // ICU's form of a custom zone's name; seconds only when there are some, so
+    // that two different offsets never share a name.
+    std::string name = format("GMT%c%02d:%02d", seconds < 0 ? '-' : '+', a / 3600, a % 3600 / 60);
+    if (a % 60) name += format(":%02d", a % 60);
+    return TimeZone(rulesFor(std::make_unique<icu::SimpleTimeZone>(seconds * 1000, toIcu(name))));
+}
+
+std::optional<TimeZone> TimeZone::withName(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    auto zone = knownZone(name);
+    if (!zone) return std::nullopt;
+    return TimeZone(rulesFor(std::move(*zone)));
+}
 
 std::optional<TimeZone> TimeZone::withAbbreviation(std::string_view a) {
     struct Known {
+        const char* abbreviation;
         const char* name;
-        int hours;
     };
-    static const Known known[] = {{"GMT", 0},  {"UTC", 0},  {"UT", 0},   {"Z", 0},    {"EST", -5}, {"EDT", -4},
-                                  {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+    static const Known known[] = {
+        {"GMT", "GMT"},
+        {"UTC", "UTC"},
+        {"UT", "GMT"},
+        {"Z", "GMT"},
+        {"EST", "America/New_York"},
+        {"EDT", "America/New_York"},
+        {"CST", "America/Chicago"},
+        {"CDT", "America/Chicago"},
+        {"MST", "America/Denver"},
+        {"MDT", "America/Denver"},
+        {"PST", "America/Los_Angeles"},
+        {"PDT", "America/Los_Angeles"},
+    };
     for (const auto& k : known)
-        if (a == k.name) return TimeZone(k.hours * 3600, k.name);
+        if (a == k.abbreviation) return k.name == std::string_view("GMT") ? gmt() : withName(k.name);
     // "GMT+h", "GMT-hh", "GMT+hh:mm", "GMT+hhmm" (also UTC...)
     std::string_view rest;
     if (a.size() > 3 && (a.substr(0, 3) == "GMT" || a.substr(0, 3) == "UTC")) rest = a.substr(3);
@@ -82,14 +161,49 @@ std::optional<TimeZone> TimeZone::withAbbreviation(std::string_view a) {
 TimeZone TimeZone::device() {
     auto& d = deviceZone();
     std::lock_guard lock(d.mutex);
-    return d.zone;
+    if (d.chosen) return *d.chosen;
+    const char* tz = std::getenv("TZ");
+    std::optional<std::string> now = tz ? std::optional<std::string>(tz) : std::nullopt;
+    if (!d.system || now != d.systemTz) {
+        d.system = systemZone();
+        d.systemTz = std::move(now);
+    }
+    return *d.system;
 }
 
 void TimeZone::setDevice(const TimeZone& zone) {
     auto& d = deviceZone();
     std::lock_guard lock(d.mutex);
-    d.zone = zone;
+    d.chosen = zone;
 }
+
+void TimeZone::resetDevice() {
+    auto& d = deviceZone();
+    std::lock_guard lock(d.mutex);
+    d.chosen.reset();
+}
+
+const std::string& TimeZone::name() const { return _rules->name; }
+
+int TimeZone::secondsFromGmt(Date date) const {
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    _rules->zone->getOffset(offsetLookupMillis(date.secondsSince1970()), false, raw, dst, status);
+    if (U_FAILURE(status)) return _rules->zone->getRawOffset() / 1000;
+    return (raw + dst) / 1000;
+}
+
+int TimeZone::secondsFromGmt() const { return secondsFromGmt(Date::now()); }
+
+std::string TimeZone::abbreviation(Date date) const {
+    // What the pattern letter z writes, so that both always agree.
+    return DateFormatter("z", *this, "en_US").stringFromDate(date);
+}
+
+std::string TimeZone::abbreviation() const { return abbreviation(Date::now()); }
+
+// A name stands for one set of rules: the database's, or a fixed offset.
+bool TimeZone::operator==(const TimeZone& o) const { return _rules == o._rules || _rules->name == o._rules->name; }
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
 long long Calendar::daysFromCivil(long long y, int m, int d) {
@@ -103,7 +217,7 @@ long long Calendar::daysFromCivil(long long y, int m, int d) {
 
 DateParts Calendar::partsOf(Date date, const TimeZone& zone) {
     // Whole microseconds first, so that 0.089 s stored as 0.08899999 reads 89 ms.
-    long long micros = std::llround((date.secondsSince1970() + zone.secondsFromGmt()) * 1e6);
+    long long micros = std::llround((date.secondsSince1970() + zone.secondsFromGmt(date)) * 1e6);
     long long secs = floorDiv(micros, 1000000);
     int millis = static_cast<int>((micros - secs * 1000000) / 1000);
     long long days = floorDiv(secs, 86400);
@@ -135,9 +249,19 @@ Date Calendar::dateFrom(const DateParts& p, const TimeZone& zone) {
     long long year = p.year + floorDiv(month0, 12);
     int month = static_cast<int>(month0 - floorDiv(month0, 12) * 12) + 1;
     long long days = daysFromCivil(year, month, 1) + (p.day - 1);
-    double secs = static_cast<double>(days) * 86400.0 + p.hour * 3600.0 + p.minute * 60.0 + p.second +
-                  p.millisecond / 1000.0;
-    return Date(secs - zone.secondsFromGmt());
+    double local = static_cast<double>(days) * 86400.0 + p.hour * 3600.0 + p.minute * 60.0 + p.second +
+                   p.millisecond / 1000.0;
+    // The choices ICU's own calendar makes by default.
+    const icu::TimeZone& z = *rulesOf(zone).zone;
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    if (auto* basic = dynamic_cast<const icu::BasicTimeZone*>(&z))
+        basic->getOffsetFromLocal(offsetLookupMillis(local), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER, raw, dst,
+                                  status);
+    else
+        z.getOffset(offsetLookupMillis(local), true, raw, dst, status);
+    if (U_FAILURE(status)) raw = z.getRawOffset(), dst = 0;
+    return Date(local - (raw + dst) / 1000.0);
 }
 
 }  // namespace platform::base

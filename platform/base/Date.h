@@ -1,5 +1,6 @@
 #pragma once
 #include <compare>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,31 +29,48 @@ private:
     double _s = 0.0;
 };
 
-// A fixed offset from GMT with its abbreviation. Zones have no daylight saving.
+namespace detail {
+struct ZoneRules;
+}
+
+// A zone of the tz database (with its daylight saving rules) or a fixed offset
+// from GMT. Copies share one immutable set of rules, so any thread may use them.
 class TimeZone {
 public:
-    TimeZone() = default;  // GMT
-    static TimeZone gmt() { return {}; }
-    // `seconds` east of GMT (negative: behind GMT); named "GMT+hh:mm".
+    TimeZone();  // GMT
+    static TimeZone gmt();
+    // `seconds` east of GMT (negative: behind GMT, both within a day); named "GMT+hh:mm".
     static TimeZone forSecondsFromGmt(int seconds);
+    // A tz database name ("Europe/Berlin", "UTC") or a "GMT+hh:mm" form; none for
+    // a name the database does not know.
+    static std::optional<TimeZone> withName(std::string_view name);
     // "GMT", "UTC", "UT", "Z", the US zone abbreviations (EST, EDT, CST, CDT, MST, MDT,
-    // PST, PDT) and "GMT+hh:mm" / "GMT-hh" forms; none for anything else.
+    // PST, PDT: their zones, with daylight saving) and "GMT+hh:mm" / "GMT-hh" forms;
+    // none for anything else.
     static std::optional<TimeZone> withAbbreviation(std::string_view abbreviation);
 
-    // The device's current zone: GMT until a host or test sets another one.
+    // The device's current zone: the one set, else the system's (the TZ
+    // environment when it names a zone, else the machine's).
     static TimeZone device();
     static void setDevice(const TimeZone& zone);
+    // Back to the system's zone.
+    static void resetDevice();
 
-    int secondsFromGmt() const { return _offset; }
-    // "GMT" for GMT, the given abbreviation, else the "GMT+5:30" / "GMT-5" form.
-    const std::string& abbreviation() const { return _abbreviation; }
+    // The tz database name, or "GMT+hh:mm" for a fixed offset.
+    const std::string& name() const;
+    // Offset and abbreviation at a moment ("GMT", "EST", "EDT", else "GMT+5:30" /
+    // "GMT-5"); without one, at the current moment.
+    int secondsFromGmt(Date date) const;
+    int secondsFromGmt() const;
+    std::string abbreviation(Date date) const;
+    std::string abbreviation() const;
 
-    bool operator==(const TimeZone& o) const { return _offset == o._offset; }
+    bool operator==(const TimeZone& o) const;
 
 private:
-    TimeZone(int offset, std::string abbreviation) : _offset(offset), _abbreviation(std::move(abbreviation)) {}
-    int _offset = 0;
-    std::string _abbreviation = "GMT";
+    explicit TimeZone(std::shared_ptr<const detail::ZoneRules> rules) : _rules(std::move(rules)) {}
+    std::shared_ptr<const detail::ZoneRules> _rules;
+    friend const detail::ZoneRules& rulesOf(const TimeZone& zone);
 };
 
 // A moment split into Gregorian calendar fields in some zone.
@@ -73,6 +91,8 @@ public:
     static DateParts partsOf(Date date, const TimeZone& zone);
     // The moment of the given fields in the zone (weekday ignored); fields out of range
     // roll over the way a normalising calendar does (month 13 is January next year).
+    // A local time skipped by a change to daylight saving counts in the offset before
+    // the change (02:30 becomes 03:30); a repeated one is its later occurrence.
     static Date dateFrom(const DateParts& parts, const TimeZone& zone);
     // Days from 1970-01-01 to the given civil date (negative before it).
     static long long daysFromCivil(long long year, int month, int day);

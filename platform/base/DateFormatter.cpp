@@ -1,340 +1,276 @@
 #include "platform/base/DateFormatter.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
+#include <memory>
 #include <vector>
 
-#include "platform/base/Text.h"
+#include <unicode/gregocal.h>
+#include <unicode/numfmt.h>
+#include <unicode/numsys.h>
+#include <unicode/smpdtfmt.h>
+
+#include "platform/base/IcuZone.h"
 
 namespace platform::base {
 
 namespace {
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
-const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
-using Token = detail::DateToken;
-
 bool isPatternLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::vector<Token> tokenize(std::string_view p) {
-    std::vector<Token> out;
-    auto addLiteral = [&](std::string_view s) {
-        if (!out.empty() && out.back().letter == 0) out.back().literal += s;
-        else out.push_back({0, 0, std::string(s)});
-    };
-    for (std::size_t i = 0; i < p.size();) {
-        char c = p[i];
-        if (c == '\'') {
-            if (i + 1 < p.size() && p[i + 1] == '\'') {
-                addLiteral("'");
-                i += 2;
-                continue;
-            }
-            std::string lit;
-            ++i;
-            while (i < p.size()) {
-                if (p[i] == '\'') {
-                    if (i + 1 < p.size() && p[i + 1] == '\'') {
-                        lit += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                lit += p[i++];
-            }
-            addLiteral(lit);
-        } else if (isPatternLetter(c)) {
-            std::size_t j = i;
-            while (j < p.size() && p[j] == c) ++j;
-            out.push_back({c, static_cast<int>(j - i), {}});
-            i = j;
-        } else {
-            addLiteral(std::string_view(&p[i], 1));
-            ++i;
-        }
-    }
-    return out;
-}
-
-std::string pad(long long v, int width) {
-    bool neg = v < 0;
-    std::string d = std::to_string(neg ? -v : v);
-    if (static_cast<int>(d.size()) < width) d.insert(0, width - d.size(), '0');
-    return neg ? "-" + d : d;
-}
-
-std::string offsetText(int seconds, bool colon, bool zForZero) {
-    if (seconds == 0 && zForZero) return "Z";
-    int a = std::abs(seconds);
-    std::string s = seconds < 0 ? "-" : "+";
-    s += pad(a / 3600, 2);
-    if (colon) s += ":";
-    s += pad(a % 3600 / 60, 2);
-    return s;
-}
-
-bool isNumericLetter(char c) {
-    switch (c) {
+bool isNumberField(char letter, std::size_t count) {
+    switch (letter) {
         case 'y': case 'd': case 'H': case 'h': case 'K': case 'k': case 'm': case 's': case 'S': case 'A':
             return true;
+        case 'M': case 'L':
+            return count <= 2;
         default:
             return false;
     }
 }
-bool isNumericToken(const Token& t) { return t.letter && (isNumericLetter(t.letter) || (t.letter == 'M' && t.count <= 2)); }
 
-// Case-insensitive match of one of `names` (full or its first three letters) at `i`.
-int matchName(std::string_view s, std::size_t& i, const char* const* names, int n, bool full, bool abbreviated) {
-    int best = -1;
-    std::size_t bestLen = 0;
-    for (int k = 0; k < n; ++k) {
-        std::string_view name = names[k];
-        for (int form = 0; form < 2; ++form) {
-            if ((form == 0 && !full) || (form == 1 && !abbreviated)) continue;
-            std::string_view cand = form == 0 ? name : name.substr(0, 3);
-            if (cand.size() > bestLen && s.size() - i >= cand.size() && equalsIgnoringCase(s.substr(i, cand.size()), cand)) {
-                best = k;
-                bestLen = cand.size();
-            }
+// The letter runs of a pattern, quoted text skipped: what parsing needs to know
+// beyond what ICU does with it.
+struct PatternShape {
+    bool twoDigitYear = false;
+    // A run of number fields that ends the pattern: ICU reads its last field with
+    // the field's own width, where a user of "...ssAA" writes more digits.
+    std::size_t tailRunStart = 0;  // where the last field's letters begin
+    std::size_t tailRunDigits = 0; // digits of the run's other fields
+    std::size_t tailCount = 0;     // letters of the last field (0: no such run)
+};
+
+PatternShape shapeOf(std::string_view p) {
+    struct Run {
+        char letter;
+        std::size_t start, count;
+    };
+    std::vector<Run> runs;  // letter runs; a literal between two is a run with letter 0
+    for (std::size_t i = 0; i < p.size();) {
+        if (p[i] == '\'') {
+            std::size_t j = i + 1;
+            while (j < p.size() && p[j] != '\'') ++j;
+            runs.push_back({0, i, 0});
+            i = j + 1;
+        } else if (isPatternLetter(p[i])) {
+            std::size_t j = i;
+            while (j < p.size() && p[j] == p[i]) ++j;
+            runs.push_back({p[i], i, j - i});
+            i = j;
+        } else {
+            runs.push_back({0, i, 0});
+            ++i;
         }
     }
-    if (best >= 0) i += bestLen;
-    return best;
+    PatternShape shape;
+    for (const Run& r : runs)
+        if (r.letter == 'y' && r.count == 2) shape.twoDigitYear = true;
+    std::size_t n = runs.size();
+    if (n >= 2 && runs[n - 1].letter && isNumberField(runs[n - 1].letter, runs[n - 1].count)) {
+        std::size_t others = 0, k = n - 1;
+        while (k > 0 && runs[k - 1].letter && isNumberField(runs[k - 1].letter, runs[k - 1].count))
+            others += runs[--k].count;
+        if (k < n - 1) {
+            shape.tailRunStart = runs[n - 1].start;
+            shape.tailRunDigits = others;
+            shape.tailCount = runs[n - 1].count;
+        }
+    }
+    return shape;
 }
 
-std::optional<TimeZone> parseZone(std::string_view s, std::size_t& i) {
-    std::size_t j = i;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) {  // -0500, -05:00, -05
-        std::size_t k = j + 1;
-        std::string digits;
-        while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == ':')) digits += s[k++];
-        std::string_view d = digits;
-        auto z = TimeZone::withAbbreviation(std::string("GMT") + s[j] + std::string(d));
-        if (!z) return std::nullopt;
-        i = k;
-        return z;
+// The numbers of dates in ASCII digits. ICU's date formatter copies its own number
+// format for nearly every field it reads, which costs more than the rest of a read.
+class AsciiDigits final : public icu::NumberFormat {
+public:
+    AsciiDigits* clone() const override { return new AsciiDigits(*this); }
+
+    using icu::NumberFormat::format;
+    icu::UnicodeString& format(double n, icu::UnicodeString& to, icu::FieldPosition& at) const override {
+        return format(static_cast<int64_t>(n), to, at);
     }
-    while (j < s.size() && ((s[j] >= 'A' && s[j] <= 'Z') || (s[j] >= 'a' && s[j] <= 'z'))) ++j;
-    if (j == i) return std::nullopt;
-    std::size_t k = j;
-    if (k < s.size() && (s[k] == '+' || s[k] == '-')) {
-        ++k;
-        while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == ':')) ++k;
+    icu::UnicodeString& format(int32_t n, icu::UnicodeString& to, icu::FieldPosition& at) const override {
+        return format(static_cast<int64_t>(n), to, at);
     }
-    // Longest form first: "GMT-05:00", then the bare abbreviation.
-    if (k > j)
-        if (auto z = TimeZone::withAbbreviation(s.substr(i, k - i))) {
-            i = k;
-            return z;
+    icu::UnicodeString& format(int64_t n, icu::UnicodeString& to, icu::FieldPosition&) const override {
+        std::string digits = std::to_string(n);
+        if (n < 0) digits.erase(0, 1), to.append(u'-');
+        auto width = static_cast<std::size_t>(std::max(0, getMinimumIntegerDigits()));
+        auto most = static_cast<std::size_t>(std::max(1, getMaximumIntegerDigits()));
+        if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+        if (digits.size() > most) digits.erase(0, digits.size() - most);  // "yy" of 2024 is 24
+        return to.append(toIcu(digits));
+    }
+
+    using icu::NumberFormat::parse;
+    void parse(const icu::UnicodeString& text, icu::Formattable& result, icu::ParsePosition& at) const override {
+        int32_t start = at.getIndex(), i = start;
+        int64_t value = 0;
+        while (i < text.length() && i - start < 18 && text[i] >= u'0' && text[i] <= u'9')
+            value = value * 10 + (text[i++] - u'0');
+        if (i == start) {
+            at.setErrorIndex(start);
+            return;
         }
-    if (auto z = TimeZone::withAbbreviation(s.substr(i, j - i))) {
-        i = j;
-        return z;
+        result.setInt64(value);
+        at.setIndex(i);
     }
-    return std::nullopt;
+
+    UClassID getDynamicClassID() const override {
+        static char id = 0;
+        return &id;
+    }
+};
+
+// Locales that write dates with other digits, or name a calendar or numbering of
+// their own, keep ICU's number format.
+bool writesAsciiDigits(const icu::Locale& locale) {
+    if (std::string_view(locale.getName()).find('@') != std::string_view::npos) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberingSystem> numbers(icu::NumberingSystem::createInstance(locale, status));
+    return U_SUCCESS(status) && numbers && std::string_view(numbers->getName()) == "latn";
+}
+
+// One ICU formatter set up for a pattern, zone and locale, with what writing and
+// reading need besides.
+struct Formatter {
+    std::string pattern, zone, locale;
+    std::unique_ptr<icu::SimpleDateFormat> icu;  // none when ICU refused the pattern or locale
+    PatternShape shape;
+    // 0001-01-01 00:00:00 and 10000-01-01 00:00:00 in the zone.
+    double first = 0.0, end = 0.0;
+    // The last texts read and what they gave: an answer carries the same date
+    // many times (cookie expiries), and ICU takes microseconds for each.
+    struct Read {
+        std::string text;
+        std::optional<Date> date;
+    };
+    std::array<Read, 16> recent;
+    std::size_t recentCount = 0, nextRecent = 0;
+
+    const Read* find(std::string_view text) const {
+        for (std::size_t i = 0; i < recentCount; ++i)
+            if (recent[i].text == text) return &recent[i];
+        return nullptr;
+    }
+    void remember(std::string_view text, std::optional<Date> date) {
+        if (text.size() > 64) return;
+        recent[nextRecent] = {std::string(text), date};
+        nextRecent = (nextRecent + 1) % recent.size();
+        recentCount = std::min(recentCount + 1, recent.size());
+    }
+};
+
+std::unique_ptr<Formatter> makeFormatter(std::string_view pattern, const TimeZone& zone, std::string_view locale) {
+    auto f = std::make_unique<Formatter>();
+    f->pattern = pattern;
+    f->zone = zone.name();
+    f->locale = locale;
+    f->shape = shapeOf(pattern);
+    f->first = Calendar::dateFrom({1, 1, 1, 0, 0, 0, 0, 0}, zone).secondsSince1970();
+    f->end = Calendar::dateFrom({10000, 1, 1, 0, 0, 0, 0, 0}, zone).secondsSince1970();
+
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale loc = icu::Locale::createCanonical(f->locale.c_str());
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(rulesOf(zone).zone->clone(), loc, status));
+    // Gregorian all the way back, as our own calendar arithmetic is.
+    if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(calendar.get()))
+        gregorian->setGregorianChange(-std::numeric_limits<double>::max(), status);
+    auto icu = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), loc, status);
+    if (U_FAILURE(status)) return f;
+    icu->adoptCalendar(calendar.release());
+    icu->setLenient(false);
+    if (writesAsciiDigits(loc)) icu->adoptNumberFormat(new AsciiDigits());
+    f->icu = std::move(icu);
+    return f;
+}
+
+// The formatters of this thread, most recently used first. A handful of patterns
+// are in use; the bound only keeps a stream of made-up ones from piling up.
+class Formatters {
+public:
+    Formatter& get(std::string_view pattern, const TimeZone& zone, std::string_view locale) {
+        const std::string& zoneName = rulesOf(zone).name;
+        for (std::size_t i = 0; i < _all.size(); ++i) {
+            Formatter& f = *_all[i];
+            if (f.pattern == pattern && f.zone == zoneName && f.locale == locale) {
+                if (i) std::rotate(_all.begin(), _all.begin() + i, _all.begin() + i + 1);
+                return *_all.front();
+            }
+        }
+        if (_all.size() == kMax) _all.pop_back();
+        _all.insert(_all.begin(), makeFormatter(pattern, zone, locale));
+        return *_all.front();
+    }
+
+private:
+    static constexpr std::size_t kMax = 16;
+    std::vector<std::unique_ptr<Formatter>> _all;
+};
+
+Formatters& formatters() {
+    thread_local Formatters f;
+    return f;
+}
+
+std::size_t trailingDigits(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && text[text.size() - 1 - n] >= '0' && text[text.size() - 1 - n] <= '9') ++n;
+    return n;
 }
 
 }  // namespace
 
 DateFormatter::DateFormatter(std::string pattern, TimeZone zone, std::string locale)
-    : _pattern(std::move(pattern)), _tokens(tokenize(_pattern)), _zone(std::move(zone)), _locale(std::move(locale)) {}
-
-void DateFormatter::setDateFormat(std::string pattern) {
-    _pattern = std::move(pattern);
-    _tokens = tokenize(_pattern);
-}
+    : _pattern(std::move(pattern)), _zone(std::move(zone)), _locale(std::move(locale)) {}
 
 std::string DateFormatter::stringFromDate(Date date) const {
-    DateParts p = Calendar::partsOf(date, _zone);
-    long long micros = std::llround((date.secondsSince1970() + _zone.secondsFromGmt()) * 1e6);
-    long long fractionMicros = ((micros % 1000000) + 1000000) % 1000000;
-    std::string out;
-    for (const Token& t : _tokens) {
-        int n = t.count;
-        switch (t.letter) {
-            case 0: out += t.literal; break;
-            case 'G': out += p.year > 0 ? "AD" : "BC"; break;
-            case 'y':
-            case 'u':
-                if (n == 2) out += pad(((p.year % 100) + 100) % 100, 2);
-                else out += pad(p.year, n);
-                break;
-            case 'M':
-            case 'L':
-                if (n <= 2) out += pad(p.month, n);
-                else if (n == 3) out += std::string(kMonths[p.month - 1]).substr(0, 3);
-                else if (n == 4) out += kMonths[p.month - 1];
-                else out += kMonths[p.month - 1][0];
-                break;
-            case 'd': out += pad(p.day, n); break;
-            case 'E':
-                if (n <= 3) out += std::string(kWeekdays[p.weekday - 1]).substr(0, 3);
-                else if (n == 4) out += kWeekdays[p.weekday - 1];
-                else out += kWeekdays[p.weekday - 1][0];
-                break;
-            case 'a': out += p.hour < 12 ? "AM" : "PM"; break;
-            case 'h': out += pad(p.hour % 12 == 0 ? 12 : p.hour % 12, n); break;
-            case 'K': out += pad(p.hour % 12, n); break;
-            case 'k': out += pad(p.hour == 0 ? 24 : p.hour, n); break;
-            case 'H': out += pad(p.hour, n); break;
-            case 'm': out += pad(p.minute, n); break;
-            case 's': out += pad(p.second, n); break;
-            case 'S': {
-                long long digits = fractionMicros;
-                for (int k = n; k < 6; ++k) digits /= 10;
-                for (int k = 6; k < n; ++k) digits *= 10;
-                out += pad(digits, n);
-                break;
-            }
-            case 'A':
-                out += pad(((p.hour * 60LL + p.minute) * 60 + p.second) * 1000 + p.millisecond, n);
-                break;
-            case 'z':
-                if (n <= 3) out += _zone.abbreviation();
-                else out += _zone.secondsFromGmt() == 0 ? "GMT" : "GMT" + offsetText(_zone.secondsFromGmt(), true, false);
-                break;
-            case 'Z':
-                if (n <= 3) out += offsetText(_zone.secondsFromGmt(), false, false);
-                else if (n == 4) out += _zone.secondsFromGmt() == 0 ? "GMT" : "GMT" + offsetText(_zone.secondsFromGmt(), true, false);
-                else out += offsetText(_zone.secondsFromGmt(), true, true);
-                break;
-            default: out.append(n, t.letter); break;
-        }
-    }
-    return out;
+    Formatter& f = formatters().get(_pattern, _zone, _locale);
+    if (!f.icu) return {};
+    double s = date.secondsSince1970();
+    if (!(s >= f.first)) s = f.first;  // also NaN
+    else if (s >= f.end) s = f.end - 1.0;
+    // Whole microseconds first, so that 0.089 s stored as 0.08899999 writes 089.
+    icu::UnicodeString out;
+    f.icu->format(static_cast<UDate>(std::llround(s * 1e6)) / 1000.0, out);
+    return fromIcu(out);
 }
 
-std::optional<Date> DateFormatter::dateFromString(std::string_view s) const {
-    const std::vector<Token>& tokens = _tokens;
-    DateParts p;
-    p.year = 1970;
-    std::optional<int> hour12;
-    std::optional<bool> pm;
-    std::optional<long long> millisInDay;
-    bool hasTime = false;
-    bool twoDigitYear = false;
-    double fraction = 0.0;
-    std::optional<TimeZone> zone;
-    bool negativeYear = false;
+std::optional<Date> DateFormatter::dateFromString(std::string_view text) const {
+    Formatter& f = formatters().get(_pattern, _zone, _locale);
+    if (!f.icu) return std::nullopt;
+    // A two-digit year depends on today, so such reads are not remembered.
+    bool remembered = !f.shape.twoDigitYear;
+    if (remembered)
+        if (const auto* read = f.find(text)) return read->date;
 
-    std::size_t i = 0;
-    for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
-        const Token& t = tokens[ti];
-        if (t.letter == 0) {
-            if (s.substr(i, t.literal.size()) != t.literal) return std::nullopt;
-            i += t.literal.size();
-            continue;
-        }
-        if (isNumericToken(t)) {
-            // A field followed by another number field takes exactly its width.
-            bool fixed = ti + 1 < tokens.size() && isNumericToken(tokens[ti + 1]);
-            int maxDigits = fixed ? t.count : (t.letter == 'A' ? 9 : (t.letter == 'y' ? 9 : std::max(t.count, 2)));
-            if (t.letter == 'S' && !fixed) maxDigits = 9;
-            std::size_t start = i;
-            if (t.letter == 'y' && i < s.size() && s[i] == '-') negativeYear = true, ++i, ++start;
-            long long v = 0;
-            while (i < s.size() && i - start < static_cast<std::size_t>(maxDigits) && s[i] >= '0' && s[i] <= '9')
-                v = v * 10 + (s[i++] - '0');
-            std::size_t got = i - start;
-            if (got == 0 || (fixed && got != static_cast<std::size_t>(t.count))) return std::nullopt;
-            switch (t.letter) {
-                case 'y':
-                    p.year = static_cast<int>(negativeYear ? -v : v);
-                    twoDigitYear = t.count == 2 && got <= 2;
-                    break;
-                case 'M': p.month = static_cast<int>(v); break;
-                case 'd': p.day = static_cast<int>(v); break;
-                case 'H': p.hour = static_cast<int>(v), hasTime = true; break;
-                case 'k': p.hour = static_cast<int>(v == 24 ? 0 : v), hasTime = true; break;
-                case 'h':
-                case 'K': hour12 = static_cast<int>(v), hasTime = true; break;
-                case 'm': p.minute = static_cast<int>(v), hasTime = true; break;
-                case 's': p.second = static_cast<int>(v), hasTime = true; break;
-                case 'S': fraction = static_cast<double>(v) / std::pow(10.0, static_cast<double>(got)); break;
-                case 'A': millisInDay = v; break;
-            }
-            continue;
-        }
-        switch (t.letter) {
-            case 'M':
-            case 'L': {
-                int m = matchName(s, i, kMonths, 12, true, true);
-                if (m < 0) return std::nullopt;
-                p.month = m + 1;
-                break;
-            }
-            case 'E': {
-                // The weekday is read but not checked against the date.
-                if (matchName(s, i, kWeekdays, 7, true, true) < 0) return std::nullopt;
-                break;
-            }
-            case 'a': {
-                if (s.size() - i >= 2 && equalsIgnoringCase(s.substr(i, 2), "AM")) pm = false;
-                else if (s.size() - i >= 2 && equalsIgnoringCase(s.substr(i, 2), "PM")) pm = true;
-                else return std::nullopt;
-                i += 2;
-                break;
-            }
-            case 'G': {
-                if (s.size() - i >= 2 && (s.substr(i, 2) == "AD" || s.substr(i, 2) == "BC")) i += 2;
-                else return std::nullopt;
-                break;
-            }
-            case 'z':
-            case 'Z': {
-                if (t.letter == 'Z' && t.count == 5 && i < s.size() && s[i] == 'Z') {
-                    zone = TimeZone::gmt();
-                    ++i;
-                    break;
-                }
-                zone = parseZone(s, i);
-                if (!zone) return std::nullopt;
-                break;
-            }
-            default:
-                return std::nullopt;  // letters we do not read
-        }
+    Formatter* reader = &f;
+    std::size_t digits = trailingDigits(text);
+    if (f.shape.tailCount && digits > f.shape.tailRunDigits + f.shape.tailCount &&
+        digits - f.shape.tailRunDigits <= 9) {
+        // The last field of a closing run of numbers takes every digit left.
+        std::string wide = _pattern.substr(0, f.shape.tailRunStart);
+        wide.append(digits - f.shape.tailRunDigits, _pattern[f.shape.tailRunStart]);
+        reader = &formatters().get(wide, _zone, _locale);  // f stays: it was used last
+        if (!reader->icu) return std::nullopt;
     }
-    if (i != s.size()) return std::nullopt;
-
-    if (hour12) {
-        int h = *hour12;
-        if (h < 0 || h > 12) return std::nullopt;
-        if (h == 12) h = 0;
-        p.hour = h + (pm.value_or(false) ? 12 : 0);
-    } else if (pm && *pm && p.hour < 12) {
-        p.hour += 12;
-    }
-    if (twoDigitYear) {
+    if (f.shape.twoDigitYear) {
         // The century that puts the year within 80 years before and 20 after now.
-        int nowYear = Calendar::partsOf(Date::now(), _zone).year;
-        int y = nowYear - 80;
-        int candidate = (y / 100) * 100 + p.year;
-        if (candidate < y) candidate += 100;
-        p.year = candidate;
+        DateParts start = Calendar::partsOf(Date::now(), _zone);
+        start.year -= 80;
+        UErrorCode status = U_ZERO_ERROR;
+        reader->icu->set2DigitYearStart(Calendar::dateFrom(start, _zone).secondsSince1970() * 1000.0, status);
     }
-    if (millisInDay) {
-        if (!hasTime) {
-            long long ms = *millisInDay;
-            p.hour = static_cast<int>(ms / 3600000);
-            p.minute = static_cast<int>(ms / 60000 % 60);
-            p.second = static_cast<int>(ms / 1000 % 60);
-        }
-        p.millisecond = static_cast<int>(*millisInDay % 1000);
-    }
-    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
-    if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > kDays[p.month - 1] || (p.month == 2 && p.day == 29 && !leap))
-        return std::nullopt;
-    if (p.hour < 0 || p.hour > 23 || p.minute > 59 || p.second > 59) return std::nullopt;
 
-    Date d = Calendar::dateFrom(p, zone.value_or(_zone));
-    if (!millisInDay) d = d.addingSeconds(fraction);
-    return d;
+    icu::UnicodeString u = toIcu(text);
+    icu::ParsePosition position(0);
+    UDate millis = reader->icu->parse(u, position);
+    std::optional<Date> date;
+    if (position.getErrorIndex() < 0 && position.getIndex() == u.length()) date = Date(millis / 1000.0);
+    if (remembered) f.remember(text, date);
+    return date;
 }
 
 }  // namespace platform::base

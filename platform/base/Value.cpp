@@ -97,7 +97,7 @@ std::string Value::description() const {
             return s + ">";
         }
         case Type::Date: {
-            DateFormatter f("yyyy-MM-dd HH:mm:ss", TimeZone::gmt());
+            DateFormatter f("yyyy-MM-dd HH:mm:ss", TimeZone::gmt(), "en_US");
             return f.stringFromDate(std::get<platform::base::Date>(_v)) + " +0000";
         }
         case Type::Array: {

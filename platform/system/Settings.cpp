@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/Date.h"
+#include "platform/base/Locale.h"
+#include "platform/base/Log.h"
+
 namespace platform::system {
 
 namespace {
@@ -34,6 +38,26 @@ State& state() {
     static auto* s = new State();
     return *s;
 }
+
+// The device's zone and locale live in the base layer, where dates are written;
+// these two settings are handed on to it as they are set.
+void applyToDevice(const std::string& name, const std::string& value) {
+    using namespace platform::base;
+    if (name == "device.timeZone") {
+        std::optional<TimeZone> zone;
+        if (!value.empty()) {
+            zone = TimeZone::withName(value);
+            if (!zone) zone = TimeZone::withAbbreviation(value);
+            if (!zone) logf("device.timeZone: no time zone is named '%s'; the system's zone is used", value);
+        }
+        if (zone) TimeZone::setDevice(*zone);
+        else TimeZone::resetDevice();
+    } else if (name == "device.locale") {
+        if (!value.empty() && Locale::setDevice(value)) return;
+        if (!value.empty()) logf("device.locale: no locale data for '%s'; the system's locale is used", value);
+        Locale::resetDevice();
+    }
+}
 }  // namespace
 
 std::optional<std::string> Settings::find(const std::string& name) {
@@ -55,9 +79,12 @@ double Settings::getDouble(const std::string& name, double fallback) {
 }
 
 void Settings::set(const std::string& name, const std::string& value) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.overrides[name] = value;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.overrides[name] = value;
+    }
+    applyToDevice(name, value);
 }
 
 bool Settings::apply(const std::string& assignment) {
@@ -68,9 +95,13 @@ bool Settings::apply(const std::string& assignment) {
 }
 
 void Settings::resetToDefaults() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.overrides.clear();
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.overrides.clear();
+    }
+    applyToDevice("device.timeZone", "");
+    applyToDevice("device.locale", "");
 }
 
 std::map<std::string, std::string> Settings::all() {
