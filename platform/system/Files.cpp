@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/base/Exception.h"
+#include "platform/system/Settings.h"
 
 namespace platform::system {
 
@@ -73,6 +76,54 @@ std::optional<base::Data> Files::readData(const std::string& path) {
     auto text = read(path);
     if (!text) return std::nullopt;
     return base::Data(text->begin(), text->end());
+}
+
+Files::OwnFile Files::readOwnFile(const std::string& path, std::size_t maxBytes) {
+    using State = OwnFile::State;
+    if (path.empty()) return {};
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        int error = errno;
+        struct stat st;
+        if (error == ENOENT && ::lstat(path.c_str(), &st) != 0) return {};
+        return {State::Unreadable, {}};
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return {State::Unreadable, {}};
+    OwnFile file{State::Read, {}};
+    file.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    // One byte past the size seen tells a file that grew meanwhile.
+    for (;;) {
+        if (done == file.bytes.size()) {
+            if (done > maxBytes) return {State::Unreadable, {}};
+            file.bytes.resize(done + std::min<std::size_t>(4096, maxBytes + 1 - done));
+        }
+        ssize_t n = ::read(fd, file.bytes.data() + done, file.bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {State::Unreadable, {}};
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > maxBytes) return {State::Unreadable, {}};
+    file.bytes.resize(done);
+    return file;
+}
+
+std::size_t Files::maxOwnFileBytes() {
+    return Settings::getCount("system.maxFileBytes", 8u * 1024 * 1024, 0, std::numeric_limits<std::size_t>::max());
+}
+
+bool Files::moveAside(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return true;
+    return ::rename(path.c_str(), (path + ".bad").c_str()) == 0;
 }
 
 bool Files::createDirectories(const std::string& path) {
