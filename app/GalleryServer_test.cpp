@@ -200,4 +200,30 @@ TEST_F(GalleryServerTest, ServerThatIsDownGivesNoAnswer) {
     EXPECT_EQ(GalleryServer::videoList(), std::nullopt);
 }
 
+// "inf", "1e300" and "1e30" used to convert out of range, and in the release
+// build every answer then counted as too large.
+TEST_F(GalleryServerTest, SizeSettingsOutOfRangeAreClampedNotOverflowed) {
+    const std::string big(300000, 'n');
+    struct Case {
+        const char* name;
+        const char* answerCap;
+        const char* bodyCap;
+        std::string answer;
+        std::optional<std::string> taken;
+    } cases[] = {
+        {"answer cap inf", "inf", "33554432", big, big},
+        {"answer cap 1e300", "1e300", "33554432", "news", "news"},
+        {"body cap 1e30", "1e6", "1e30", big, big},
+        {"answer cap nonsense: 256 KiB", "lots", "33554432", big, std::nullopt},
+        {"answer cap below one byte: one byte", "-5", "33554432", "news", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::set("gallery.maxAnswerBytes", c.answerCap);
+        Settings::set("net.maxBodyBytes", c.bodyCap);
+        server->answer(FakeGalleryServer::kNews, c.answer);
+        EXPECT_EQ(GalleryServer::news(), c.taken);
+    }
+}
+
 }  // namespace
