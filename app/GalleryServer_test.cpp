@@ -4,6 +4,8 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/Files.h"
+#include "platform/system/Home.h"
 #include "platform/system/Settings.h"
 #include "tests/support/FakeGalleryServer.h"
 
@@ -224,6 +226,29 @@ TEST_F(GalleryServerTest, SizeSettingsOutOfRangeAreClampedNotOverflowed) {
         server->answer(FakeGalleryServer::kNews, c.answer);
         EXPECT_EQ(GalleryServer::news(), c.taken);
     }
+}
+
+// A data folder where the identity cannot be stored ("Library" is a file) used
+// to give every request a new identifier.
+TEST_F(GalleryServerTest, RequestsCarryOneIdentifierWhenItCannotBeStored) {
+    const std::string before = platform::system::Home::root();
+    platform::system::TemporaryFolder phone;
+    ASSERT_TRUE(platform::system::Files::writeAtomically(phone.file("Library"), std::string_view("in the way")));
+    platform::system::Home::setRoot(phone.path());
+    Settings::set("device.id", "");
+    server->answer(FakeGalleryServer::kNews, "news");
+    server->answer(FakeGalleryServer::kVideoList, "videos");
+    GalleryServer::news();
+    GalleryServer::videoList();
+    GalleryServer::news();
+    platform::system::Home::setRoot(before);
+    auto id = [&](const char* path, std::size_t i) {
+        auto fields = FakeGalleryServer::formFields(server->requests(path).at(i).body);
+        return fields ? (*fields)["id"] : std::string();
+    };
+    EXPECT_EQ(id(FakeGalleryServer::kNews, 0).size(), 40u);
+    EXPECT_EQ(id(FakeGalleryServer::kVideoList, 0), id(FakeGalleryServer::kNews, 0));
+    EXPECT_EQ(id(FakeGalleryServer::kNews, 1), id(FakeGalleryServer::kNews, 0));
 }
 
 }  // namespace
