@@ -553,12 +553,13 @@ std::uint64_t bigEndian(const std::uint8_t* p, std::size_t n) {
 }
 
 // libplist reads the binary form recursively, one level of its stack a level of
-// nesting, and builds a node for every reference, so an array shared by
-// reference at each level grows a tiny file into more nodes than memory holds.
-// The object graph is walked here first, without recursion: a loop, arrays and
-// dictionaries nested deeper than kMaxDepth, or more nodes than the file has
-// bytes (a tree, each reference at least a byte, never has) and the file reads
-// as none.
+// nesting; it builds a node for every reference, so an array shared by
+// reference at each level grows a tiny file into more nodes than memory holds;
+// it aborts on a dictionary key holding a NUL and cuts other texts there. The
+// object graph is walked here first, without recursion: a loop, arrays and
+// dictionaries nested deeper than kMaxDepth, more nodes than the file has bytes
+// (a tree, each reference at least a byte, never has) or a text with a NUL,
+// and the file reads as none.
 bool binaryShapeAcceptable(std::string_view bytes) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t size = bytes.size();
@@ -570,31 +571,39 @@ bool binaryShapeAcceptable(std::string_view bytes) {
     if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count ||
         tableAt >= size - 32 || count > (size - 32 - tableAt) / offsetSize)
         return false;
-    auto offsetOf = [&](std::uint64_t object) { return bigEndian(b + tableAt + object * offsetSize, offsetSize); };
 
-    // The references an array, set or dictionary holds: where they start and how
-    // many (`container` false for any other kind); false for a malformed object.
-    auto children = [&](std::uint64_t object, bool& container, std::uint64_t& at, std::uint64_t& n) -> bool {
-        std::uint64_t off = offsetOf(object);
+    // An object: its kind (the marker's high half), the count its marker gives
+    // (elements, characters or bytes) and where its content starts.
+    struct Object {
+        std::uint8_t kind = 0;
+        std::uint64_t n = 0, at = 0;
+    };
+    auto objectAt = [&](std::uint64_t object, Object& o) -> bool {
+        std::uint64_t off = bigEndian(b + tableAt + object * offsetSize, offsetSize);
         if (off >= tableAt) return false;
-        std::uint8_t marker = b[off];
-        std::uint8_t kind = marker >> 4;
-        container = kind == 0xA || kind == 0xC || kind == 0xD;
-        if (!container) return true;
-        n = marker & 0x0F;
-        at = off + 1;
-        if (n == 0x0F) {
-            if (at >= tableAt || (b[at] >> 4) != 0x1) return false;
-            std::size_t width = std::size_t(1) << (b[at] & 0x0F);
-            if (width > 8 || at + 1 + width > tableAt) return false;
-            n = bigEndian(b + at + 1, width);
-            at += 1 + width;
+        o.kind = b[off] >> 4;
+        o.n = b[off] & 0x0F;
+        o.at = off + 1;
+        if (o.n == 0x0F && o.kind >= 0x4 && o.kind != 0x8) {  // the count follows as an integer object
+            if (o.at >= tableAt || (b[o.at] >> 4) != 0x1) return false;
+            std::size_t width = std::size_t(1) << (b[o.at] & 0x0F);
+            if (width > 8 || o.at + 1 + width > tableAt) return false;
+            o.n = bigEndian(b + o.at + 1, width);
+            o.at += 1 + width;
         }
-        if (kind == 0xD) {
-            if (n > std::numeric_limits<std::uint64_t>::max() / 2) return false;
-            n *= 2;  // keys, then values
+        return true;
+    };
+    auto isContainer = [](const Object& o) { return o.kind == 0xA || o.kind == 0xC || o.kind == 0xD; };
+    // A text (ASCII or UTF-16) must hold no NUL.
+    auto textAcceptable = [&](const Object& o) -> bool {
+        if (o.kind != 0x5 && o.kind != 0x6) return true;
+        std::uint64_t width = o.kind == 0x6 ? 2 : 1;
+        if (o.n > (tableAt - o.at) / width) return false;
+        for (std::uint64_t i = 0; i < o.n; ++i) {
+            const std::uint8_t* c = b + o.at + i * width;
+            if (c[0] == 0 && (width == 1 || c[1] == 0)) return false;
         }
-        return n <= (tableAt - at) / refSize;
+        return true;
     };
 
     // Nodes of each object's tree once walked; 0 while not (or still being) walked.
@@ -608,15 +617,20 @@ bool binaryShapeAcceptable(std::string_view bytes) {
     auto visit = [&](std::uint64_t object) -> bool {
         if (open[object]) return false;  // a loop
         if (!nodes[object]) {
-            Step s{object};
-            bool container = false;
-            if (!children(object, container, s.at, s.n)) return false;
-            if (container) {
-                if (path.size() >= PropertyList::kMaxDepth) return false;
+            Object o;
+            if (!objectAt(object, o)) return false;
+            if (isContainer(o)) {
+                Step s{object, o.at, o.n};
+                if (o.kind == 0xD) {
+                    if (o.n > std::numeric_limits<std::uint64_t>::max() / 2) return false;
+                    s.n = 2 * o.n;  // keys, then values
+                }
+                if (s.n > (tableAt - s.at) / refSize || path.size() >= PropertyList::kMaxDepth) return false;
                 open[object] = true;
                 path.push_back(s);
                 return true;
             }
+            if (!textAcceptable(o)) return false;
             nodes[object] = 1;
         }
         if (!path.empty()) path.back().nodes += nodes[object];  // at most twice the size: no overflow

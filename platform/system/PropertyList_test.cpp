@@ -242,8 +242,9 @@ TEST_F(PropertyListTest, NestingDeeperThanTheLimitReadsAsNone) {
 }
 
 // References in the binary form may loop, or share an array at every level so
-// that 40 levels of two references each stand for 2^40 nodes.
-TEST_F(PropertyListTest, BinaryReferencesThatLoopOrMultiplyReadAsNone) {
+// that 40 levels of two references each stand for 2^40 nodes; a key with a NUL
+// made libplist abort, and it cuts other texts at a NUL.
+TEST_F(PropertyListTest, BinaryFilesThatLoopMultiplyOrHoldANulKeyReadAsNone) {
     std::vector<BinaryObject> shared;
     for (std::uint32_t i = 0; i < 40; ++i) shared.push_back({arrayOf(2), {i + 1, i + 1}});
     shared.push_back({{0x10, 7}, {}});
@@ -259,11 +260,19 @@ TEST_F(PropertyListTest, BinaryReferencesThatLoopOrMultiplyReadAsNone) {
         {"two arrays holding each other", binaryPlist({{arrayOf(1), {1}}, {arrayOf(1), {0}}}), std::nullopt},
         {"an array shared at every level", binaryPlist(shared), std::nullopt},
         {"a reference past the last object", binaryPlist({{arrayOf(1), {5}}}), std::nullopt},
+        {"a key holding a NUL", binaryPlist({{{0xD1}, {1, 2}}, {{0x53, 'a', 0, 'x'}, {}}, {{0x10, 7}, {}}}), std::nullopt},
+        {"a UTF-16 key holding a NUL", binaryPlist({{{0xD1}, {1, 2}}, {{0x62, 0, 'a', 0, 0}, {}}, {{0x10, 7}, {}}}),
+         std::nullopt},
+        {"a text value holding a NUL", binaryPlist({{{0xD1}, {1, 2}}, {{0x51, 'k'}, {}}, {{0x53, 'a', 0, 'x'}, {}}}),
+         std::nullopt},
+        {"texts without", binaryPlist({{{0xD1}, {1, 2}}, {{0x51, 'k'}, {}}, {{0x62, 0, 'a', 0, 'x'}, {}}}),
+         Value(Dictionary{{"k", "ax"}})},
         {"one text shared by a hundred entries", binaryPlist(fewShared), Value(Array(100, Value("x")))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(PropertyList::parse(c.bytes), c.expected);
+        auto v = PropertyList::parse(c.bytes);
+        EXPECT_EQ(v, c.expected) << (v ? v->description() : "none");
     }
 }
 
