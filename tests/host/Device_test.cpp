@@ -165,3 +165,22 @@ TEST(DeviceTest, HugeGestureDurationsAreCutToTheCap) {
     EXPECT_TRUE(logged("Device: a drag of 1e+12 seconds lasts 60 seconds"));
     EXPECT_TRUE(device.expect("Colours"));
 }
+
+// A picture over the pixel cap, or a file over the byte cap, goes the way of a
+// file that is not a picture.
+TEST(DeviceTest, PicturesOverTheCapsArePickedAsNotAPicture) {
+    DeviceOptions options = fixtureOptions();
+    options.settings = {"image.maxPixels=500"};
+    Device device(options);
+    auto small = device.dataDir() / "small.png";
+    auto large = device.dataDir() / "large.png";
+    ASSERT_TRUE(Image(25, 20).writePNG(small));
+    ASSERT_TRUE(Image(30, 20).writePNG(large));
+    ASSERT_TRUE(device.tap("Photo"));
+    device.wait(1);
+    Outcome refused = device.pick(large);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find("not a picture that can be read"), std::string::npos) << refused.message;
+    EXPECT_TRUE(device.pick(small));
+    EXPECT_EQ(fixture::record().pickedSizes, std::vector<std::string>{"25x20"});
+}
