@@ -54,15 +54,17 @@ bool near(Pixel a, Pixel b, int tolerance) {
 
 // A 3 x 2 GIF89a written by the GIF library itself: red, green, blue on top,
 // then white, a transparent pixel and black.
+// The GIF library writes through this into the vector of its user data.
+int appendGifBytes(GifFileType* gif, const GifByteType* data, int n) {
+    auto* o = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    o->insert(o->end(), data, data + n);
+    return n;
+}
+
 std::vector<uint8_t> smallGif() {
     std::vector<uint8_t> out;
-    auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
-        auto* o = static_cast<std::vector<uint8_t>*>(gif->UserData);
-        o->insert(o->end(), data, data + n);
-        return n;
-    };
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, write, &error);
+    GifFileType* gif = EGifOpen(&out, appendGifBytes, &error);
     GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     ColorMapObject* map = GifMakeMapObject(4, colours);
     EGifSetGifVersion(gif, true);
@@ -218,13 +220,8 @@ std::vector<uint8_t> bilevelPng(uint32_t w, uint32_t h) {
 // A GIF whose canvas is w x h and whose first frame is fw x fh.
 std::vector<uint8_t> gifOf(int w, int h, int fw, int fh) {
     std::vector<uint8_t> out;
-    auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
-        auto* o = static_cast<std::vector<uint8_t>*>(gif->UserData);
-        o->insert(o->end(), data, data + n);
-        return n;
-    };
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, write, &error);
+    GifFileType* gif = EGifOpen(&out, appendGifBytes, &error);
     GifColorType colours[2] = {{255, 0, 0}, {0, 0, 255}};
     ColorMapObject* map = GifMakeMapObject(2, colours);
     EGifPutScreenDesc(gif, w, h, 1, 0, map);

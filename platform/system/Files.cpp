@@ -36,6 +36,18 @@ bool Files::createEmptyFile(const std::string& path) {
     return ::close(fd) == 0;
 }
 
+namespace {
+bool writeAll(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
 bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
     if (path.empty() || isDirectory(path)) return false;
     std::string folder = deletingLastComponent(path);
@@ -44,13 +56,7 @@ bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
     std::string temp = join(folder, "." + lastComponent(path) + ".XXXXXX");
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
+    bool ok = writeAll(fd, bytes);
     ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -60,6 +66,16 @@ bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
 
 bool Files::writeAtomically(const std::string& path, const base::Data& bytes) {
     return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Files::NewFile Files::writeNew(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+    bool ok = writeAll(fd, bytes);
+    ok = (::close(fd) == 0) && ok;
+    if (ok) return NewFile::Written;
+    ::unlink(path.c_str());
+    return NewFile::Failed;
 }
 
 std::optional<std::string> Files::read(const std::string& path) {

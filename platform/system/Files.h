@@ -20,6 +20,10 @@ public:
     // on failure the old file is left as it was.
     static bool writeAtomically(const std::string& path, std::string_view bytes);
     static bool writeAtomically(const std::string& path, const base::Data& bytes);
+    // Creates the file exclusively and writes it: never over anything already
+    // there (Exists). A failed write leaves no file.
+    enum class NewFile { Written, Exists, Failed };
+    static NewFile writeNew(const std::string& path, std::string_view bytes);
     // The whole content; none when the file is missing or unreadable.
     static std::optional<std::string> read(const std::string& path);
     static std::optional<base::Data> readData(const std::string& path);

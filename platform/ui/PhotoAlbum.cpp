@@ -1,11 +1,7 @@
 #include "platform/ui/PhotoAlbum.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <limits>
 #include <mutex>
 #include <string_view>
@@ -13,6 +9,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/RunLoop.h"
+#include "platform/system/Files.h"
 #include "platform/system/Home.h"
 
 namespace platform::ui {
@@ -86,21 +83,12 @@ bool saveNew(const fs::path& folder, const std::vector<uint8_t>& png) {
     for (auto& entry : fs::directory_iterator(folder, ec))
         if (auto n = savedNumber(entry.path().filename().string()); n && *n >= next) next = *n + 1;
     if (ec) return false;
+    std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     for (; next != 0; ++next) {
         fs::path file = folder / base::format("IMG_%06llu.png", static_cast<unsigned long long>(next));
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) continue;  // saved by someone else meanwhile
-        if (fd < 0) return false;
-        bool ok = true;
-        for (std::size_t done = 0; ok && done < png.size();) {
-            ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else done += std::size_t(n);
-        }
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) ::unlink(file.c_str());
-        return ok;
+        auto written = system::Files::writeNew(file.string(), bytes);
+        if (written != system::Files::NewFile::Exists) return written == system::Files::NewFile::Written;
+        // Saved by someone else meanwhile: the next name.
     }
     return false;
 }
