@@ -1,5 +1,7 @@
 #include "app/GalleryServer.h"
 
+#include <limits>
+
 #include "platform/base/Log.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlLoader.h"
@@ -157,8 +159,7 @@ std::optional<std::string> GalleryServer::post(std::string_view path, std::strin
 }
 
 std::size_t GalleryServer::maxAnswerBytes() {
-    double limit = Settings::getDouble("gallery.maxAnswerBytes", 262144);
-    return limit > 0 ? static_cast<std::size_t>(limit) : 262144;
+    return Settings::getCount("gallery.maxAnswerBytes", 262144, 1, std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<std::string> GalleryServer::news() {

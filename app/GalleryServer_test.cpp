@@ -4,6 +4,8 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/Files.h"
+#include "platform/system/Home.h"
 #include "platform/system/Settings.h"
 #include "tests/support/FakeGalleryServer.h"
 
@@ -198,6 +200,55 @@ TEST_F(GalleryServerTest, ServerThatIsDownGivesNoAnswer) {
     EXPECT_EQ(GalleryServer::news(), std::nullopt);
     Settings::set("gallery.base", "not a url");
     EXPECT_EQ(GalleryServer::videoList(), std::nullopt);
+}
+
+// "inf", "1e300" and "1e30" used to convert out of range, and in the release
+// build every answer then counted as too large.
+TEST_F(GalleryServerTest, SizeSettingsOutOfRangeAreClampedNotOverflowed) {
+    const std::string big(300000, 'n');
+    struct Case {
+        const char* name;
+        const char* answerCap;
+        const char* bodyCap;
+        std::string answer;
+        std::optional<std::string> taken;
+    } cases[] = {
+        {"answer cap inf", "inf", "33554432", big, big},
+        {"answer cap 1e300", "1e300", "33554432", "news", "news"},
+        {"body cap 1e30", "1e6", "1e30", big, big},
+        {"answer cap nonsense: 256 KiB", "lots", "33554432", big, std::nullopt},
+        {"answer cap below one byte: one byte", "-5", "33554432", "news", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::set("gallery.maxAnswerBytes", c.answerCap);
+        Settings::set("net.maxBodyBytes", c.bodyCap);
+        server->answer(FakeGalleryServer::kNews, c.answer);
+        EXPECT_EQ(GalleryServer::news(), c.taken);
+    }
+}
+
+// A data folder where the identity cannot be stored ("Library" is a file) used
+// to give every request a new identifier.
+TEST_F(GalleryServerTest, RequestsCarryOneIdentifierWhenItCannotBeStored) {
+    const std::string before = platform::system::Home::root();
+    platform::system::TemporaryFolder phone;
+    ASSERT_TRUE(platform::system::Files::writeAtomically(phone.file("Library"), std::string_view("in the way")));
+    platform::system::Home::setRoot(phone.path());
+    Settings::set("device.id", "");
+    server->answer(FakeGalleryServer::kNews, "news");
+    server->answer(FakeGalleryServer::kVideoList, "videos");
+    GalleryServer::news();
+    GalleryServer::videoList();
+    GalleryServer::news();
+    platform::system::Home::setRoot(before);
+    auto id = [&](const char* path, std::size_t i) {
+        auto fields = FakeGalleryServer::formFields(server->requests(path).at(i).body);
+        return fields ? (*fields)["id"] : std::string();
+    };
+    EXPECT_EQ(id(FakeGalleryServer::kNews, 0).size(), 40u);
+    EXPECT_EQ(id(FakeGalleryServer::kVideoList, 0), id(FakeGalleryServer::kNews, 0));
+    EXPECT_EQ(id(FakeGalleryServer::kNews, 1), id(FakeGalleryServer::kNews, 0));
 }
 
 }  // namespace

@@ -14,8 +14,12 @@ using platform::system::PropertyList;
 
 namespace {
 // A cookie without a usable name could never be sent back: the request
-// record refuses empty names, which would stop every later request.
-bool usableName(const std::string& name) { return !base::trimWhitespace(name).empty(); }
+// record refuses empty names, which would stop every later request. A NUL in
+// a name or value would not survive in the request body.
+bool storable(const std::string& name, const std::string& value) {
+    return !base::trimWhitespace(name).empty() && name.find('\0') == std::string::npos &&
+           value.find('\0') == std::string::npos;
+}
 }  // namespace
 
 std::shared_ptr<ZT_CookiesManager> ZT_CookiesManager::current() {
@@ -26,7 +30,11 @@ std::shared_ptr<ZT_CookiesManager> ZT_CookiesManager::current() {
 
 ZT_CookiesManager::ZT_CookiesManager(std::string savePath) : _savePath(std::move(savePath)) { loadCookies(); }
 
-void ZT_CookiesManager::store(const std::shared_ptr<ZT_Cookie>& cookie) { _cookies[cookie->name()] = cookie; }
+bool ZT_CookiesManager::store(const std::shared_ptr<ZT_Cookie>& cookie) {
+    if (!storable(cookie->name(), cookie->value())) return false;
+    _cookies[cookie->name()] = cookie;
+    return true;
+}
 
 void ZT_CookiesManager::addCookie(const std::shared_ptr<ZT_Cookie>& cookie) {
     ZT_AssertUtils::notNilArgumentWithValueAndName(cookie, "cookie");
@@ -36,8 +44,12 @@ void ZT_CookiesManager::addCookie(const std::shared_ptr<ZT_Cookie>& cookie) {
 
 void ZT_CookiesManager::addCookies(const std::vector<std::shared_ptr<ZT_Cookie>>& cookies) {
     std::lock_guard lock(_synchronizationRoot);
-    for (const auto& c : cookies) addCookie(c);
-    if (!cookies.empty()) saveCookies();
+    bool stored = false;
+    for (const auto& c : cookies) {
+        ZT_AssertUtils::notNilArgumentWithValueAndName(c, "cookie");
+        stored = store(c) || stored;
+    }
+    if (stored) saveCookies();
 }
 
 void ZT_CookiesManager::addResponseCookies(
@@ -46,9 +58,8 @@ void ZT_CookiesManager::addResponseCookies(
     std::lock_guard lock(_synchronizationRoot);
     bool stored = false;
     for (const auto& record : *cookies) {
-        if (!record || !record->name || !record->value || !record->expires || !usableName(*record->name)) continue;
-        store(std::make_shared<ZT_Cookie>(record));
-        stored = true;
+        if (!record || !record->name || !record->value || !record->expires) continue;
+        stored = store(std::make_shared<ZT_Cookie>(record)) || stored;
     }
     if (stored) saveCookies();
 }
@@ -110,9 +121,7 @@ void ZT_CookiesManager::loadCookies() {
         const std::string* value = (*values)[i].text();
         const base::Date* expires = (*dates)[i].date();
         // Texts that are not UTF-8 cannot go into a request body.
-        if (!name || !value || !expires || !usableName(*name) || !base::isValidUtf8(*name) ||
-            !base::isValidUtf8(*value))
-            continue;
+        if (!name || !value || !expires || !base::isValidUtf8(*name) || !base::isValidUtf8(*value)) continue;
         store(std::make_shared<ZT_Cookie>(*name, *value, *expires));
     }
 }

@@ -24,8 +24,10 @@ public:
 
     // Stores each server cookie (a newer one replaces one of the same name)
     // and saves once if any was stored. A cookie without a name, a value or
-    // a readable expiry is skipped.
+    // a readable expiry is skipped, and so is one whose name is blank or whose
+    // name or value holds a NUL.
     void addResponseCookies(const std::optional<std::vector<std::shared_ptr<ZT_ResponseCookieData>>>& cookies);
+    // The same for cookies made here (nil raises); addCookie does not save.
     void addCookies(const std::vector<std::shared_ptr<ZT_Cookie>>& cookies);
     void addCookie(const std::shared_ptr<ZT_Cookie>& cookie);
 
@@ -35,13 +37,15 @@ public:
     std::vector<std::shared_ptr<ZT_RequestCookieData>> getRequestCookies();
 
     void saveCookies();
-    // Replaces the set with the file's content; a missing or malformed file
-    // gives an empty set.
+    // Replaces the set with the file's content; a missing, malformed or
+    // unreadable file (not a regular file, too large, nested too deep) gives an
+    // empty set, and the next save replaces it atomically.
     void loadCookies();
     const std::string& getSavePath() const { return _savePath; }
 
 private:
-    void store(const std::shared_ptr<ZT_Cookie>& cookie);
+    // False (nothing stored) for a cookie that could not be sent back.
+    bool store(const std::shared_ptr<ZT_Cookie>& cookie);
 
     std::map<std::string, std::shared_ptr<ZT_Cookie>> _cookies;
     std::string _savePath;

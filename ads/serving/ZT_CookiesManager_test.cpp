@@ -1,8 +1,11 @@
 #include "ads/serving/ZT_CookiesManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ads/serving/ZT_RequestCookieData.h"
 #include "ads/serving/ZT_RequestData.h"
@@ -179,4 +182,77 @@ TEST_F(ZT_CookiesManagerTest, TextsOfRawBytesInTheFileAreSkipped) {
     Pairs kept = sent(store);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), std::pair<std::string, std::string>{"good", "v-3"}), 1);
     EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const auto& p) { return p.first == "bad"; }), 0);
+}
+
+// A server cookie "a\0x" = "v1\0tail" was written as "a" = "v1": after a
+// restart one cookie was lost and one renamed. Such cookies are refused now,
+// and the others come back exactly.
+TEST_F(ZT_CookiesManagerTest, CookiesHoldingANulAreRefusedAndTheRestSurviveARestart) {
+    const std::string nulName("a\0x", 3), nulValue("v1\0tail", 7);
+    {
+        ZT_CookiesManager store(path);
+        store.addResponseCookies(std::vector{serverCookie("a", "kept", kNow + 60), serverCookie(nulName, "v", kNow + 60),
+                                             serverCookie("b", nulValue, kNow + 60),
+                                             serverCookie("c", "x\x01y <&>", kNow + 60)});
+        EXPECT_EQ(sent(store), (Pairs{{"a", "kept"}, {"c", "x\x01y <&>"}}));
+    }
+    ZT_CookiesManager restarted(path);
+    EXPECT_EQ(sent(restarted), (Pairs{{"a", "kept"}, {"c", "x\x01y <&>"}}));
+
+    // A file from outside holding such a cookie reads without it.
+    base::Array names{base::Value(nulName), base::Value("ok")};
+    base::Array values{base::Value("1"), base::Value(nulValue)};
+    base::Array dates(2, base::Value(base::Date(kNow + 60)));
+    ASSERT_TRUE(PropertyList::write(path, base::Value(base::Dictionary{
+        {"names", base::Value(names)}, {"values", base::Value(values)}, {"expirationDates", base::Value(dates)}})));
+    ZT_CookiesManager fromOutside(path);
+    EXPECT_TRUE(sent(fromOutside).empty());
+}
+
+// addCookie: and addCookies: took a blank name, and every later
+// getRequestCookies then raised; they skip what addResponseCookies: skips.
+TEST_F(ZT_CookiesManagerTest, CookiesAddedDirectlySkipWhatServerCookiesSkip) {
+    auto cookie = [](std::string name, std::string value) {
+        return std::make_shared<ZT_Cookie>(name, value, base::Date(kNow + 60));
+    };
+    ZT_CookiesManager store(path);
+    store.addCookie(cookie("", "1"));
+    store.addCookie(cookie(" \t", "2"));
+    store.addCookie(cookie("n", std::string("\0", 1)));
+    EXPECT_NO_THROW(EXPECT_TRUE(sent(store).empty()));
+
+    store.addCookies({cookie(" ", "3")});
+    EXPECT_FALSE(Files::exists(path)) << "nothing stored, nothing saved";
+    store.addCookies({cookie("\n", "4"), cookie("good", "5"), cookie(std::string("x\0", 2), "6")});
+    EXPECT_NO_THROW(EXPECT_EQ(sent(store), (Pairs{{"good", "5"}})));
+    EXPECT_EQ(namesInFile(path), std::vector<std::string>{"good"});
+    EXPECT_THROW(store.addCookie(nullptr), std::exception);
+}
+
+// A cookie file nested 40,000 deep crashed the ad client at every start, a FIFO
+// hung it and a link to /dev/zero filled memory: each reads as an empty store,
+// and the next save replaces it atomically.
+TEST_F(ZT_CookiesManagerTest, HostileCookieFilesReadAsEmptyAndAreReplaced) {
+    std::string deep = "<?xml version=\"1.0\"?><plist><dict><key>names</key>";
+    for (int i = 0; i < 40000; ++i) deep += "<array>";
+    for (int i = 0; i < 40000; ++i) deep += "</array>";
+    deep += "</dict></plist>";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"nested 40,000 deep", [&] { ASSERT_TRUE(Files::writeAtomically(path, deep)); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+        {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files::remove(path);
+        c.make();
+        ZT_CookiesManager store(path);
+        EXPECT_TRUE(sent(store).empty());
+        store.addResponseCookies(std::vector{serverCookie("a", "1", kNow + 60)});
+        EXPECT_EQ(namesInFile(path), std::vector<std::string>{"a"});
+        EXPECT_FALSE(Files::exists(path + ".bad"));
+    }
 }

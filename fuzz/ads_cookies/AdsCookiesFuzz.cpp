@@ -1,5 +1,7 @@
-// Any bytes as the cookie file: the store reads what it can, never crashes,
-// and every cookie it keeps can be sent in a request body.
+// Any bytes as the cookie file, XML or binary: the store reads what it can,
+// never crashes, and every cookie it keeps can be sent in a request body.
+// Nesting past the depth limit needs inputs larger than libFuzzer's default
+// (max_len beside this file).
 #include <unistd.h>
 
 #include <cstddef>

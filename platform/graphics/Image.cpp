@@ -6,20 +6,31 @@
 #include <jerror.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <limits>
+
+#include "platform/system/Settings.h"
 
 namespace platform::graphics {
 
 namespace {
 
-// Refuse pictures whose pixels alone would take more than this; a hostile or
-// broken header must not make us allocate gigabytes.
-constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+// A hostile or broken header must not make us allocate gigabytes: pictures of
+// more pixels than the `image.maxPixels` setting (4096 x 4096 by default) are
+// refused before any pixel is decoded, and so are sides past what drawing takes.
 constexpr uint32_t kMaxSide = 32768;
+
+uint64_t maxPixels() {
+    return system::Settings::getCount("image.maxPixels", 4096ull * 4096, 1, uint64_t(kMaxSide) * kMaxSide);
+}
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
@@ -35,9 +46,11 @@ inline uint32_t pack(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
     return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
 }
 
-bool sizeAcceptable(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+bool sizeAcceptable(uint64_t w, uint64_t h, uint64_t most) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= most;
+}
 
-std::shared_ptr<Image> decodePNG(std::span<const uint8_t> bytes) {
+std::shared_ptr<Image> decodePNG(std::span<const uint8_t> bytes, uint64_t most) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -45,7 +58,7 @@ std::shared_ptr<Image> decodePNG(std::span<const uint8_t> bytes) {
         png_image_free(&png);
         return nullptr;
     }
-    if (!sizeAcceptable(png.width, png.height)) {
+    if (!sizeAcceptable(png.width, png.height, most)) {
         png_image_free(&png);
         return nullptr;
     }
@@ -87,7 +100,7 @@ void jpegQuiet(j_common_ptr) {}
 
 // The picture goes to `out`, which lives in the caller's frame: nothing this
 // frame changes after setjmp is read after a longjmp.
-bool decodeJPEGInto(std::span<const uint8_t> bytes, std::shared_ptr<Image>& out) {
+bool decodeJPEGInto(std::span<const uint8_t> bytes, uint64_t most, std::shared_ptr<Image>& out) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -100,7 +113,8 @@ bool decodeJPEGInto(std::span<const uint8_t> bytes, std::shared_ptr<Image>& out)
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !sizeAcceptable(cinfo.image_width, cinfo.image_height)) {
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+        !sizeAcceptable(cinfo.image_width, cinfo.image_height, most)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -116,15 +130,17 @@ bool decodeJPEGInto(std::span<const uint8_t> bytes, std::shared_ptr<Image>& out)
     return !err.truncated;
 }
 
-std::shared_ptr<Image> decodeJPEG(std::span<const uint8_t> bytes) {
+std::shared_ptr<Image> decodeJPEG(std::span<const uint8_t> bytes, uint64_t most) {
     std::shared_ptr<Image> image;
-    if (!decodeJPEGInto(bytes, image)) return nullptr;
+    if (!decodeJPEGInto(bytes, most, image)) return nullptr;
     return image;
 }
 
 // Reads the first frame of a GIF onto a canvas of the file's logical size;
-// pixels the frame does not cover, and its transparent index, stay clear.
-std::shared_ptr<Image> decodeGIF(std::span<const uint8_t> bytes) {
+// pixels the frame does not cover, and its transparent index, stay clear. Only
+// that frame is decoded, and only when it is within the pixel cap: a small file
+// can describe many large frames.
+std::shared_ptr<Image> decodeGIF(std::span<const uint8_t> bytes, uint64_t most) {
     struct Reader {
         std::span<const uint8_t> bytes;
         size_t offset = 0;
@@ -146,30 +162,68 @@ std::shared_ptr<Image> decodeGIF(std::span<const uint8_t> bytes) {
             DGifCloseFile(gif, &e);
         }
     } closer{gif};
-    if (!sizeAcceptable(uint64_t(std::max(gif->SWidth, 0)), uint64_t(std::max(gif->SHeight, 0)))) return nullptr;
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return nullptr;
-    const SavedImage& frame = gif->SavedImages[0];
-    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-    if (!map || !frame.RasterBits) return nullptr;
+    if (!sizeAcceptable(uint64_t(std::max(gif->SWidth, 0)), uint64_t(std::max(gif->SHeight, 0)), most)) return nullptr;
     int transparent = NO_TRANSPARENT_COLOR;
-    GraphicsControlBlock gcb;
-    if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) != GIF_OK || type == TERMINATE_RECORD_TYPE) return nullptr;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) != GIF_OK) return nullptr;
+            GraphicsControlBlock gcb;
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK)
+                transparent = gcb.TransparentColor;
+            while (ext)
+                if (DGifGetExtensionNext(gif, &ext) != GIF_OK) return nullptr;
+            continue;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) break;
+    }
+    if (DGifGetImageDesc(gif) != GIF_OK) return nullptr;
+    const GifImageDesc& d = gif->Image;
+    if (!sizeAcceptable(uint64_t(std::max(d.Width, 0)), uint64_t(std::max(d.Height, 0)), most)) return nullptr;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map) return nullptr;
+    std::vector<GifPixelType> raster(size_t(d.Width) * d.Height);
+    auto readRow = [&](int y) { return DGifGetLine(gif, raster.data() + size_t(y) * d.Width, d.Width) == GIF_OK; };
+    if (d.Interlace) {
+        // Rows come in four passes: every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+        const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = start[pass]; y < d.Height; y += step[pass])
+                if (!readRow(y)) return nullptr;
+    } else {
+        for (int y = 0; y < d.Height; ++y)
+            if (!readRow(y)) return nullptr;
+    }
 
     auto image = std::make_shared<Image>(gif->SWidth, gif->SHeight);
-    const GifImageDesc& d = frame.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
         int cy = d.Top + y;
         if (cy < 0 || cy >= gif->SHeight) continue;
         for (int x = 0; x < d.Width; ++x) {
             int cx = d.Left + x;
             if (cx < 0 || cx >= gif->SWidth) continue;
-            int index = frame.RasterBits[size_t(y) * d.Width + x];
+            int index = raster[size_t(y) * d.Width + x];
             if (index == transparent || index >= map->ColorCount) continue;
             const GifColorType& c = map->Colors[index];
             image->setPixel(cx, cy, Pixel{c.Red, c.Green, c.Blue, 255});
         }
     }
     return image;
+}
+
+enum class Kind { None, Png, Jpeg, Gif };
+
+// Told apart by their first bytes.
+Kind kindOf(std::span<const uint8_t> bytes) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return Kind::Png;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return Kind::Jpeg;
+    if (bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0))
+        return Kind::Gif;
+    return Kind::None;
 }
 
 }  // namespace
@@ -181,12 +235,18 @@ Image::Image(int pixelWidth, int pixelHeight, float scale)
       _pixels(size_t(_width) * _height * 4, 0) {}
 
 std::shared_ptr<Image> Image::decode(std::span<const uint8_t> bytes) {
-    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return decodePNG(bytes);
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJPEG(bytes);
-    if (bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0))
-        return decodeGIF(bytes);
+    if (bytes.size() > maxFileBytes()) return nullptr;
+    switch (kindOf(bytes)) {
+        case Kind::Png: return decodePNG(bytes, maxPixels());
+        case Kind::Jpeg: return decodeJPEG(bytes, maxPixels());
+        case Kind::Gif: return decodeGIF(bytes, maxPixels());
+        case Kind::None: return nullptr;
+    }
     return nullptr;
+}
+
+std::size_t Image::maxFileBytes() {
+    return system::Settings::getCount("image.maxFileBytes", 32u * 1024 * 1024, 0, std::numeric_limits<std::size_t>::max());
 }
 
 std::shared_ptr<Image> Image::decode(const std::string& bytes) {
@@ -194,9 +254,29 @@ std::shared_ptr<Image> Image::decode(const std::string& bytes) {
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only a regular file within the byte cap, and only read whole once its
+    // first bytes show a picture. Not blocking: a FIFO would wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxFileBytes()) return nullptr;
+    std::vector<uint8_t> bytes(size_t(st.st_size));
+    size_t done = 0;
+    auto readUpTo = [&](size_t end) {
+        while (done < end) {
+            ssize_t n = ::read(fd, bytes.data() + done, end - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += size_t(n);
+        }
+        return true;
+    };
+    if (!readUpTo(std::min<size_t>(8, bytes.size())) || kindOf(bytes) == Kind::None || !readUpTo(bytes.size()))
+        return nullptr;
     auto image = decode(std::span<const uint8_t>(bytes));
     if (image) image->setSource(path.string());
     return image;

@@ -28,12 +28,17 @@ public:
     // A fully transparent image of the given pixel size; scale is pixels per point.
     Image(int pixelWidth, int pixelHeight, float scale = 1.0f);
 
-    // PNG or JPEG (told apart by their signatures); none when the bytes are
-    // not a complete picture of either kind.
+    // PNG, JPEG or GIF (told apart by their signatures); none when the bytes
+    // are not a complete picture of these kinds, are more than maxFileBytes, or
+    // when the header claims more pixels than the `image.maxPixels` setting
+    // (4096 x 4096 by default; refused before any pixel is decoded).
     static std::shared_ptr<Image> decode(std::span<const uint8_t> bytes);
     static std::shared_ptr<Image> decode(const std::string& bytes);
-    // Reads and decodes a file; none when it cannot be read or decoded.
+    // Reads and decodes a regular file of at most maxFileBytes whose first bytes
+    // show a picture; none when it cannot be read or decoded.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
+    // The `image.maxFileBytes` setting (32 MiB by default).
+    static std::size_t maxFileBytes();
 
     // PNG keeps every pixel: decode(encodePNG()) gives the same premultiplied
     // pixels back. Empty on failure.

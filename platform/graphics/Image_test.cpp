@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "platform/system/Files.h"
+#include "platform/system/Settings.h"
 
 using platform::graphics::Image;
 using platform::graphics::Pixel;
@@ -48,15 +54,17 @@ bool near(Pixel a, Pixel b, int tolerance) {
 
 // A 3 x 2 GIF89a written by the GIF library itself: red, green, blue on top,
 // then white, a transparent pixel and black.
+// The GIF library writes through this into the vector of its user data.
+int appendGifBytes(GifFileType* gif, const GifByteType* data, int n) {
+    auto* o = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    o->insert(o->end(), data, data + n);
+    return n;
+}
+
 std::vector<uint8_t> smallGif() {
     std::vector<uint8_t> out;
-    auto write = [](GifFileType* gif, const GifByteType* data, int n) -> int {
-        auto* o = static_cast<std::vector<uint8_t>*>(gif->UserData);
-        o->insert(o->end(), data, data + n);
-        return n;
-    };
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, write, &error);
+    GifFileType* gif = EGifOpen(&out, appendGifBytes, &error);
     GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     ColorMapObject* map = GifMakeMapObject(4, colours);
     EGifSetGifVersion(gif, true);
@@ -189,4 +197,112 @@ TEST(Image, FilesAndPixelAccess) {
     EXPECT_EQ(twice->size().width, 5);
     EXPECT_EQ(twice->pixelWidth(), 10);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+// A valid PNG of one bit a pixel: large sides in a few hundred bytes.
+std::vector<uint8_t> bilevelPng(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> ihdr;
+    for (uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) ihdr.push_back(uint8_t(v >> s));
+    ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});
+    std::vector<uint8_t> raw(size_t(h) * (1 + (w + 7) / 8), 0);
+    uLongf size = compressBound(raw.size());
+    std::vector<uint8_t> idat(size);
+    compress(idat.data(), &size, raw.data(), raw.size());
+    idat.resize(size);
+    for (auto& part : {pngChunk("IHDR", ihdr), pngChunk("IDAT", idat), pngChunk("IEND", {})})
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// A GIF whose canvas is w x h and whose first frame is fw x fh.
+std::vector<uint8_t> gifOf(int w, int h, int fw, int fh) {
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, appendGifBytes, &error);
+    GifColorType colours[2] = {{255, 0, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(gif, w, h, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, fw, fh, false, nullptr);
+    std::vector<GifPixelType> row(fw, 1);
+    for (int y = 0; y < fh; ++y) EGifPutLine(gif, row.data(), fw);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+struct ImageCaps : ::testing::Test {
+    void TearDown() override { platform::system::Settings::resetToDefaults(); }
+};
+}  // namespace
+
+// An 11 KB JPEG whose header said 8000 x 8000 decoded for seconds into 516 MB.
+// Pictures over the pixel cap (4096 x 4096 by default) are refused from their
+// header now, whatever their kind, a GIF frame larger than its canvas included.
+TEST_F(ImageCaps, PicturesOverThePixelCapAreRefusedFromTheirHeader) {
+    auto claimsMore = quadrants(8, 8)->encodeJPEG(80);
+    for (size_t i = 0; i + 8 < claimsMore.size(); ++i)
+        if (claimsMore[i] == 0xFF && claimsMore[i + 1] == 0xC0) {  // the frame header: height, then width
+            claimsMore[i + 5] = 8000 >> 8, claimsMore[i + 6] = 8000 & 0xFF;
+            claimsMore[i + 7] = 8000 >> 8, claimsMore[i + 8] = 8000 & 0xFF;
+            break;
+        }
+    EXPECT_EQ(Image::decode(claimsMore), nullptr);
+    EXPECT_EQ(Image::decode(bilevelPng(4097, 4096)), nullptr);
+    auto wide = Image::decode(bilevelPng(4096, 16));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->pixelWidth(), 4096);
+
+    platform::system::Settings::set("image.maxPixels", "10000");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool decoded;
+    } cases[] = {
+        {"png at the cap", bilevelPng(100, 100), true},
+        {"png past it", bilevelPng(101, 100), false},
+        {"jpeg at the cap", quadrants(100, 100)->encodeJPEG(80), true},
+        {"jpeg past it", quadrants(100, 101)->encodeJPEG(80), false},
+        {"gif at the cap", gifOf(100, 100, 100, 100), true},
+        {"gif past it", gifOf(200, 100, 10, 10), false},
+        {"gif frame past it on a small canvas", gifOf(10, 10, 200, 100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Image::decode(c.bytes) != nullptr, c.decoded);
+    }
+}
+
+// A 300 MB file that was not a picture was read whole before its first bytes
+// were checked; files over the byte cap, and files that are no regular file,
+// are refused before reading.
+TEST_F(ImageCaps, FilesAreCheckedBeforeTheyAreRead) {
+    platform::system::TemporaryFolder dir;
+    auto path = [&](const char* name) { return std::filesystem::path(dir.file(name)); };
+    ASSERT_TRUE(quadrants(40, 40)->writePNG(path("small.png")));
+    auto pngSize = std::filesystem::file_size(path("small.png"));
+    {
+        std::ofstream big(path("big.bin"), std::ios::binary);
+        big << "not a picture";
+    }
+    std::filesystem::resize_file(path("big.bin"), 300u * 1024 * 1024);  // sparse: no disk used
+    ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path("zero.png").c_str()), 0);
+    std::filesystem::create_directories(path("folder.png"));
+
+    EXPECT_TRUE(Image::fromFile(path("small.png")));
+    for (const char* name : {"big.bin", "fifo.png", "zero.png", "folder.png"})
+        EXPECT_FALSE(Image::fromFile(path(name))) << name;
+    platform::system::Settings::set("image.maxFileBytes", "1e9");
+    EXPECT_FALSE(Image::fromFile(path("big.bin")));  // its first bytes tell
+
+    platform::system::Settings::set("image.maxFileBytes", std::to_string(pngSize - 1));
+    EXPECT_FALSE(Image::fromFile(path("small.png")));
+    std::ifstream in(path("small.png"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_FALSE(Image::decode(bytes));
+    platform::system::Settings::set("image.maxFileBytes", std::to_string(pngSize));
+    EXPECT_TRUE(Image::decode(bytes));
 }

@@ -8,6 +8,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/host/Script.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Device.h"
 #include "platform/system/Home.h"
@@ -139,15 +140,25 @@ void Device::tap(float x, float y) {
     settle();
 }
 
+namespace {
+// Held to 0 ... kMaxGestureSeconds, saying so when cut.
+double gestureSeconds(const char* gesture, double seconds) {
+    if (seconds >= 0 && seconds <= kMaxGestureSeconds) return seconds;
+    double held = seconds > kMaxGestureSeconds ? kMaxGestureSeconds : 0;
+    base::logf("Device: a %s of %g seconds lasts %g seconds", gesture, seconds, held);
+    return held;
+}
+}  // namespace
+
 void Device::hold(float x, float y, double seconds) {
     launch();
-    ui::Input::hold({x, y}, seconds);
+    ui::Input::hold({x, y}, gestureSeconds("hold", seconds));
     settle();
 }
 
 void Device::drag(float x1, float y1, float x2, float y2, double seconds) {
     launch();
-    ui::Input::drag({x1, y1}, {x2, y2}, seconds);
+    ui::Input::drag({x1, y1}, {x2, y2}, gestureSeconds("drag", seconds));
     settle();
 }
 

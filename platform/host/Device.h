@@ -59,6 +59,7 @@ public:
     // alert button, navigation title).
     Outcome tap(const std::string& text);
     void tap(float x, float y);
+    // Durations are held to 0 ... kMaxGestureSeconds of Script.h (a log line says so).
     void hold(float x, float y, double seconds);
     void drag(float x1, float y1, float x2, float y2, double seconds);
     void flick(float x1, float y1, float x2, float y2);

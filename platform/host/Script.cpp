@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/base/Format.h"
+
 namespace platform::host {
 
 namespace {
@@ -71,14 +73,15 @@ struct Shape {
     int numbers = 0;      // for Points: how many numbers
     int seconds = -1;     // index of the number that is a duration (must be >= 0)
     const char* usage;
+    const char* name = nullptr;  // of a gesture whose duration is capped
 };
 
 const std::map<std::string, Shape>& shapes() {
     using K = Command::Kind;
     static const std::map<std::string, Shape> table = {
         {"open", {K::Open, Shape::Text, 0, -1, "open URL"}},
-        {"hold", {K::Hold, Shape::Points, 3, 2, "hold X Y SECONDS"}},
-        {"drag", {K::Drag, Shape::Points, 5, 4, "drag X1 Y1 X2 Y2 SECONDS"}},
+        {"hold", {K::Hold, Shape::Points, 3, 2, "hold X Y SECONDS", "a hold"}},
+        {"drag", {K::Drag, Shape::Points, 5, 4, "drag X1 Y1 X2 Y2 SECONDS", "a drag"}},
         {"flick", {K::Flick, Shape::Points, 4, -1, "flick X1 Y1 X2 Y2"}},
         {"shake", {K::Shake, Shape::None, 0, -1, "shake"}},
         {"rotate", {K::Rotate, Shape::Orientation, 0, -1, "rotate ORIENTATION"}},
@@ -154,6 +157,8 @@ std::string parseLine(const std::vector<Word>& words, Command& cmd) {
                 if (args[i].quoted || !parseNumber(args[i].text, v))
                     return "'" + args[i].text + "' is not a number; " + usage();
                 if (static_cast<int>(i) == s.seconds && v < 0) return "a duration cannot be negative; " + usage();
+                if (static_cast<int>(i) == s.seconds && s.name && v > kMaxGestureSeconds)
+                    return base::format("%s lasts at most %g seconds; ", s.name, kMaxGestureSeconds) + usage();
                 cmd.numbers.push_back(v);
             }
             break;

@@ -5,6 +5,10 @@
 
 namespace platform::host {
 
+// The longest hold or drag: each step of a drag and every timer due meanwhile
+// runs, so a huge duration would keep the driver busy for hours.
+inline constexpr double kMaxGestureSeconds = 60;
+
 // One line of a script of user actions.
 struct Command {
     enum class Kind {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 
 namespace platform::host {
 
@@ -54,6 +55,12 @@ int runCommands(Device& device, const std::vector<Command>& commands, const std:
 }
 
 int runScriptFile(const fs::path& script, DeviceOptions options, std::ostream& out, std::ostream& err) {
+    // A folder opens as a stream that reads nothing: it would run as an empty script.
+    std::error_code ec;
+    if (fs::is_directory(script, ec)) {
+        err << "vorl: the script " << script.string() << " is a folder, not a file\n";
+        return kExitUsage;
+    }
     std::ifstream in(script, std::ios::binary);
     if (!in) {
         err << "vorl: cannot read the script " << script.string() << '\n';

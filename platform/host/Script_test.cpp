@@ -74,6 +74,8 @@ TEST(ScriptTest, RejectsBadLinesNamingTheLineAndTheProblem) {
         {"expect \"a\" \"b\"", "expected: expect \"TEXT\""},
         {"hold 1 2", "expected: hold X Y SECONDS"},
         {"hold 1 2 -1", "duration cannot be negative"},
+        {"hold 1 2 60.5", "a hold lasts at most 60 seconds; expected: hold X Y SECONDS"},
+        {"drag 1 2 3 4 1e9", "a drag lasts at most 60 seconds; expected: drag X1 Y1 X2 Y2 SECONDS"},
         {"wait soon", "'soon' is not a number"},
         {"wait nan", "'nan' is not a number"},
         {"drag 1 2 3 x 1", "'x' is not a number"},

@@ -1,6 +1,7 @@
 #include "platform/net/Request.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/system/Settings.h"
 
@@ -8,14 +9,13 @@ namespace platform::net {
 
 double Request::effectiveTimeout() const {
     if (_timeout && std::isfinite(*_timeout) && *_timeout > 0) return *_timeout;
-    double setting = platform::system::Settings::getDouble("net.timeout", 60.0);
-    return std::isfinite(setting) && setting > 0 ? setting : 60.0;
+    // A millisecond at least, a day at most.
+    return platform::system::Settings::getDouble("net.timeout", 60.0, 0.001, 86400.0);
 }
 
 std::size_t maxBodyBytes() {
-    double setting = platform::system::Settings::getDouble("net.maxBodyBytes", 32.0 * 1024 * 1024);
-    if (!std::isfinite(setting) || setting < 0) return 32u * 1024 * 1024;
-    return static_cast<std::size_t>(setting);
+    return platform::system::Settings::getCount("net.maxBodyBytes", 32u * 1024 * 1024, 0,
+                                                std::numeric_limits<std::size_t>::max());
 }
 
 }  // namespace platform::net

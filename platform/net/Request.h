@@ -35,7 +35,7 @@ public:
     std::optional<double> timeoutInterval() const { return _timeout; }
     void setTimeoutInterval(double seconds) { _timeout = seconds; }
     // The time-out that applies: the request's own when it is positive, else
-    // the `net.timeout` setting (60 s when that is unusable).
+    // the `net.timeout` setting (held between a millisecond and a day).
     double effectiveTimeout() const;
 
     CachePolicy cachePolicy() const { return _cachePolicy; }

@@ -1,5 +1,6 @@
 #include "platform/system/Device.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/base/NotificationCenter.h"
@@ -16,6 +17,9 @@ struct State {
     std::mutex mutex;
     DeviceOrientation orientation = DeviceOrientationPortrait;
     int generating = 0;
+    // Identifiers made in this process, by file: kept in memory when they cannot
+    // be stored, so every request of the process carries the same one.
+    std::map<std::string, std::string> made;
 };
 State& state() {
     static auto* s = new State();
@@ -35,14 +39,18 @@ std::string Device::uniqueIdentifier() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     std::string path = Files::join(Home::library(), "DeviceIdentifier");
-    if (auto kept = Files::read(path)) {
-        std::string id = base::trimWhitespace(*kept);
-        if (isIdentifier(id)) return id;
+    auto kept = Files::readOwnFile(path, Files::maxOwnFileBytes());
+    if (kept.state == Files::OwnFile::State::Read) {
+        std::string id = base::trimWhitespace(kept.bytes);
+        if (isIdentifier(id)) return s.made[path] = id;
     }
-    static const char* hex = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 40; ++i) id += hex[base::Random::below(16)];
-    Files::writeAtomically(path, id);
+    std::string& id = s.made[path];
+    if (id.empty()) {
+        static const char* hex = "0123456789abcdef";
+        for (int i = 0; i < 40; ++i) id += hex[base::Random::below(16)];
+    }
+    // Whatever is there and is not an identifier is kept aside, not written over.
+    if (kept.state == Files::OwnFile::State::Missing || Files::moveAside(path)) Files::writeAtomically(path, id);
     return id;
 }
 

@@ -20,7 +20,9 @@ enum DeviceOrientation : int {
 class Device {
 public:
     // The `device.id` setting when not empty; else an identifier made once and kept in
-    // <home>/Library/DeviceIdentifier (40 lower-case hex digits).
+    // <home>/Library/DeviceIdentifier (40 lower-case hex digits), or in memory for the
+    // rest of the process when it cannot be stored there. A file there that is not an
+    // identifier is moved aside as "DeviceIdentifier.bad".
     static std::string uniqueIdentifier();
     static std::string name();           // setting device.name (may hold & = ")
     static std::string model();          // setting device.model

@@ -1,7 +1,10 @@
 #include "platform/system/Device.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "platform/base/NotificationCenter.h"
@@ -134,4 +137,38 @@ TEST_F(DeviceTest, UrlsHandedToTheSystemAreRecordedInOrder) {
     reach->setHostName("127.0.0.1");
     EXPECT_TRUE(reach->startNotifier());
     EXPECT_EQ(reach->currentStatus(), ReachableViaWiFi);
+}
+
+// With "Library" a file the identifier could not be stored and every request
+// carried a new one; a FIFO in its place hung the reader. The identity is now
+// made once per process and kept in memory; whatever was in the way is kept
+// aside as DeviceIdentifier.bad.
+TEST_F(DeviceTest, UniqueIdentifierStaysTheSameWhenItCannotBeStored) {
+    const std::regex identifier("[0-9a-f]{40}");
+    ASSERT_TRUE(Files::writeAtomically(home.file("Library"), std::string_view("a file, not a folder")));
+    std::string id = Device::uniqueIdentifier();
+    EXPECT_TRUE(std::regex_match(id, identifier)) << id;
+    EXPECT_EQ(Device::uniqueIdentifier(), id);
+    EXPECT_EQ(Files::read(home.file("Library")), "a file, not a folder");
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"not an identifier", [](const std::string& p) { Files::writeAtomically(p, std::string_view("xyz")); }},
+        {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder phone;
+        Home::setRoot(phone.path());
+        std::string path = Files::join(Home::library(), "DeviceIdentifier");
+        c.make(path);
+        std::string made = Device::uniqueIdentifier();
+        EXPECT_TRUE(std::regex_match(made, identifier)) << made;
+        EXPECT_EQ(Files::read(path), made);
+        EXPECT_TRUE(Files::exists(path + ".bad"));
+        EXPECT_EQ(Device::uniqueIdentifier(), made);
+    }
 }

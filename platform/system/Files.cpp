@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/base/Exception.h"
+#include "platform/system/Settings.h"
 
 namespace platform::system {
 
@@ -33,6 +36,18 @@ bool Files::createEmptyFile(const std::string& path) {
     return ::close(fd) == 0;
 }
 
+namespace {
+bool writeAll(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
 bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
     if (path.empty() || isDirectory(path)) return false;
     std::string folder = deletingLastComponent(path);
@@ -41,13 +56,7 @@ bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
     std::string temp = join(folder, "." + lastComponent(path) + ".XXXXXX");
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
+    bool ok = writeAll(fd, bytes);
     ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -57,6 +66,16 @@ bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
 
 bool Files::writeAtomically(const std::string& path, const base::Data& bytes) {
     return writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Files::NewFile Files::writeNew(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+    bool ok = writeAll(fd, bytes);
+    ok = (::close(fd) == 0) && ok;
+    if (ok) return NewFile::Written;
+    ::unlink(path.c_str());
+    return NewFile::Failed;
 }
 
 std::optional<std::string> Files::read(const std::string& path) {
@@ -73,6 +92,54 @@ std::optional<base::Data> Files::readData(const std::string& path) {
     auto text = read(path);
     if (!text) return std::nullopt;
     return base::Data(text->begin(), text->end());
+}
+
+Files::OwnFile Files::readOwnFile(const std::string& path, std::size_t maxBytes) {
+    using State = OwnFile::State;
+    if (path.empty()) return {};
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        int error = errno;
+        struct stat st;
+        if (error == ENOENT && ::lstat(path.c_str(), &st) != 0) return {};
+        return {State::Unreadable, {}};
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return {State::Unreadable, {}};
+    OwnFile file{State::Read, {}};
+    file.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    // One byte past the size seen tells a file that grew meanwhile.
+    for (;;) {
+        if (done == file.bytes.size()) {
+            if (done > maxBytes) return {State::Unreadable, {}};
+            file.bytes.resize(done + std::min<std::size_t>(4096, maxBytes + 1 - done));
+        }
+        ssize_t n = ::read(fd, file.bytes.data() + done, file.bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {State::Unreadable, {}};
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > maxBytes) return {State::Unreadable, {}};
+    file.bytes.resize(done);
+    return file;
+}
+
+std::size_t Files::maxOwnFileBytes() {
+    return Settings::getCount("system.maxFileBytes", 8u * 1024 * 1024, 0, std::numeric_limits<std::size_t>::max());
+}
+
+bool Files::moveAside(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return true;
+    return ::rename(path.c_str(), (path + ".bad").c_str()) == 0;
 }
 
 bool Files::createDirectories(const std::string& path) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,31 @@ public:
     // on failure the old file is left as it was.
     static bool writeAtomically(const std::string& path, std::string_view bytes);
     static bool writeAtomically(const std::string& path, const base::Data& bytes);
+    // Creates the file exclusively and writes it: never over anything already
+    // there (Exists). A failed write leaves no file.
+    enum class NewFile { Written, Exists, Failed };
+    static NewFile writeNew(const std::string& path, std::string_view bytes);
     // The whole content; none when the file is missing or unreadable.
     static std::optional<std::string> read(const std::string& path);
     static std::optional<base::Data> readData(const std::string& path);
+
+    // What reading one of the system's own files (identifiers, preferences,
+    // property lists) found.
+    struct OwnFile {
+        enum class State { Read, Missing, Unreadable };
+        State state = State::Missing;
+        std::string bytes;  // when read
+    };
+    // Reads the file only when it is a regular file of at most `maxBytes`: a FIFO,
+    // a device, a folder or a larger file is unreadable, so nothing blocks and
+    // nothing fills memory. Missing only when nothing at all is at the path.
+    static OwnFile readOwnFile(const std::string& path, std::size_t maxBytes);
+    // The `system.maxFileBytes` setting (8 MiB by default).
+    static std::size_t maxOwnFileBytes();
+    // Moves whatever is at `path` aside as "NAME.bad" (replacing an older one),
+    // so that a file that could not be read is kept rather than written over.
+    // True when the path is free afterwards.
+    static bool moveAside(const std::string& path);
     // Creates the folder and its parents; true when it exists afterwards.
     static bool createDirectories(const std::string& path);
     // Removes a file or a folder with its content; true when nothing is left there.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,12 +8,20 @@
 
 namespace platform::system {
 
-// Property lists (libplist): dictionaries, arrays, texts, integers, reals, booleans,
-// dates (whole seconds, UTC) and data. Reading takes XML and binary; writing makes
-// XML. A corrupt, truncated or missing file reads as none and is never touched.
+// Property lists: dictionaries, arrays, texts, integers, reals, booleans, dates
+// (whole seconds, UTC) and data. Reading takes XML and binary; writing makes XML.
+// Texts are kept byte for byte, a NUL included. A corrupt, truncated, missing or
+// too deeply nested file reads as none and is never touched.
 class PropertyList {
 public:
-    static std::optional<base::Value> read(const std::string& path);
+    // Arrays and dictionaries nested deeper than this read as none (and are not
+    // written), so a hostile file cannot exhaust the stack.
+    static constexpr std::size_t kMaxDepth = 512;
+
+    // Reads a regular file of at most the `system.maxFileBytes` setting; anything
+    // else is unreadable. `missing`, when given, tells whether there was no file at
+    // all (as opposed to one that could not be read).
+    static std::optional<base::Value> read(const std::string& path, bool* missing = nullptr);
     // As read, but none unless the root is a dictionary / an array.
     static std::optional<base::Dictionary> readDictionary(const std::string& path);
     static std::optional<base::Array> readArray(const std::string& path);

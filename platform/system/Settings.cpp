@@ -1,11 +1,15 @@
 #include "platform/system/Settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "platform/base/Date.h"
 #include "platform/base/Locale.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 
 namespace platform::system {
 
@@ -26,6 +30,9 @@ const std::map<std::string, std::string>& defaults() {
         {"device.systemVersion", "3.1.3"},
         {"net.timeout", "60"},
         {"net.maxBodyBytes", "33554432"},
+        {"system.maxFileBytes", "8388608"},
+        {"image.maxPixels", "16777216"},
+        {"image.maxFileBytes", "33554432"},
     };
     return d;
 }
@@ -33,6 +40,7 @@ const std::map<std::string, std::string>& defaults() {
 struct State {
     std::mutex mutex;
     std::map<std::string, std::string> overrides;
+    std::set<std::string> reported;  // "name=value" of nonsense already logged
 };
 State& state() {
     static auto* s = new State();
@@ -70,12 +78,34 @@ std::optional<std::string> Settings::find(const std::string& name) {
 
 std::string Settings::get(const std::string& name) { return find(name).value_or(""); }
 
-double Settings::getDouble(const std::string& name, double fallback) {
+double Settings::getDouble(const std::string& name, double fallback, double lowest, double highest) {
     auto v = find(name);
-    if (!v || v->empty()) return fallback;
+    if (!v) return fallback;
+    std::string text = base::trimWhitespace(*v);
+    if (text.empty()) return fallback;
     char* end = nullptr;
-    double d = std::strtod(v->c_str(), &end);
-    return end && *end == '\0' ? d : fallback;
+    double d = std::strtod(text.c_str(), &end);
+    // strtod saturates to an infinity on overflow, which the clamp below takes.
+    if (!end || *end != '\0' || std::isnan(d)) {
+        bool first;
+        {
+            auto& s = state();
+            std::lock_guard lock(s.mutex);
+            first = s.reported.insert(name + "=" + *v).second;
+        }
+        if (first) base::logf("Setting %@=%@ is not a number; using %.15g", name, *v, fallback);
+        return fallback;
+    }
+    return std::min(highest, std::max(lowest, d));
+}
+
+std::uint64_t Settings::getCount(const std::string& name, std::uint64_t fallback, std::uint64_t lowest,
+                                 std::uint64_t highest) {
+    double d = getDouble(name, static_cast<double>(fallback), static_cast<double>(lowest), static_cast<double>(highest));
+    // The limits may round up on the way to a double: compare before converting back.
+    if (d >= static_cast<double>(highest)) return highest;
+    if (d <= static_cast<double>(lowest)) return lowest;
+    return static_cast<std::uint64_t>(std::floor(d));
 }
 
 void Settings::set(const std::string& name, const std::string& value) {
@@ -99,6 +129,7 @@ void Settings::resetToDefaults() {
         auto& s = state();
         std::lock_guard lock(s.mutex);
         s.overrides.clear();
+        s.reported.clear();
     }
     applyToDevice("device.timeZone", "");
     applyToDevice("device.locale", "");

@@ -62,10 +62,20 @@ UserDefaults::UserDefaults(std::string path) : _path(std::move(path)) {}
 void UserDefaults::loadLocked() const {
     if (_loaded) return;
     _loaded = true;
-    _values = PropertyList::readDictionary(_path).value_or(base::Dictionary{});
+    bool missing = false;
+    auto root = PropertyList::read(_path, &missing);
+    _unreadable = !missing && !(root && root->isDictionary());
+    _values = root && root->isDictionary() ? *root->dictionary() : base::Dictionary{};
 }
 
-bool UserDefaults::saveLocked() { return PropertyList::write(_path, Value(_values)); }
+bool UserDefaults::saveLocked() {
+    // Writing over what could not be read would lose every key in it.
+    if (_unreadable) {
+        if (!Files::moveAside(_path)) return false;
+        _unreadable = false;
+    }
+    return PropertyList::write(_path, Value(_values));
+}
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
     std::lock_guard lock(_mutex);

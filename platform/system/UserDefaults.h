@@ -11,7 +11,9 @@ namespace platform::system {
 // The user's preferences: a property-list dictionary kept in
 // <home>/Library/Preferences/<bundle identifier>.plist, over a registration domain
 // of defaults that are answered but never written. Thread-safe. Every change is
-// written through at once (atomically).
+// written through at once (atomically). A file that is there but cannot be read
+// (damaged, too deep, not a regular file) reads as empty and is moved aside as
+// "NAME.bad" before the first write, so its keys are not lost.
 class UserDefaults {
 public:
     // The preferences of the current home folder (re-read when the home root changes).
@@ -53,6 +55,7 @@ private:
     std::string _path;
     mutable std::recursive_mutex _mutex;
     mutable bool _loaded = false;
+    mutable bool _unreadable = false;  // the file is there but could not be read
     mutable base::Dictionary _values;
     base::Dictionary _registered;
 };

@@ -1,6 +1,9 @@
 #include "platform/system/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "platform/system/Bundle.h"
 #include "platform/system/Files.h"
@@ -80,4 +83,57 @@ TEST_F(UserDefaultsTest, ANewHomeFolderGivesItsOwnPreferences) {
     EXPECT_EQ(UserDefaults::standard().integerForKey("n"), 0);
     Home::setRoot(home.path());
     EXPECT_EQ(UserDefaults::standard().integerForKey("n"), 1);
+}
+
+// A truncated file used to be rewritten with only the keys of this run; a file
+// nested 40,000 deep crashed the reader, and a FIFO hung it. Each now reads as
+// empty and is kept as "NAME.bad" when the first change is written.
+TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeTheFirstWrite) {
+    std::string whole = *PropertyList::toXml(Dictionary{{"a", 1}, {"b", "two"}, {"stack", Array{"tt://catalog"}}});
+    std::string deep = "<?xml version=\"1.0\"?><plist>";
+    for (int i = 0; i < 40000; ++i) deep += "<array>";
+    for (int i = 0; i < 40000; ++i) deep += "</array>";
+    deep += "</plist>";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::optional<std::string> kept;  // what NAME.bad holds, when a regular file
+    } cases[] = {
+        {"truncated", [&](const std::string& p) { Files::writeAtomically(p, whole.substr(0, whole.size() - 20)); },
+         whole.substr(0, whole.size() - 20)},
+        {"nested 40,000 deep", [&](const std::string& p) { Files::writeAtomically(p, deep); }, deep},
+        {"root is a list", [&](const std::string& p) { PropertyList::write(p, Array{"x"}); },
+         *PropertyList::toXml(Array{"x"})},
+        {"a FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::resetStandard();
+        Files::remove(file());
+        Files::remove(file() + ".bad");
+        ASSERT_TRUE(Files::createDirectories(Files::deletingLastComponent(file())));
+        c.make(file());
+
+        auto& defaults = UserDefaults::standard();
+        EXPECT_FALSE(defaults.objectForKey("a"));
+        EXPECT_FALSE(Files::exists(file() + ".bad")) << "reading moves nothing";
+        defaults.setInteger("c", 3);
+        EXPECT_EQ(PropertyList::readDictionary(file()), (Dictionary{{"c", 3}}));
+        ASSERT_TRUE(Files::exists(file() + ".bad"));
+        if (c.kept) {
+            EXPECT_EQ(Files::read(file() + ".bad"), *c.kept);
+        }
+        // Only the first write moves the file aside.
+        defaults.setInteger("d", 4);
+        if (c.kept) {
+            EXPECT_EQ(Files::read(file() + ".bad"), *c.kept);
+        }
+        EXPECT_EQ(PropertyList::readDictionary(file()), (Dictionary{{"c", 3}, {"d", 4}}));
+    }
+    // A missing file is simply created.
+    UserDefaults::resetStandard();
+    Files::remove(file());
+    Files::remove(file() + ".bad");
+    UserDefaults::standard().setInteger("e", 5);
+    EXPECT_FALSE(Files::exists(file() + ".bad"));
 }

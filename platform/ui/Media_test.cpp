@@ -59,6 +59,52 @@ TEST_F(MediaTest, SavingAPictureStoresAFileAndCompletesOnTheMainLoop) {
     EXPECT_EQ(savedPhotos().size(), 2u) << "a second save is a second file";
 }
 
+// With 1,000 pictures the first save of a run wrote over "IMG_001000": the
+// names came from a counter that restarted with each run. A save now takes the
+// name after the last one, however many exist, and never replaces a file.
+TEST_F(MediaTest, SavingNeverReplacesAPictureHoweverManyExist) {
+    fs::path folder = system::Home::photoAlbum();
+    auto existing = [&](const std::string& name) {
+        std::ofstream(folder / name, std::ios::binary) << "earlier " << name;
+        return folder / name;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> there;
+        std::string next;
+    } cases[] = {
+        {"an empty album", {}, "IMG_000001.png"},
+        {"after a gap", {"IMG_000002.png", "IMG_000007.jpg", "holiday.png"}, "IMG_000008.png"},
+        {"past six digits", {"IMG_999999.png"}, "IMG_1000000.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& name : c.there) existing(name);
+        resetPhotoAlbum();  // as a new run of the program
+        writeImageToSavedPhotosAlbum(picture());
+        EXPECT_TRUE(graphics::Image::fromFile(folder / c.next));
+        EXPECT_EQ(savedPhotos().size(), c.there.size() + 1);
+    }
+    EXPECT_EQ(savedPhotos(), (std::vector<fs::path>{folder / "IMG_999999.png", folder / "IMG_1000000.png"}))
+        << "numbers sort by their value";
+
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (int i = 1; i <= 1000; ++i) existing(base::format("IMG_%06d.png", i));
+    resetPhotoAlbum();
+    writeImageToSavedPhotosAlbum(picture());
+    writeImageToSavedPhotosAlbum(picture());
+    auto saved = savedPhotos();
+    ASSERT_EQ(saved.size(), 1002u);
+    EXPECT_EQ(saved[999].filename(), "IMG_001000.png");
+    EXPECT_EQ(saved[1000].filename(), "IMG_001001.png");
+    EXPECT_EQ(saved[1001].filename(), "IMG_001002.png");
+    std::ifstream last(folder / "IMG_001000.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(last), {}), "earlier IMG_001000.png");
+}
+
 TEST_F(MediaTest, SavingNothingOrIntoAnUnusableFolderCompletesWithAnError) {
     std::vector<std::optional<Error>> errors;
     auto record = [&](ImageRef, std::optional<Error> e) { errors.push_back(e); };

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include "platform/base/Format.h"
 #include "platform/base/RunLoop.h"
+#include "platform/system/Files.h"
 #include "platform/system/Home.h"
 
 namespace platform::ui {
@@ -18,7 +21,6 @@ struct AlbumState {
     std::mutex mutex;
     std::optional<fs::path> folder;
     double delay = 0;
-    std::uint64_t counter = 0;
 };
 AlbumState& album() {
     static auto* s = new AlbumState();
@@ -29,6 +31,66 @@ bool isPicture(const fs::path& p) {
     auto ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number of a saved picture's name ("IMG_001234.png" is 1234).
+std::optional<std::uint64_t> savedNumber(std::string_view name) {
+    if (!name.starts_with("IMG_")) return std::nullopt;
+    name.remove_prefix(4);
+    std::uint64_t n = 0;
+    std::size_t i = 0;
+    for (; i < name.size() && isDigit(name[i]); ++i) {
+        if (n > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
+        n = n * 10 + std::uint64_t(name[i] - '0');
+    }
+    if (i == 0 || (i < name.size() && name[i] != '.')) return std::nullopt;
+    return n;
+}
+
+// Names in the order a person reads them: runs of digits by their value, so
+// "IMG_1000000" follows "IMG_999999" and the album stays in saving order.
+bool readingOrder(const fs::path& a, const fs::path& b) {
+    std::string x = a.filename().string(), y = b.filename().string();
+    std::size_t i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (isDigit(x[i]) && isDigit(y[j])) {
+            std::size_t i0 = i, j0 = j;
+            while (i0 < x.size() && x[i0] == '0') ++i0;
+            while (j0 < y.size() && y[j0] == '0') ++j0;
+            std::size_t i1 = i0, j1 = j0;
+            while (i1 < x.size() && isDigit(x[i1])) ++i1;
+            while (j1 < y.size() && isDigit(y[j1])) ++j1;
+            if (i1 - i0 != j1 - j0) return i1 - i0 < j1 - j0;
+            if (int c = x.compare(i0, i1 - i0, y, j0, j1 - j0); c != 0) return c < 0;
+            i = i1, j = j1;
+        } else {
+            if (x[i] != y[j]) return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[j]);
+            ++i, ++j;
+        }
+    }
+    if ((x.size() - i) != (y.size() - j)) return x.size() - i < y.size() - j;
+    return a < b;
+}
+
+// Writes the picture under the first free name after every saved one, created
+// exclusively: a save never replaces a file, however many there are.
+bool saveNew(const fs::path& folder, const std::vector<uint8_t>& png) {
+    if (png.empty()) return false;
+    std::uint64_t next = 1;
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator(folder, ec))
+        if (auto n = savedNumber(entry.path().filename().string()); n && *n >= next) next = *n + 1;
+    if (ec) return false;
+    std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    for (; next != 0; ++next) {
+        fs::path file = folder / base::format("IMG_%06llu.png", static_cast<unsigned long long>(next));
+        auto written = system::Files::writeNew(file.string(), bytes);
+        if (written != system::Files::NewFile::Exists) return written == system::Files::NewFile::Written;
+        // Saved by someone else meanwhile: the next name.
+    }
+    return false;
 }
 }  // namespace
 
@@ -58,18 +120,8 @@ void writeImageToSavedPhotosAlbum(ImageRef image, PhotoAlbumCompletion completio
         fs::path folder = photoAlbumFolder();
         std::error_code ec;
         fs::create_directories(folder, ec);
-        std::uint64_t n;
-        {
-            std::lock_guard lock(album().mutex);
-            n = ++album().counter;
-        }
-        // Names sort in saving order and never overwrite an earlier picture.
-        fs::path file;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            file = folder / base::format("IMG_%06d.png", int(n + attempt));
-            if (!fs::exists(file, ec)) break;
-        }
-        if (!image->writePNG(file)) error = Error{"PhotoAlbum", 2, "The picture could not be written to the album."};
+        if (!saveNew(folder, image->encodePNG()))
+            error = Error{"PhotoAlbum", 2, "The picture could not be written to the album."};
     }
     if (!completion) return;
     double delay;
@@ -85,7 +137,7 @@ std::vector<fs::path> savedPhotos() {
     std::error_code ec;
     for (auto& entry : fs::directory_iterator(photoAlbumFolder(), ec))
         if (entry.is_regular_file(ec) && isPicture(entry.path())) out.push_back(entry.path());
-    std::sort(out.begin(), out.end());
+    std::sort(out.begin(), out.end(), readingOrder);
     return out;
 }
 

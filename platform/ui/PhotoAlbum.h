@@ -14,11 +14,12 @@ std::filesystem::path photoAlbumFolder();
 void setPhotoAlbumFolder(std::filesystem::path folder);
 
 using PhotoAlbumCompletion = std::function<void(ImageRef image, std::optional<Error> error)>;
-// Stores the picture as a new PNG file in the album folder; the completion
-// (if any) runs on the main thread afterwards, with an error when there was
-// no picture or it could not be written.
+// Stores the picture as a new PNG file in the album folder, named after the
+// last saved one ("IMG_001001.png" after "IMG_001000.png") and never over a
+// file; the completion (if any) runs on the main thread afterwards, with an
+// error when there was no picture or it could not be written.
 void writeImageToSavedPhotosAlbum(ImageRef image, PhotoAlbumCompletion completion = {});
-// Pictures in the album, oldest first.
+// Pictures in the album, oldest first (numbers in names by their value).
 std::vector<std::filesystem::path> savedPhotos();
 // Seconds between the write and its completion call (0 by default: the next turn).
 void setPhotoAlbumCompletionDelay(double seconds);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/FakeGalleryServer.h"
@@ -97,6 +98,28 @@ system
 TEST_F(HeadlessGallery, FailedExpectationFailsTheRun) {
     auto result = run("expect \"No such text anywhere\"\n");
     EXPECT_EQ(result.status, 1) << result.output;
+}
+
+// Preferences nested 40,000 deep ended the program with a stack overflow at
+// every quit, when the screen stack is recorded in them. The run now ends
+// well, the file is kept as ".bad" and the new preferences are readable.
+TEST_F(HeadlessGallery, DeeplyNestedPreferencesNoLongerCrashTheQuit) {
+    server.answer(FakeGalleryServer::kNews, "");
+    fs::path prefs = folder / "home" / "Library" / "Preferences" / "com.vorl.gallery.plist";
+    fs::create_directories(prefs.parent_path());
+    std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+    for (int i = 0; i < 40000; ++i) deep += "<array>";
+    for (int i = 0; i < 40000; ++i) deep += "</array>";
+    deep += "\n</plist>\n";
+    std::ofstream(prefs, std::ios::binary) << deep;
+
+    auto result = run("expect \"Vorl V3.0\"\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    std::ifstream bad(prefs.string() + ".bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), deep);
+    std::ifstream now(prefs, std::ios::binary);
+    std::string written(std::istreambuf_iterator<char>(now), {});
+    EXPECT_NE(written.find("tt://catalog"), std::string::npos) << written;
 }
 
 }  // namespace

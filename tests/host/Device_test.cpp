@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "FixtureApp.h"
+#include "platform/base/Clock.h"
 #include "platform/graphics/Image.h"
+#include "platform/host/Script.h"
 
 using namespace platform::host;
 using platform::graphics::Image;
@@ -143,4 +146,41 @@ TEST(DeviceTest, PickChoosesAPictureInTheOpenPhotoPicker) {
     EXPECT_EQ(fixture::record().pickedSizes, std::vector<std::string>{"30x20"});
     device.wait(1);
     EXPECT_TRUE(device.expect("Colours")) << "the picker closed";
+}
+
+// A drag or hold of a huge duration kept the driver busy with a step every
+// sixtieth of a second; durations past the cap are cut to it and logged.
+TEST(DeviceTest, HugeGestureDurationsAreCutToTheCap) {
+    Device device(fixtureOptions());
+    double start = platform::base::Clock::monotonicSeconds();
+    device.hold(300, 400, 1e12);
+    EXPECT_NEAR(platform::base::Clock::monotonicSeconds() - start, kMaxGestureSeconds, 1);
+    device.drag(300, 400, 310, 300, 1e12);
+    EXPECT_NEAR(platform::base::Clock::monotonicSeconds() - start, 2 * kMaxGestureSeconds, 2);
+    auto lines = device.log();
+    auto logged = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+    };
+    EXPECT_TRUE(logged("Device: a hold of 1e+12 seconds lasts 60 seconds"));
+    EXPECT_TRUE(logged("Device: a drag of 1e+12 seconds lasts 60 seconds"));
+    EXPECT_TRUE(device.expect("Colours"));
+}
+
+// A picture over the pixel cap, or a file over the byte cap, goes the way of a
+// file that is not a picture.
+TEST(DeviceTest, PicturesOverTheCapsArePickedAsNotAPicture) {
+    DeviceOptions options = fixtureOptions();
+    options.settings = {"image.maxPixels=500"};
+    Device device(options);
+    auto small = device.dataDir() / "small.png";
+    auto large = device.dataDir() / "large.png";
+    ASSERT_TRUE(Image(25, 20).writePNG(small));
+    ASSERT_TRUE(Image(30, 20).writePNG(large));
+    ASSERT_TRUE(device.tap("Photo"));
+    device.wait(1);
+    Outcome refused = device.pick(large);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message.find("not a picture that can be read"), std::string::npos) << refused.message;
+    EXPECT_TRUE(device.pick(small));
+    EXPECT_EQ(fixture::record().pickedSizes, std::vector<std::string>{"25x20"});
 }

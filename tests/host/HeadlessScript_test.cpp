@@ -127,6 +127,11 @@ TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
     auto missing = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the script nowhere.vorl"), std::string::npos) << missing.err;
+    // A folder used to run as an empty script, successfully.
+    std::filesystem::create_directories(dir.path() / "scripts.vorl");
+    auto folder = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir.path());
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find("the script scripts.vorl is a folder"), std::string::npos) << folder.err;
 
     auto window = hosttest::run({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
                                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
