@@ -42,7 +42,7 @@ std::shared_ptr<ZT_RequestData> typicalRequest() {
     d->pubTargeting = "game=vorl";
     d->clientDateTime = "3,1405";
     d->ipAddress = "";
-    d->userAgent = "iPhone;3.1.3";
+    d->userAgent = "Phone;3.1.3";
     d->acceptLanguage = "";
     d->cookie = std::vector{std::make_shared<ZT_RequestCookieData>(std::string("sid"), std::string("0123456789abcdef"))};
     d->deviceId = "0123456789abcdef0123456789abcdef01234567";

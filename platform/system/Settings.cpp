@@ -26,7 +26,7 @@ const std::map<std::string, std::string>& defaults() {
         {"app.fullEditionUrl", "http://127.0.0.1:8080/store/vorl-full"},
         {"device.id", ""},
         {"device.name", "Vorl Phone"},
-        {"device.model", "iPhone"},
+        {"device.model", "Phone"},
         {"device.systemVersion", "3.1.3"},
         {"net.timeout", "60"},
         {"net.maxBodyBytes", "33554432"},
