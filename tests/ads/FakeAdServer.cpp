@@ -214,14 +214,20 @@ std::string FakeAdServer::gifPicture(unsigned rgb) {
 }
 
 void FakeAdServer::serveStandardIcons() {
-    const std::pair<const char*, unsigned> icons[] = {
-        {"dest_website.png", 0x2a7ad5}, {"dest_appstore.png", 0x3c9b3c}, {"dest_video.png", 0xc0392b},
-        {"dest_audio.png", 0x8e44ad},   {"dest_call.png", 0x27ae60},     {"dest_itunes.png", 0xd35400},
-        {"dest_twitter.png", 0x1da1f2}, {"dest_rss.png", 0xe67e22},      {"dest_inapp.png", 0xf1c40f},
-        {"backward.png", 0x404040},     {"forward.png", 0x404040},       {"forward_disabled.png", 0xa0a0a0},
-        {"backward_disabled.png", 0xa0a0a0}, {"downloads.png", 0x2a7ad5},
+    struct Icon {
+        const char* file;
+        unsigned rgb;
+        const char* glyph;
     };
-    for (auto [file, rgb] : icons) servePicture(std::string("/icons/") + file, pngPicture(32, 32, rgb));
+    const Icon icons[] = {
+        {"dest_website.png", 0x2a7ad5, "W"},  {"dest_appstore.png", 0x3c9b3c, "A"}, {"dest_video.png", 0xc0392b, "\u25B6"},
+        {"dest_audio.png", 0x8e44ad, "\u266A"}, {"dest_call.png", 0x27ae60, "\u260E"},  {"dest_itunes.png", 0xd35400, "\u266B"},
+        {"dest_twitter.png", 0x1da1f2, "t"},  {"dest_rss.png", 0xe67e22, "R"},      {"dest_inapp.png", 0xf1c40f, "$"},
+        {"backward.png", 0x404040, "\u25C0"}, {"forward.png", 0x404040, "\u25B6"},  {"forward_disabled.png", 0xa0a0a0, "\u25B6"},
+        {"backward_disabled.png", 0xa0a0a0, "\u25C0"}, {"downloads.png", 0x2a7ad5, "\u2193"},
+    };
+    for (const auto& icon : icons)
+        servePicture(std::string("/icons/") + icon.file, pngPicture(32, 32, icon.rgb, icon.glyph));
     servePicture("/icons/dest_unknown.gif", gifPicture(0x7f7f7f), "image/gif");
 }
 
