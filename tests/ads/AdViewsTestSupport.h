@@ -88,6 +88,8 @@ struct AdViewsTest : AdServerTest {
         ZT_Window::resetForTests();
         ZT_ResourcesManager::current()->resetForTests();
         ZT_ColorManager::current()->handleColorCollection(std::nullopt);
+        // Made now, so that it hears the application's activity from the start.
+        ZT_ZentrelManager::current()->handleApplicationDidBecomeActive();
     }
 
     void SetUp() override {
