@@ -214,6 +214,15 @@ void ZT_ZentrelViewController::queueRequest() {
 
 void ZT_ZentrelViewController::requestServerInBackground(const std::shared_ptr<Shared>& shared,
                                                          const std::weak_ptr<ZT_ZentrelViewController>& weak) {
+    // The time of the request is taken before it is posted: its answer may be
+    // handled on the main thread before this thread runs on.
+    Date before;
+    Date sentAt = Date::now();
+    bool timed = false;
+    auto untime = [&] {
+        std::lock_guard lock(shared->mutex);
+        if (timed && shared->lastRequestTime == sentAt) shared->lastRequestTime = before;
+    };
     try {
         std::shared_ptr<ZT_ZentrelDelegateWrapper> wrapper;
         std::vector<std::string> failed;
@@ -226,19 +235,24 @@ void ZT_ZentrelViewController::requestServerInBackground(const std::shared_ptr<S
         auto data = getRequestData(*wrapper, failed);
         auto c = std::make_shared<Caller>();
         c->controller = weak;
+        {
+            std::lock_guard lock(shared->mutex);
+            before = shared->lastRequestTime;
+            shared->lastRequestTime = sentAt;
+            timed = true;
+        }
         bool sent = ZT_ZentrelManager::current()->adRequestManager()->beginRequestAdWithDelegateFinishedSelectorFailedSelector(
             data, c, &Caller::adRetrieved, &Caller::failedToRetrieveAd);
         if (!sent) {
+            untime();
             // A request that cannot be written (a text that is not UTF-8)
             // is a failed request, not silence.
             RunLoop::main().post([weak] {
                 if (auto controller = weak.lock()) controller->failedToRetrieveAd();
             });
-            return;
         }
-        std::lock_guard lock(shared->mutex);
-        shared->lastRequestTime = Date::now();
     } catch (...) {
+        untime();
         ZT_logCaughtExceptionAndUpload();
     }
 }
