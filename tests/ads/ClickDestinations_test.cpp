@@ -161,28 +161,40 @@ TEST_F(ClickTest, ANumberWithOtherCharactersShowsNoCallAlert) {
     EXPECT_TRUE(device->systemUrls().empty());
 }
 
-TEST_F(ClickTest, AMovieDestinationPlaysWithTheDefaultPreferencesAndItsEndIsHeardOnce) {
-    auto banner = bannerLeadingTo(3, std::string("http://media.example/clip.mp4"));
+TEST_F(ClickTest, VideoAndAudioPlayWithTheDefaultPreferencesAndOnlyTheirOwnEndIsHeard) {
+    for (int destType : {3, 4}) {
+        SCOPED_TRACE(destType);
+        auto banner = bannerLeadingTo(destType, std::string("http://media.example/clip.mp4"));
+        tap(banner);
+        auto player = MoviePlayerController::current();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(banner->adTextView()->moviePlayer(), player);
+        EXPECT_EQ(player->contentURL(), "http://media.example/clip.mp4");
+        EXPECT_EQ(player->scalingMode(), 0);
+        EXPECT_EQ(player->movieControlMode(), 0);
+        EXPECT_EQ(player->backgroundColor(), platform::graphics::Color::black());
+        EXPECT_EQ(noticesSinceTap(), std::vector<std::string>{"will display"});
+
+        // Another player's end (another banner's, another network's) is not this one's.
+        auto foreign = MoviePlayerController::create("http://other.example/a.mp4");
+        foreign->play();
+        foreign->finishPlayback();
+        wait();
+        EXPECT_EQ(noticesSinceTap(), std::vector<std::string>{"will display"});
+
+        ASSERT_TRUE(device->tap("Done"));
+        EXPECT_EQ(noticesSinceTap(), (std::vector<std::string>{"will display", "dismissed"}));
+        EXPECT_EQ(player->initialPlaybackTime(), 1000000);
+        EXPECT_FALSE(MoviePlayerController::current());
+        banner->removeFromSuperview();
+    }
+    // An address no player takes plays nothing and tells nobody.
+    auto banner = bannerLeadingTo(3, std::string("no address"));
     tap(banner);
-    auto player = MoviePlayerController::current();
-    ASSERT_TRUE(player);
-    EXPECT_EQ(player->contentURL(), "http://media.example/clip.mp4");
-    EXPECT_EQ(player->scalingMode(), 0);
-    EXPECT_EQ(player->movieControlMode(), 0);
-    EXPECT_EQ(player->backgroundColor(), platform::graphics::Color::black());
-    EXPECT_EQ(noticesSinceTap(), std::vector<std::string>{"will display"});
-
-    // Another player's end (another banner's, another network's) is not this one's.
-    auto foreign = MoviePlayerController::create("http://other.example/a.mp4");
-    foreign->play();
-    foreign->finishPlayback();
-    wait();
-    EXPECT_EQ(noticesSinceTap(), std::vector<std::string>{"will display"});
-
-    ASSERT_TRUE(device->tap("Done"));
-    EXPECT_EQ(noticesSinceTap(), (std::vector<std::string>{"will display", "dismissed"}));
-    EXPECT_EQ(player->initialPlaybackTime(), 1000000);
+    wait(0.5);
     EXPECT_FALSE(MoviePlayerController::current());
+    EXPECT_TRUE(noticesSinceTap().empty());
+    EXPECT_FALSE(spinning(*banner));
 }
 
 TEST_F(ClickTest, TheEndOfAMovieIsHeardOnceWithTwoBannerKindsAndTwoBanners) {
