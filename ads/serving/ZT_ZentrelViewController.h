@@ -119,15 +119,11 @@ public:
     void finishSuccessfulRequest();
     Size getCurrentAdSize() const;
 
-    // --- Reports ------------------------------------------------------------------
+    // --- Reports (their outcome is not used) -------------------------------------
     void trackAd(const std::shared_ptr<ZT_AdData>& shown);
     std::shared_ptr<ZT_TrkRequestData> getTrackData(const std::shared_ptr<ZT_AdData>& shown) const;
     void trackClick();
     std::shared_ptr<ZT_ClkRequestData> getClickRequestData() const;
-    void adTrackRequestSucceded() {}
-    void adTrackRequestFailed() {}
-    void clickTrackSucceded(const std::shared_ptr<ZT_ClkResponseData>&) {}
-    void clickTrackFailed() {}
 
     // --- The mediation's reports --------------------------------------------------
     void customAdClicked();

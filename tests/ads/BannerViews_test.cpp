@@ -10,6 +10,8 @@
 #include "ads/serving/ZT_DestinationTypeView.h"
 #include "ads/serving/ZT_Label.h"
 #include "ads/serving/ZT_ResourcesManager.h"
+#include "ads/serving/ZT_TransitionDescriptor.h"
+#include "ads/serving/ZT_ZentrelViewController.h"
 #include "ads/serving/ZT_ZentrelDelegateWrapper.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -194,4 +196,40 @@ TEST_F(BannerViewsTest, AnIconThatFailsIsNotFetchedAgainWhenTheBannerIsDrawn) {
     for (int i = 0; i < 5; ++i) platform::ui::Renderer::renderView(*text);
     wait(1);
     EXPECT_EQ(server.fetches("/icons/dest_rss.png"), 1u);
+}
+
+TEST_F(BannerViewsTest, TransitionsAreReadFromTypeFlagsAndSubtypeMasks) {
+    auto banner = ZentrelView::init();
+    auto controller = banner->zentrelViewController();
+    const std::vector<std::pair<std::optional<std::string>, std::vector<std::string>>> rows = {
+        {std::nullopt, {}},
+        {std::string("1.3"), {"moveIn fromLeft", "moveIn fromRight"}},
+        {std::string("2.12,4.1"), {"push fromBottom", "push fromTop", "reveal fromLeft"}},
+        {std::string("8.0"), {"fade fromLeft", "fade fromRight", "fade fromBottom", "fade fromTop"}},
+        {std::string("1.2.3,x,5,.1"), {}},
+    };
+    for (const auto& [text, want] : rows) {
+        SCOPED_TRACE(text.value_or("(nil)"));
+        controller->handleTransitions(text);
+        std::vector<std::string> got;
+        for (const auto& t : controller->transitions()) got.push_back(t->type() + " " + t->subtype());
+        EXPECT_EQ(got, want);
+    }
+
+    // The banner fades unless the list names others.
+    auto view = std::make_shared<platform::ui::View>();
+    banner->addSubview(view);
+    controller->handleTransitions(std::nullopt);
+    banner->performTransition(view);
+    auto fade = banner->layer().addedAnimations().back().transition;
+    EXPECT_EQ(fade.type, platform::ui::kTransitionFade);
+    EXPECT_EQ(fade.duration, 0.75);
+    EXPECT_EQ(fade.timingFunction, platform::ui::kTimingEaseInEaseOut);
+    controller->handleTransitions(std::string("2.2"));
+    banner->performTransition(view);
+    auto push = banner->layer().addedAnimations().back().transition;
+    EXPECT_EQ(push.type + " " + push.subtype, "push fromRight");
+    EXPECT_EQ(banner->currentView(), view);
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_THROW(banner->performTransition(nullptr), platform::base::Exception);
 }
