@@ -12,7 +12,7 @@
 #include "ads/serving/ZT_TrkRequestData.h"
 #include "ads/serving/ZT_VoidResult.h"
 
-void ZT_AdRequestManager::send(const std::shared_ptr<ZT_NSObjectJSONSerializable>& data, const char* relativeURL,
+bool ZT_AdRequestManager::send(const std::shared_ptr<ZT_NSObjectJSONSerializable>& data, const char* relativeURL,
                                std::shared_ptr<const ZT_JSONMapperBase> mapper, std::type_index resultClass,
                                std::shared_ptr<void> delegate, ZT_CallerDescriptor::FinishedSelector finished,
                                ZT_CallerDescriptor::FailedSelector failed, End end) {
@@ -22,30 +22,30 @@ void ZT_AdRequestManager::send(const std::shared_ptr<ZT_NSObjectJSONSerializable
                                                         resultClass);
     auto descriptor = std::make_shared<ZT_RequestDescriptor>(relativeURL, mapping, caller);
     std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
-    postRequestWithAndEndSelector(descriptor, [weak, end](const std::shared_ptr<ZT_RequestResult>& r) {
+    return postRequestWithAndEndSelector(descriptor, [weak, end](const std::shared_ptr<ZT_RequestResult>& r) {
         if (auto self = std::static_pointer_cast<ZT_AdRequestManager>(weak.lock())) (self.get()->*end)(r);
     });
 }
 
-void ZT_AdRequestManager::beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
+bool ZT_AdRequestManager::beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
     const std::shared_ptr<ZT_TrkRequestData>& data, std::shared_ptr<void> delegate,
     ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector) {
-    send(data, "Services/PubAd.svc/Track", nullptr, std::type_index(typeid(ZT_VoidResult)), std::move(delegate),
+    return send(data, "Services/PubAd.svc/Track", nullptr, std::type_index(typeid(ZT_VoidResult)), std::move(delegate),
          std::move(finishedSelector), std::move(failedSelector), &ZT_AdRequestManager::endAdTrack);
 }
 
-void ZT_AdRequestManager::beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
+bool ZT_AdRequestManager::beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
     const std::shared_ptr<ZT_ClkRequestData>& data, std::shared_ptr<void> delegate,
     ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector) {
-    send(data, "Services/PubAd.svc/Click", std::make_shared<ZT_ClkResponseDataMapper>(), std::type_index(typeid(ZT_ClkResponseData)),
+    return send(data, "Services/PubAd.svc/Click", std::make_shared<ZT_ClkResponseDataMapper>(), std::type_index(typeid(ZT_ClkResponseData)),
          std::move(delegate), std::move(finishedSelector), std::move(failedSelector),
          &ZT_AdRequestManager::endClickTrack);
 }
 
-void ZT_AdRequestManager::beginRequestAdWithDelegateFinishedSelectorFailedSelector(
+bool ZT_AdRequestManager::beginRequestAdWithDelegateFinishedSelectorFailedSelector(
     const std::shared_ptr<ZT_RequestData>& data, std::shared_ptr<void> delegate,
     ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector) {
-    send(data, "Services/PubAd.svc/GetSingleAdPlacement", std::make_shared<ZT_ResponseDataMapper>(),
+    return send(data, "Services/PubAd.svc/GetSingleAdPlacement", std::make_shared<ZT_ResponseDataMapper>(),
          std::type_index(typeid(ZT_ResponseData)), std::move(delegate), std::move(finishedSelector), std::move(failedSelector),
          &ZT_AdRequestManager::endRequestAd);
 }

@@ -15,42 +15,43 @@ class ZT_JSONMapperBase;
 // Sends the ad server's three requests: ad request, click report and show
 // report. The finished selector runs on the operation queue; the failed one
 // on the main thread. Both are member functions of the delegate, which is
-// kept alive until the request has ended.
+// kept alive until the request has ended. Each begin answers whether the
+// request went out (a contract that cannot be written does not).
 class ZT_AdRequestManager : public ZT_RequestManager {
 public:
-    void beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
+    bool beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
         const std::shared_ptr<ZT_TrkRequestData>& data, std::shared_ptr<void> delegate,
         ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector);
-    void beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
+    bool beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
         const std::shared_ptr<ZT_ClkRequestData>& data, std::shared_ptr<void> delegate,
         ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector);
-    void beginRequestAdWithDelegateFinishedSelectorFailedSelector(
+    bool beginRequestAdWithDelegateFinishedSelectorFailedSelector(
         const std::shared_ptr<ZT_RequestData>& data, std::shared_ptr<void> delegate,
         ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector);
 
     // The same with member functions of the delegate's class.
     template <typename D>
-    void beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(const std::shared_ptr<ZT_TrkRequestData>& data,
+    bool beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(const std::shared_ptr<ZT_TrkRequestData>& data,
                                                                        const std::shared_ptr<D>& delegate,
                                                                        void (D::*finished)(), void (D::*failed)()) {
-        beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
+        return beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
             data, std::shared_ptr<void>(delegate), ZT_CallerDescriptor::selector(finished),
             ZT_CallerDescriptor::failedSelector(failed));
     }
     template <typename D>
-    void beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
+    bool beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
         const std::shared_ptr<ZT_ClkRequestData>& data, const std::shared_ptr<D>& delegate,
         void (D::*finished)(std::shared_ptr<ZT_ClkResponseData>), void (D::*failed)()) {
-        beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
+        return beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
             data, std::shared_ptr<void>(delegate), ZT_CallerDescriptor::selector(finished),
             ZT_CallerDescriptor::failedSelector(failed));
     }
     template <typename D>
-    void beginRequestAdWithDelegateFinishedSelectorFailedSelector(const std::shared_ptr<ZT_RequestData>& data,
+    bool beginRequestAdWithDelegateFinishedSelectorFailedSelector(const std::shared_ptr<ZT_RequestData>& data,
                                                                   const std::shared_ptr<D>& delegate,
                                                                   void (D::*finished)(std::shared_ptr<ZT_ResponseData>),
                                                                   void (D::*failed)()) {
-        beginRequestAdWithDelegateFinishedSelectorFailedSelector(data, std::shared_ptr<void>(delegate),
+        return beginRequestAdWithDelegateFinishedSelectorFailedSelector(data, std::shared_ptr<void>(delegate),
                                                                  ZT_CallerDescriptor::selector(finished),
                                                                  ZT_CallerDescriptor::failedSelector(failed));
     }
@@ -63,7 +64,7 @@ public:
 
 private:
     using End = void (ZT_AdRequestManager::*)(const std::shared_ptr<ZT_RequestResult>&);
-    void send(const std::shared_ptr<ZT_NSObjectJSONSerializable>& data, const char* relativeURL,
+    bool send(const std::shared_ptr<ZT_NSObjectJSONSerializable>& data, const char* relativeURL,
               std::shared_ptr<const ZT_JSONMapperBase> mapper, std::type_index resultClass, std::shared_ptr<void> delegate,
               ZT_CallerDescriptor::FinishedSelector finished, ZT_CallerDescriptor::FailedSelector failed, End end);
     static void callFinished(const std::shared_ptr<ZT_RequestResult>& requestResult, bool withAnswer);

@@ -22,23 +22,23 @@ using platform::base::Exception;
 using platform::base::format;
 using platform::net::HttpFetcher;
 
-void ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_RequestDescriptor>& requestDescriptor,
+bool ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_RequestDescriptor>& requestDescriptor,
                                                       ZT_RequestResult::EndSelector endSelector) {
     std::string filedId;
     try {
         ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
         const auto& mapping = requestDescriptor->mappingDescriptor();
         // The descriptors' setters can empty what their constructors checked.
-        if (!mapping || !mapping->requestData() || !requestDescriptor->callerDescriptor()) return;
+        if (!mapping || !mapping->requestData() || !requestDescriptor->callerDescriptor()) return false;
         auto body = mapping->requestData()->toJSONAs(mapping->requestDataName());
-        if (!body) return;
+        if (!body) return false;
         if (std::dynamic_pointer_cast<ZT_DataContractBase>(mapping->requestData())) {
             ZT_ZentrelManager::current()->logManager()->addLogRecord(format("Sending request with data=%@", *body));
         }
         auto base = ZT_Settings::current()->serverDomainBase();
-        if (!base) return;
+        if (!base) return false;
         auto url = platform::net::Url::parse(base->absoluteString() + requestDescriptor->relativeURL());
-        if (!url) return;
+        if (!url) return false;
         platform::net::Request request(*url);
         request.setHeader("Content-Type", "text/json");
         request.setMethod("POST");
@@ -59,9 +59,11 @@ void ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_R
                 if (auto self = weak.lock()) self->request(fetcher);
             },
             false);
+        return true;
     } catch (...) {
-        // The caller hears nothing of a request that could not be posted.
+        // The caller's selectors hear nothing of a request that could not be posted.
         if (!filedId.empty()) removeResult(filedId);
+        return false;
     }
 }
 

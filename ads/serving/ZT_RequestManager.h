@@ -16,8 +16,9 @@ class ZT_RequestDescriptor;
 class ZT_RequestManager : public platform::net::HttpFetcherDelegate,
                           public std::enable_shared_from_this<ZT_RequestManager> {
 public:
-    // Any thread. Problems while posting are dropped without a word.
-    void postRequestWithAndEndSelector(const std::shared_ptr<ZT_RequestDescriptor>& requestDescriptor,
+    // Any thread. Problems while posting are dropped without a word to the
+    // caller's selectors; the answer says whether the request went out.
+    bool postRequestWithAndEndSelector(const std::shared_ptr<ZT_RequestDescriptor>& requestDescriptor,
                                        ZT_RequestResult::EndSelector endSelector);
 
     // The fetcher's callbacks, on the main thread.

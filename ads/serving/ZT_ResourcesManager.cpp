@@ -2,9 +2,12 @@
 
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_Settings.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/HttpFetcher.h"
 #include "platform/net/UrlLoader.h"
 
 using platform::graphics::Image;
+using platform::net::HttpFetcher;
 
 std::shared_ptr<ZT_ResourcesManager> ZT_ResourcesManager::current() {
     static auto* instance = new std::shared_ptr<ZT_ResourcesManager>(new ZT_ResourcesManager());
@@ -44,6 +47,102 @@ ZT_IMAGE(destinationInAppPurchaseIcon, "dest_inapp.png")
 ZT_IMAGE(downloadsImage, "downloads.png")
 
 #undef ZT_IMAGE
+
+const std::vector<ZT_ResourcesManager::Named>& ZT_ResourcesManager::named() {
+#define ZT_NAMED(getter, file) {&ZT_ResourcesManager::getter, &ZT_ResourcesManager::_##getter, file}
+    static const std::vector<Named> table = {
+        ZT_NAMED(forwardButtonImage, "forward.png"),
+        ZT_NAMED(forwardDisabledButtonImage, "forward_disabled.png"),
+        ZT_NAMED(backwardButtonImage, "backward.png"),
+        ZT_NAMED(backwardDisabledButtonImage, "backward_disabled.png"),
+        ZT_NAMED(destinationUnknownIcon, "dest_unknown.gif"),
+        ZT_NAMED(destinationWebSiteIcon, "dest_website.png"),
+        ZT_NAMED(destinationAppStoreIcon, "dest_appstore.png"),
+        ZT_NAMED(destinationVideoIcon, "dest_video.png"),
+        ZT_NAMED(destinationAudioIcon, "dest_audio.png"),
+        ZT_NAMED(destinationCallIcon, "dest_call.png"),
+        ZT_NAMED(destinationITunesIcon, "dest_itunes.png"),
+        ZT_NAMED(destinationTwitterIcon, "dest_twitter.png"),
+        ZT_NAMED(destinationRSSIcon, "dest_rss.png"),
+        ZT_NAMED(destinationInAppPurchaseIcon, "dest_inapp.png"),
+        ZT_NAMED(downloadsImage, "downloads.png"),
+    };
+#undef ZT_NAMED
+    return table;
+}
+
+void ZT_ResourcesManager::imageInBackground(ImageGetter getter, Completion completion) {
+    const Named* entry = nullptr;
+    for (const auto& n : named())
+        if (n.getter == getter) entry = &n;
+    if (!entry) {
+        if (completion) completion(nullptr);
+        return;
+    }
+    std::string name = entry->fileName;
+    std::uint64_t generation = 0;
+    ImagePtr held;
+    {
+        std::lock_guard lock(_mutex);
+        held = this->*(entry->field);
+        if (!held) {
+            auto& waiting = _waiting[name];
+            waiting.push_back(std::move(completion));
+            if (waiting.size() > 1) return;  // one fetch serves everyone waiting
+            generation = _generation;
+        }
+    }
+    if (held) {
+        if (completion) completion(held);
+        return;
+    }
+    auto url = platform::net::Url::parse(ZT_Settings::current()->imagesUrlBase() + name);
+    auto deliver = [this, name, field = entry->field, generation](ImagePtr image) {
+        std::vector<Completion> waiting;
+        {
+            std::lock_guard lock(_mutex);
+            if (generation != _generation) return;
+            if (image && !(this->*field)) this->*field = image;
+            if (image) image = this->*field;
+            auto it = _waiting.find(name);
+            if (it == _waiting.end()) return;
+            waiting = std::move(it->second);
+            _waiting.erase(it);
+        }
+        for (auto& c : waiting)
+            if (c) c(image);
+    };
+    // The manager is never destroyed, so the fetch may refer to it plainly.
+    if (!url) {
+        platform::base::RunLoop::main().post([deliver] { deliver(nullptr); });
+        return;
+    }
+    loadImageByUrlInBackground(*url, deliver);
+}
+
+void ZT_ResourcesManager::loadImageByUrlInBackground(const platform::net::Url& imageUrl, Completion completion) {
+    auto fetcher = HttpFetcher::fetcherWithRequest(platform::net::Request(imageUrl));
+    auto shared = std::make_shared<Completion>(std::move(completion));
+    auto fail = [shared] {
+        if (*shared) (*shared)(nullptr);
+    };
+    HttpFetcher::Callbacks callbacks;
+    callbacks.finished = [shared](HttpFetcher& f, const std::string& data) {
+        int status = f.statusCode();
+        ImagePtr image = status >= 200 && status < 300 ? Image::decode(data) : nullptr;
+        if (*shared) (*shared)(image);
+    };
+    callbacks.failedWithStatus = [fail](HttpFetcher&, int, const std::string&) { fail(); };
+    callbacks.failedWithNetworkError = [fail](HttpFetcher&, const platform::net::NetError&) { fail(); };
+    fetcher->beginFetch(std::move(callbacks));
+}
+
+void ZT_ResourcesManager::resetForTests() {
+    std::lock_guard lock(_mutex);
+    for (const auto& n : named()) this->*(n.field) = nullptr;
+    _waiting.clear();
+    ++_generation;
+}
 
 ZT_ResourcesManager::ImagePtr ZT_ResourcesManager::loadImageFromServer(const std::optional<std::string>& relativeUrl) {
     ZT_AssertUtils::notNilArgumentWithValueAndName(relativeUrl, "relativeUrl");

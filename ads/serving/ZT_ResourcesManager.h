@@ -1,18 +1,25 @@
 #pragma once
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Image.h"
 #include "platform/net/Url.h"
 
 // Loads the images the client does not ship from the icon server, each once:
 // a failed load is tried again at the next use, a successful one is kept.
-// Loading blocks the calling thread.
+// The getters and loads block the calling thread; the background forms do
+// not, and views on the main thread use those.
 class ZT_ResourcesManager {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
+    using ImageGetter = ImagePtr (ZT_ResourcesManager::*)();
+    // Called on the main thread with the image, or none on any failure.
+    using Completion = std::function<void(ImagePtr)>;
 
     static std::shared_ptr<ZT_ResourcesManager> current();
 
@@ -37,11 +44,30 @@ public:
     // Any image by its address; none on any failure.
     ImagePtr loadImageByUrl(const std::optional<platform::net::Url>& imageUrl);
 
+    // The getter's image without waiting for the icon server: at once when it
+    // is held already, else after one fetch shared by everyone who asks
+    // meanwhile. A failed fetch is tried again at the next call. Main thread.
+    void imageInBackground(ImageGetter getter, Completion completion);
+    // Any image by its address, fetched without blocking; main thread.
+    void loadImageByUrlInBackground(const platform::net::Url& imageUrl, Completion completion);
+
+    // Forgets every image held and every fetch waited for (tests).
+    void resetForTests();
+
 private:
     ZT_ResourcesManager() = default;
     ImagePtr cached(ImagePtr ZT_ResourcesManager::*field, const char* fileName);
+    struct Named {
+        ImageGetter getter;
+        ImagePtr ZT_ResourcesManager::*field;
+        const char* fileName;
+    };
+    static const std::vector<Named>& named();
 
     std::mutex _mutex;
+    // Completions waiting for a fetch in flight, by file name.
+    std::map<std::string, std::vector<Completion>> _waiting;
+    std::uint64_t _generation = 0;
     ImagePtr _forwardButtonImage;
     ImagePtr _forwardDisabledButtonImage;
     ImagePtr _backwardButtonImage;

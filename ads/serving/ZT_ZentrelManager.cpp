@@ -7,6 +7,7 @@
 #include "ads/serving/ZT_LogRequestManager.h"
 #include "ads/serving/ZT_ResourcesManager.h"
 #include "ads/serving/ZT_Settings.h"
+#include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 #include "platform/base/Format.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/OperationQueue.h"
@@ -52,6 +53,9 @@ std::shared_ptr<ZT_ResourcesManager> ZT_ZentrelManager::resourcesManager() const
 std::shared_ptr<ZT_ColorManager> ZT_ZentrelManager::colorManager() const { return ZT_ColorManager::current(); }
 std::shared_ptr<ZT_CookiesManager> ZT_ZentrelManager::cookiesManager() const { return ZT_CookiesManager::current(); }
 std::shared_ptr<ZT_Settings> ZT_ZentrelManager::settings() const { return ZT_Settings::current(); }
+std::shared_ptr<ZT_ZentrelViewPropertiesHolder> ZT_ZentrelManager::zentrelViewPropertiesHolder() const {
+    return ZT_ZentrelViewPropertiesHolder::current();
+}
 
 void ZT_ZentrelManager::reportAppDownload() {
     try {

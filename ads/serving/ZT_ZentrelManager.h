@@ -16,6 +16,7 @@ class ZT_ResourcesManager;
 class ZT_ColorManager;
 class ZT_CookiesManager;
 class ZT_Settings;
+class ZT_ZentrelViewPropertiesHolder;
 
 // The ad-serving client's process-wide service object. Its creation starts
 // the service: members, the application-state observers and, on a
@@ -35,6 +36,7 @@ public:
     std::shared_ptr<ZT_ResourcesManager> resourcesManager() const;
     std::shared_ptr<ZT_ColorManager> colorManager() const;
     bool isServerReachable() const { return true; }
+    std::shared_ptr<ZT_ZentrelViewPropertiesHolder> zentrelViewPropertiesHolder() const;
     std::shared_ptr<ZT_CookiesManager> cookiesManager() const;
     std::shared_ptr<ZT_Settings> settings() const;
 

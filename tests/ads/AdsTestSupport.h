@@ -13,6 +13,7 @@
 #include "ads/serving/ZT_Settings.h"
 #include "ads/serving/ZT_ZentrelDelegateWrapper.h"
 #include "ads/serving/ZT_ZentrelManager.h"
+#include "ads/serving/ZT_ZentrelViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -77,35 +78,17 @@ inline std::shared_ptr<ZentrelView> someView() {
     return std::shared_ptr<ZentrelView>(anchor, reinterpret_cast<ZentrelView*>(anchor.get()));
 }
 
-// An ad request filled from a delegate the way the banner controller fills it.
+// An ad request filled from a delegate by the banner controller, with the
+// failed candidates "17,42" as the list {"17", "42"}.
 inline std::shared_ptr<ZT_RequestData> requestDataFrom(const ZT_ZentrelDelegateWrapper& w, const std::string& rvCR = "") {
-    auto d = std::make_shared<ZT_RequestData>();
-    d->publisher = w.getPublisherId();
-    d->zone = w.getZone();
-    d->placement = w.getPlacement();
-    d->bundleId = platform::system::Bundle::main()->bundleIdentifier();
-    d->adSizes = w.getAdSizes();
-    d->category = w.getCategory();
-    d->clientDateTime = ZT_DateParser::getClientDateTime();
-    d->dateOfBirth = w.getDateOfBirth();
-    d->adPool = "0";
-    d->debugFlags = w.getDebugFlags();
-    d->gender = w.getGender();
-    d->ipAddress = w.getIpAddress();
-    d->keywords = w.getKeywords();
-    d->pubTargeting = w.getPubTargeting();
-    d->crParms = w.getCrParms();
-    d->locationCoordinates = w.getLocationInfo();
-    d->noTrack = w.getNoTrack();
-    d->postalCode = w.getPostalCode();
-    d->areaCode = w.getAreaCode();
-    d->searchString = w.getSearchString();
-    d->userAgent = platform::system::Device::model() + ";" + platform::system::Device::systemVersion();
-    d->acceptLanguage = "";
-    d->deviceId = platform::system::Device::uniqueIdentifier();
-    d->cookie = ZT_CookiesManager::current()->getRequestCookies();
-    d->rvCR = rvCR;
-    return d;
+    std::vector<std::string> failed;
+    for (std::size_t start = 0; !rvCR.empty() && start <= rvCR.size();) {
+        std::size_t comma = rvCR.find(',', start);
+        failed.push_back(rvCR.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return ZT_ZentrelViewController::getRequestData(w, failed);
 }
 
 // A caller of the request layer that records what it hears and where.

@@ -1,0 +1,106 @@
+#include "ads/serving/ZT_Window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ads/serving/ZT_Settings.h"
+#include "platform/base/RunLoop.h"
+#include "platform/ui/Application.h"
+
+using platform::base::RunLoop;
+using platform::ui::Application;
+
+namespace {
+// The windows that hold themselves until their closing ends.
+std::vector<std::shared_ptr<ZT_Window>>& selfHeld() {
+    static auto* windows = new std::vector<std::shared_ptr<ZT_Window>>();
+    return *windows;
+}
+
+platform::graphics::Rect movedDown(platform::graphics::Rect r, float by) {
+    r.origin.y += by;
+    return r;
+}
+}  // namespace
+
+ZT_Window::ZT_Window(const Rect& frame) : Window(frame) {
+    setBackgroundColor(platform::graphics::Color::fromRGBA(0.5f, 0.5f, 0.5f, 0.5f));
+}
+
+std::shared_ptr<ZT_Window> ZT_Window::initWithFrame(const Rect& frame) {
+    auto window = std::make_shared<ZT_Window>(frame);
+    selfHeld().push_back(window);
+    return window;
+}
+
+std::vector<std::shared_ptr<ZT_Window>> ZT_Window::openWindows() { return selfHeld(); }
+
+void ZT_Window::resetForTests() {
+    auto windows = std::move(selfHeld());
+    selfHeld().clear();
+    for (auto& w : windows) {
+        RunLoop::main().cancelPerforms(w.get());
+        w->setHidden(true);
+    }
+}
+
+void ZT_Window::openHideStatusBar(const std::shared_ptr<platform::ui::View>& view, bool hideStatusBar) {
+    _hideStatusBar = hideStatusBar;
+    _appWindow = Application::shared().keyWindow();
+    makeKeyAndVisible();
+    double duration = ZT_Settings::current()->webBrowserAnimationDuration();
+    if (hideStatusBar) {
+        _isStatusBarVisible = !Application::shared().isStatusBarHidden();
+        std::weak_ptr<ZT_Window> weak = std::static_pointer_cast<ZT_Window>(shared_from_this());
+        _hideStatusBarCall = RunLoop::main().performAfter(
+            duration,
+            [weak] {
+                if (auto self = weak.lock()) self->hideStatusBar();
+            },
+            this, "hideStatusBar");
+    }
+    if (!view) return;
+    Rect target = view->frame();
+    view->setFrame(movedDown(target, kSlideDistance));
+    addSubview(view);
+    View::animateWithDuration(duration, [&] { view->setFrame(target); });
+}
+
+void ZT_Window::hideStatusBar() {
+    _hideStatusBarCall = 0;
+    Application::shared().setStatusBarHidden(true, false);
+}
+
+void ZT_Window::close() {
+    if (_closing) return;
+    _closing = true;
+    if (_hideStatusBar) {
+        // A closing before the status bar went leaves it as it was at opening.
+        if (_hideStatusBarCall) RunLoop::main().cancelPerform(_hideStatusBarCall);
+        _hideStatusBarCall = 0;
+        Application::shared().setStatusBarHidden(!_isStatusBarVisible, false);
+    }
+    double duration = ZT_Settings::current()->webBrowserAnimationDuration();
+    if (!subviews().empty()) {
+        auto content = subviews().front();
+        View::animateWithDuration(duration, [&] { content->setFrame(movedDown(content->frame(), kSlideDistance)); });
+    }
+    std::weak_ptr<ZT_Window> weak = std::static_pointer_cast<ZT_Window>(shared_from_this());
+    RunLoop::main().performAfter(
+        duration,
+        [weak] {
+            if (auto self = weak.lock()) self->showPrevWindow();
+        },
+        this, "showPrevWindow");
+}
+
+void ZT_Window::showPrevWindow() {
+    auto keep = std::static_pointer_cast<ZT_Window>(shared_from_this());
+    if (auto previous = std::move(_appWindow)) previous->makeKeyAndVisible();
+    auto subs = subviews();
+    for (auto& s : subs) s->removeFromSuperview();
+    // Gone from the screen even while someone still holds a reference to it.
+    setHidden(true);
+    auto& held = selfHeld();
+    held.erase(std::remove(held.begin(), held.end(), keep), held.end());
+}
