@@ -5,6 +5,7 @@
 #include "app/GalleryServer.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/BarButtonItem.h"
 
@@ -12,6 +13,15 @@ using platform::base::format;
 using platform::toolkit::LauncherItem;
 
 std::int32_t selectedVolume = 0;
+double QMStore::lastTime = 0.0;
+
+namespace {
+// Beside the variables, so that whatever uses them links the reset too.
+[[maybe_unused]] const bool kStoreReset = platform::base::ResetRegistry::add(platform::base::ResetLayer::Subsystem, "volume store", [] {
+    selectedVolume = 0;
+    QMStore::lastTime = 0.0;
+});
+}  // namespace
 
 QMStore::QMStore() { setTitle(kTitle); }
 

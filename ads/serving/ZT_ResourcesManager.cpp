@@ -2,13 +2,16 @@
 
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_Settings.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/UrlLoader.h"
 
 using platform::graphics::Image;
 
 std::shared_ptr<ZT_ResourcesManager> ZT_ResourcesManager::current() {
-    static auto* instance = new std::shared_ptr<ZT_ResourcesManager>(new ZT_ResourcesManager());
-    return *instance;
+    static auto* instance = new platform::base::ResettableInstance<ZT_ResourcesManager>(
+        platform::base::ResetLayer::Subsystem, "ad images",
+        [] { return std::shared_ptr<ZT_ResourcesManager>(new ZT_ResourcesManager()); });
+    return instance->get();
 }
 
 ZT_ResourcesManager::ImagePtr ZT_ResourcesManager::cached(ImagePtr ZT_ResourcesManager::*field, const char* fileName) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace platform::base {
 
@@ -245,7 +246,11 @@ struct RunLoop::Impl {
 RunLoop::RunLoop() : _impl(new Impl()) { tThreadName = "main"; }
 
 RunLoop& RunLoop::main() {
-    static auto* loop = new RunLoop();
+    // A fresh loop has no hook either: whoever turns it next installs its own.
+    static auto* loop = withReset(new RunLoop(), ResetLayer::Base, "run loop", [](RunLoop& l) {
+        l.reset();
+        l.setTurnHook(nullptr);
+    });
     return *loop;
 }
 

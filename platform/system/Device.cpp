@@ -4,6 +4,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Random.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -18,7 +19,7 @@ struct State {
     int generating = 0;
 };
 State& state() {
-    static auto* s = new State();
+    static auto* s = base::withReset(new State(), base::ResetLayer::System, "device", [](State&) { Device::reset(); });
     return *s;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/ResetRegistry.h"
+
 namespace platform::system {
 
 namespace {
@@ -31,7 +33,8 @@ struct State {
     std::map<std::string, std::string> overrides;
 };
 State& state() {
-    static auto* s = new State();
+    static auto* s =
+        base::withReset(new State(), base::ResetLayer::System, "settings", [](State&) { Settings::resetToDefaults(); });
     return *s;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -15,7 +16,8 @@ namespace platform::toolkit {
 namespace {
 std::mutex gMutex;
 std::vector<std::string>& played() {
-    static auto* list = new std::vector<std::string>();
+    static auto* list = base::withReset(new std::vector<std::string>(), base::ResetLayer::Toolkit, "played videos",
+                                        [](std::vector<std::string>&) { EmbeddedVideoView::clearPlayedURLs(); });
     return *list;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/Format.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/ToolkitPaths.h"
 
 namespace platform::toolkit {
@@ -17,9 +18,20 @@ constexpr const char* kBundleScheme = "bundle://";
 constexpr const char* kDocumentsScheme = "documents://";
 constexpr std::size_t kDefaultMaxBytes = 24u * 1024u * 1024u;
 
-std::mutex gFoldersMutex;
-std::optional<std::vector<fs::path>> gBundleFolders;
-std::optional<fs::path> gDocumentsFolder;
+// Where "bundle://" and "documents://" resolve, when a test or the host says.
+struct Folders {
+    std::mutex mutex;
+    std::optional<std::vector<fs::path>> bundle;
+    std::optional<fs::path> documents;
+};
+Folders& folders() {
+    static auto* f = base::withReset(new Folders(), base::ResetLayer::Toolkit, "image folders", [](Folders& f) {
+        std::lock_guard lock(f.mutex);
+        f.bundle.reset();
+        f.documents.reset();
+    });
+    return *f;
+}
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -66,7 +78,13 @@ std::uint64_t fnv1a(const std::string& s) {
 }  // namespace
 
 ImageCache& ImageCache::shared() {
-    static auto* cache = new ImageCache();
+    static auto* cache = base::withReset(new ImageCache(), base::ResetLayer::Toolkit, "image cache", [](ImageCache& c) {
+        c.removeAll(false);
+        std::lock_guard lock(c._mutex);
+        c._max = kDefaultMaxBytes;
+        c._diskPath.clear();
+        c._diskPathSet = false;
+    });
     return *cache;
 }
 
@@ -80,34 +98,37 @@ bool ImageCache::isBundleURL(const std::string& url) { return startsWith(url, kB
 bool ImageCache::isDocumentsURL(const std::string& url) { return startsWith(url, kDocumentsScheme); }
 bool ImageCache::isHTTPURL(const std::string& url) { return startsWith(url, "http://") || startsWith(url, "https://"); }
 
-void ImageCache::setBundleFolders(std::vector<fs::path> folders) {
-    std::lock_guard lock(gFoldersMutex);
-    gBundleFolders = std::move(folders);
+void ImageCache::setBundleFolders(std::vector<fs::path> bundleFolders) {
+    auto& f = folders();
+    std::lock_guard lock(f.mutex);
+    f.bundle = std::move(bundleFolders);
 }
 
 void ImageCache::setDocumentsFolder(fs::path folder) {
-    std::lock_guard lock(gFoldersMutex);
-    gDocumentsFolder = std::move(folder);
+    auto& f = folders();
+    std::lock_guard lock(f.mutex);
+    f.documents = std::move(folder);
 }
 
 std::optional<fs::path> ImageCache::filePathForURL(const std::string& url) {
-    std::vector<fs::path> folders;
+    std::vector<fs::path> searched;
     std::string name;
     {
-        std::lock_guard lock(gFoldersMutex);
+        auto& f = folders();
+        std::lock_guard lock(f.mutex);
         if (isBundleURL(url)) {
             name = url.substr(std::char_traits<char>::length(kBundleScheme));
-            folders = gBundleFolders ? *gBundleFolders : defaultBundleImageFolders();
+            searched = f.bundle ? *f.bundle : defaultBundleImageFolders();
         } else if (isDocumentsURL(url)) {
             name = url.substr(std::char_traits<char>::length(kDocumentsScheme));
-            folders = {gDocumentsFolder ? *gDocumentsFolder : defaultDocumentsFolder()};
+            searched = {f.documents ? *f.documents : defaultDocumentsFolder()};
         } else {
             return std::nullopt;
         }
     }
     auto rel = safeRelative(percentDecoded(URLWithoutQuery(name)));
     if (!rel) return std::nullopt;
-    for (auto& folder : folders) {
+    for (auto& folder : searched) {
         if (folder.empty()) continue;
         fs::path candidate = folder / *rel;
         std::error_code ec;

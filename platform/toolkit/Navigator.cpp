@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/toolkit/ModelViewController.h"
@@ -28,7 +29,9 @@ public:
 }  // namespace
 
 std::shared_ptr<Navigator> Navigator::shared() {
-    static auto* navigator = new std::shared_ptr<Navigator>(std::make_shared<Navigator>());
+    static auto* navigator = base::withReset(new std::shared_ptr<Navigator>(std::make_shared<Navigator>()),
+                                             base::ResetLayer::Toolkit, "navigator",
+                                             [](std::shared_ptr<Navigator>& n) { n->reset(); });
     return *navigator;
 }
 

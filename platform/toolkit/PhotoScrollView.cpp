@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Device.h"
 
 namespace platform::toolkit {
@@ -15,7 +16,8 @@ constexpr double kSettleDuration = 0.3;  // seconds to come to rest
 constexpr float kMaxZoom = 4;
 
 std::function<bool(int)>& followsHook() {
-    static auto* hook = new std::function<bool(int)>();
+    static auto* hook = base::withReset(new std::function<bool(int)>(), base::ResetLayer::Toolkit,
+                                        "photo scroller rotation", [](std::function<bool(int)>& h) { h = nullptr; });
     return *hook;
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/OperationQueue.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/UrlLoader.h"
 
@@ -18,7 +19,8 @@ void fail(const std::function<void(const Error&)>& onFail, int code, const std::
 }  // namespace
 
 RequestQueue& RequestQueue::main() {
-    static auto* queue = new RequestQueue();
+    static auto* queue =
+        base::withReset(new RequestQueue(), base::ResetLayer::Toolkit, "request queue", [](RequestQueue& q) { q.reset(); });
     return *queue;
 }
 

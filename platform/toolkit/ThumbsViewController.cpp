@@ -1,5 +1,6 @@
 #include "platform/toolkit/ThumbsViewController.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/Localization.h"
 #include "platform/toolkit/Utilities.h"
 #include "platform/ui/Label.h"
@@ -8,11 +9,15 @@
 namespace platform::toolkit {
 
 namespace {
+bool gIgnoresRotationEnd = false;
 std::function<bool(ui::InterfaceOrientation)>& rotationHook() {
-    static auto* hook = new std::function<bool(ui::InterfaceOrientation)>();
+    static auto* hook = base::withReset(new std::function<bool(ui::InterfaceOrientation)>(), base::ResetLayer::Toolkit,
+                                        "thumbnail rotation", [](std::function<bool(ui::InterfaceOrientation)>& h) {
+                                            h = nullptr;
+                                            gIgnoresRotationEnd = false;
+                                        });
     return *hook;
 }
-bool gIgnoresRotationEnd = false;
 constexpr float kRowHeight = ThumbsViewController::kThumbSize + ThumbsViewController::kSpacing;
 }  // namespace
 
@@ -36,7 +41,10 @@ void ThumbsViewController::setRotationAnswer(std::function<bool(ui::InterfaceOri
     rotationHook() = std::move(answer);
 }
 
-void ThumbsViewController::setIgnoresRotationEnd(bool ignores) { gIgnoresRotationEnd = ignores; }
+void ThumbsViewController::setIgnoresRotationEnd(bool ignores) {
+    rotationHook();  // registers the reset of both
+    gIgnoresRotationEnd = ignores;
+}
 
 ThumbsViewController::ThumbsViewController(ui::WeakRef<ThumbsViewControllerDelegate> delegate)
     : _delegate(delegate) {

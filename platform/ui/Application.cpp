@@ -6,15 +6,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/system/Device.h"
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Internal.h"
-#include "platform/ui/MoviePlayerController.h"
-#include "platform/ui/PhotoAlbum.h"
-#include "platform/ui/SystemSound.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -52,7 +50,7 @@ void relayoutAll(View& v) {
 }  // namespace
 
 Application& Application::shared() {
-    static auto* app = new Application();
+    static auto* app = base::withReset(new Application(), base::ResetLayer::Ui, "application", [](Application& a) { a.reset(); });
     return *app;
 }
 
@@ -414,11 +412,6 @@ void Application::reset() {
     gLastTap = {};
     detail::forgetLayoutWakeup();
     detail::AnimationEngine::reset();
-    system::Device::reset();
-    system::SystemUrls::clear();
-    resetPhotoAlbum();
-    resetSystemSounds();
-    resetMoviePlayers();
     setScreenNeedsDisplay();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -17,7 +18,7 @@ struct MovieState {
     std::weak_ptr<MoviePlayerController> current;
 };
 MovieState& movies() {
-    static auto* s = new MovieState();
+    static auto* s = base::withReset(new MovieState(), base::ResetLayer::Ui, "movie players", [](MovieState&) { resetMoviePlayers(); });
     return *s;
 }
 }  // namespace

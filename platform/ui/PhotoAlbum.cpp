@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/base/Format.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/Home.h"
 
@@ -21,7 +22,7 @@ struct AlbumState {
     std::uint64_t counter = 0;
 };
 AlbumState& album() {
-    static auto* s = new AlbumState();
+    static auto* s = base::withReset(new AlbumState(), base::ResetLayer::Ui, "photo album", [](AlbumState&) { resetPhotoAlbum(); });
     return *s;
 }
 
