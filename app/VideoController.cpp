@@ -18,8 +18,8 @@ std::optional<std::string> VideoController::allList;
 
 namespace {
 
-[[maybe_unused]] const bool kVideoListReset = platform::base::ResetRegistry::add(platform::base::ResetLayer::Subsystem, "video list",
-                                                                [] { VideoController::allList.reset(); });
+[[maybe_unused]] const bool kVideoListReset = platform::base::ResetRegistry::add(
+    platform::base::ResetLayer::Subsystem, "video list", [] { VideoController::allList.reset(); });
 
 // Length as the platform's texts count it (UTF-16 units).
 std::size_t textLength(const std::string& s) {

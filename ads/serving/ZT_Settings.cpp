@@ -8,7 +8,8 @@ using platform::system::Settings;
 // Made again after a reset, so that it reads the settings of that time.
 std::shared_ptr<ZT_Settings> ZT_Settings::current() {
     static auto* instance = new platform::base::ResettableInstance<ZT_Settings>(
-        platform::base::ResetLayer::Subsystem, "ad settings", [] { return std::shared_ptr<ZT_Settings>(new ZT_Settings()); });
+        platform::base::ResetLayer::Subsystem, "ad settings",
+        [] { return std::shared_ptr<ZT_Settings>(new ZT_Settings()); });
     return instance->get();
 }
 

@@ -62,7 +62,8 @@ TEST(ResetRegistryTest, AnObjectMadeDuringTheResetsRegistersWithoutDeadlock) {
     static ResettableInstance<int>* late = nullptr;
     ResetRegistry::add(ResetLayer::Subsystem, "makes another", [] {
         if (!late)
-            late = new ResettableInstance<int>(ResetLayer::Base, "made during the resets", [] { return std::make_shared<int>(7); });
+            late = new ResettableInstance<int>(ResetLayer::Base, "made during the resets",
+                                               [] { return std::make_shared<int>(7); });
     });
     ResetRegistry::resetAll();
     ASSERT_TRUE(late);
@@ -78,7 +79,8 @@ TEST(ResetRegistryTest, ThreadsRegisteringAtOnceAreAllKept) {
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([&go, i] {
             while (!go) std::this_thread::yield();
-            static_cast<void>(withReset(new int(i), ResetLayer::Net, "thread " + std::to_string(i), [](int&) { ++resets; }));
+            static_cast<void>(
+                withReset(new int(i), ResetLayer::Net, "thread " + std::to_string(i), [](int&) { ++resets; }));
         });
     go = true;
     for (auto& t : threads) t.join();
@@ -92,7 +94,8 @@ TEST(ResetRegistryTest, ThreadsRegisteringAtOnceAreAllKept) {
 // the settings of that time); holders of the old one keep it.
 TEST(ResetRegistryTest, AResettableInstanceIsMadeAgainAtTheNextUse) {
     static std::atomic<int> made{0};
-    static ResettableInstance<int> instance(ResetLayer::Subsystem, "counted", [] { return std::make_shared<int>(++made); });
+    static ResettableInstance<int> instance(ResetLayer::Subsystem, "counted",
+                                            [] { return std::make_shared<int>(++made); });
     std::vector<std::shared_ptr<int>> seen(8);
     std::vector<std::thread> threads;
     for (auto& s : seen) threads.emplace_back([&s] { s = instance.get(); });

@@ -34,8 +34,8 @@ struct CookieStore::Impl {
 };
 
 CookieStore& CookieStore::fetcherStore() {
-    static auto* store =
-        base::withReset(new CookieStore(), base::ResetLayer::Net, "fetcher cookies", [](CookieStore& s) { s.clear(); });
+    static auto* store = base::withReset(new CookieStore(), base::ResetLayer::Net, "fetcher cookies",
+                                         [](CookieStore& s) { s.clear(); });
     return *store;
 }
 

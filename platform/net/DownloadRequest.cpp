@@ -16,8 +16,8 @@ namespace platform::net {
 namespace {
 
 CookieStore& sessionStore() {
-    static auto* store =
-        base::withReset(new CookieStore(), base::ResetLayer::Net, "download cookies", [](CookieStore& s) { s.clear(); });
+    static auto* store = base::withReset(new CookieStore(), base::ResetLayer::Net, "download cookies",
+                                         [](CookieStore& s) { s.clear(); });
     return *store;
 }
 

@@ -14,7 +14,8 @@ struct Main {
     std::shared_ptr<Bundle> bundle = std::make_shared<Bundle>("");
 };
 Main& mainState() {
-    static auto* m = base::withReset(new Main(), base::ResetLayer::System, "main bundle", [](Main&) { Bundle::setMainPath(""); });
+    static auto* m =
+        base::withReset(new Main(), base::ResetLayer::System, "main bundle", [](Main&) { Bundle::setMainPath(""); });
     return *m;
 }
 }  // namespace

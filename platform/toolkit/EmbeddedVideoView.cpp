@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
@@ -82,12 +83,8 @@ void EmbeddedVideoView::showPlaceholder() {
     label->setTextAlignment(graphics::TextAlignment::Center);
     label->setText("Playing " + _url + "\n(tap to close)");
     overlay->addSubview(label);
-    std::weak_ptr<ui::View> weak = overlay;
-    overlay->addTargetActionForControlEvents(
-        [weak] {
-            if (auto o = weak.lock()) o->removeFromSuperview();
-        },
-        ui::ControlEventTouchUpInside);
+    overlay->addTargetActionForControlEvents(base::bindWeak(overlay, &ui::View::removeFromSuperview),
+                                             ui::ControlEventTouchUpInside);
     window->addSubview(overlay);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/toolkit/ModelViewController.h"
 
+#include "platform/base/BindWeak.h"
+
 namespace platform::toolkit {
 
 ModelViewController::ModelViewController() = default;
@@ -8,18 +10,11 @@ ModelViewController::~ModelViewController() {
     if (_model) _model->removeDelegate(this);
 }
 
-std::shared_ptr<ModelDelegate> ModelViewController::selfAsDelegate() {
-    // Aliasing pointer: shares ownership with this screen, points at the observer part.
-    auto self = weak_from_this().lock();
-    if (!self) return nullptr;
-    return std::shared_ptr<ModelDelegate>(self, static_cast<ModelDelegate*>(this));
-}
-
 // A model set inside a constructor (no shared owner yet) is observed as soon
 // as the screen is owned.
 void ModelViewController::observeIfPending() {
     if (!_observePending || !_model) return;
-    if (auto d = selfAsDelegate()) {
+    if (auto d = base::asDelegate<ModelDelegate>(this)) {
         _model->addDelegate(d);
         _observePending = false;
     }

@@ -1,5 +1,6 @@
 #include "platform/toolkit/Navigator.h"
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
@@ -132,11 +133,9 @@ void Navigator::handleShake() {
 void Navigator::observeApplication() {
     if (_observing) return;
     _observing = true;
-    std::weak_ptr<Navigator> weak = weak_from_this();
     base::NotificationCenter::defaultCenter().addObserver(
-        this, system::kApplicationWillTerminateNotification, [weak](const base::Notification&) {
-            if (auto self = weak.lock()) self->persistViewControllers();
-        });
+        this, system::kApplicationWillTerminateNotification,
+        [persist = base::bindWeak(this, &Navigator::persistViewControllers)](const base::Notification&) { persist(); });
 }
 
 void Navigator::persistViewControllers() {

@@ -19,8 +19,8 @@ void fail(const std::function<void(const Error&)>& onFail, int code, const std::
 }  // namespace
 
 RequestQueue& RequestQueue::main() {
-    static auto* queue =
-        base::withReset(new RequestQueue(), base::ResetLayer::Toolkit, "request queue", [](RequestQueue& q) { q.reset(); });
+    static auto* queue = base::withReset(new RequestQueue(), base::ResetLayer::Toolkit, "request queue",
+                                         [](RequestQueue& q) { q.reset(); });
     return *queue;
 }
 

@@ -50,7 +50,8 @@ void relayoutAll(View& v) {
 }  // namespace
 
 Application& Application::shared() {
-    static auto* app = base::withReset(new Application(), base::ResetLayer::Ui, "application", [](Application& a) { a.reset(); });
+    static auto* app =
+        base::withReset(new Application(), base::ResetLayer::Ui, "application", [](Application& a) { a.reset(); });
     return *app;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/BindWeak.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Screen.h"
@@ -48,9 +49,7 @@ void NavigationController::adoptChildren() {
 
 void NavigationController::loadView() {
     adoptChildren();
-    auto v = std::make_shared<ContainerView>([weak = weak_from_this()] {
-        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->_layoutContent();
-    });
+    auto v = std::make_shared<ContainerView>(base::bindWeak(this, &NavigationController::_layoutContent));
     v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     _container = std::make_shared<View>(v->bounds());
     _container->setBackgroundColor(std::nullopt);
@@ -262,21 +261,19 @@ TabBarController::TabBarController() : _tabBar(std::make_shared<TabBar>()) {
 }
 
 void TabBarController::loadView() {
-    auto v = std::make_shared<ContainerView>([weak = weak_from_this()] {
-        auto self = std::static_pointer_cast<TabBarController>(weak.lock());
-        if (!self || !self->isViewLoaded()) return;
-        auto& _tabBar = self->_tabBar;
-        auto view = [&] { return self->view(); };
-        auto selectedViewController = [&] { return self->selectedViewController(); };
-        Rect b = view()->bounds();
-        _tabBar->setFrame({0, b.height() - kTabBarHeight, b.width(), kTabBarHeight});
-        if (auto sel = selectedViewController(); sel && sel->isViewLoaded())
-            sel->view()->setFrame({0, 0, b.width(), b.height() - kTabBarHeight});
-    });
+    auto v = std::make_shared<ContainerView>(base::bindWeak(this, &TabBarController::layoutTabs));
     v->addSubview(_tabBar);
     setView(v);
     adoptChildren();
     showSelected();
+}
+
+void TabBarController::layoutTabs() {
+    if (!isViewLoaded()) return;
+    Rect b = view()->bounds();
+    _tabBar->setFrame({0, b.height() - kTabBarHeight, b.width(), kTabBarHeight});
+    if (auto sel = selectedViewController(); sel && sel->isViewLoaded())
+        sel->view()->setFrame({0, 0, b.width(), b.height() - kTabBarHeight});
 }
 
 void TabBarController::adoptChildren() {

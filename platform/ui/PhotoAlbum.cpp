@@ -22,7 +22,8 @@ struct AlbumState {
     std::uint64_t counter = 0;
 };
 AlbumState& album() {
-    static auto* s = base::withReset(new AlbumState(), base::ResetLayer::Ui, "photo album", [](AlbumState&) { resetPhotoAlbum(); });
+    static auto* s =
+        base::withReset(new AlbumState(), base::ResetLayer::Ui, "photo album", [](AlbumState&) { resetPhotoAlbum(); });
     return *s;
 }
 

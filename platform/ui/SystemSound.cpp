@@ -23,7 +23,8 @@ struct SoundState {
 };
 SoundState& sounds() {
     // The sound output is the host's, set around its window: it stays.
-    static auto* s = base::withReset(new SoundState(), base::ResetLayer::Ui, "system sounds", [](SoundState&) { resetSystemSounds(); });
+    static auto* s = base::withReset(new SoundState(), base::ResetLayer::Ui, "system sounds",
+                                     [](SoundState&) { resetSystemSounds(); });
     return *s;
 }
 }  // namespace

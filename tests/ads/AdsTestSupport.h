@@ -28,7 +28,8 @@ struct AdServerTest : ::testing::Test {
     platform::system::TestEnvironment env{"ads-test"};
     FakeAdServer server;
     void SetUp() override {
-        platform::system::Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", platform::base::Value("com.vorl.gallery")}});
+        platform::system::Bundle::main()->setInfoDictionary(
+            {{"CFBundleIdentifier", platform::base::Value("com.vorl.gallery")}});
         ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse(server.base()));
         ZT_Settings::current()->setImagesUrlBase(server.iconsBase());
     }
