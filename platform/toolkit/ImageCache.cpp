@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/Format.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/ToolkitPaths.h"
 
@@ -138,6 +139,7 @@ std::optional<fs::path> ImageCache::filePathForURL(const std::string& url) {
 }
 
 ImageRef ImageCache::imageForURL(const std::string& url, bool fromDisk) {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_mutex);
         auto it = _entries.find(url);
@@ -178,6 +180,7 @@ bool ImageCache::hasImageForURL(const std::string& url, bool fromDisk) {
 }
 
 void ImageCache::storeImage(const ImageRef& image, const std::string& url) {
+    VORL_MAIN_THREAD_ONLY();
     if (!image || url.empty()) return;
     std::lock_guard lock(_mutex);
     auto it = _entries.find(url);
@@ -194,6 +197,7 @@ void ImageCache::storeImage(const ImageRef& image, const std::string& url) {
 }
 
 void ImageCache::storeData(const std::string& bytes, const std::string& url) {
+    VORL_MAIN_THREAD_ONLY();
     auto path = diskPathForURL(url);
     if (path.empty() || bytes.empty()) return;
     std::error_code ec;
@@ -216,6 +220,7 @@ void ImageCache::storeData(const std::string& bytes, const std::string& url) {
 }
 
 void ImageCache::removeURL(const std::string& url, bool fromDisk) {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_mutex);
         auto it = _entries.find(url);
@@ -233,6 +238,7 @@ void ImageCache::removeURL(const std::string& url, bool fromDisk) {
 }
 
 void ImageCache::removeAll(bool fromDisk) {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_mutex);
         _entries.clear();

@@ -2,6 +2,7 @@
 
 #include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/system/ApplicationState.h"
@@ -66,6 +67,7 @@ std::shared_ptr<ui::ViewController> Navigator::openURL(const std::optional<std::
                                                       const std::optional<std::string>& /*parentURL*/,
                                                       const Query& query, const SavedState& /*state*/, bool animated,
                                                       ui::ViewAnimationTransition transition, bool /*withDelay*/) {
+    VORL_MAIN_THREAD_ONLY();
     if (!url || url->empty()) return nullptr;
     if (_firstStep && _firstStep(*url)) return nullptr;
 
@@ -165,6 +167,7 @@ std::optional<std::string> Navigator::URLOfViewController(const ui::ViewControll
 }
 
 void Navigator::reset() {
+    VORL_MAIN_THREAD_ONLY();
     if (_observing) base::NotificationCenter::defaultCenter().removeObserver(this);
     _observing = false;
     if (_window) _window->setHidden(true);

@@ -1,6 +1,7 @@
 #include "platform/toolkit/RequestQueue.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
@@ -28,6 +29,7 @@ RequestQueue::RequestQueue() : _workers(std::make_shared<base::OperationQueue>(4
 
 ImageRequestRef RequestQueue::loadImage(const std::string& url, std::function<void(const ImageRef&)> onLoad,
                                         std::function<void(const Error&)> onFail, bool allowNetwork) {
+    VORL_MAIN_THREAD_ONLY();
     double now = base::Clock::monotonicSeconds();
     auto& cache = ImageCache::shared();
     if (cache.inMemory(url)) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/MainThread.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
@@ -199,6 +200,7 @@ void noteTransition(double until) { state().transitionsUntil = std::max(state().
 using detail::state;
 
 void View::beginAnimations(const std::string& name) {
+    VORL_MAIN_THREAD_ONLY();
     detail::Block b;
     b.name = name;
     state().open.push_back(std::move(b));
@@ -231,6 +233,7 @@ void View::setAnimationTransitionForView(ViewAnimationTransition transition, Vie
 }
 
 void View::commitAnimations() {
+    VORL_MAIN_THREAD_ONLY();
     auto& s = state();
     if (s.open.empty()) return;
     detail::Block b = std::move(s.open.back());

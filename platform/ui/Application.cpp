@@ -5,6 +5,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
@@ -58,6 +59,7 @@ Application& Application::shared() {
 Application::Application() = default;
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
+    VORL_MAIN_THREAD_ONLY();
     _delegate = std::move(delegate);
     if (!_hookInstalled) {
         _hookInstalled = true;
@@ -71,11 +73,13 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 void Application::turnHook() { shared().layoutIfNeeded(); }
 
 bool Application::handOpenURL(const std::string& url) {
+    VORL_MAIN_THREAD_ONLY();
     if (!_delegate) return false;
     return _delegate->applicationHandleOpenURL(*this, url);
 }
 
 void Application::receiveMemoryWarning() {
+    VORL_MAIN_THREAD_ONLY();
     base::logf("Received memory warning.");
     if (_delegate) _delegate->applicationDidReceiveMemoryWarning(*this);
     base::NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification);
@@ -89,6 +93,7 @@ void Application::receiveMemoryWarning() {
 }
 
 void Application::shake() {
+    VORL_MAIN_THREAD_ONLY();
     auto key = keyWindow();
     if (!key) return;
     Event e;
@@ -102,6 +107,7 @@ void Application::shake() {
 DeviceOrientation Application::deviceOrientation() const { return system::Device::orientation(); }
 
 void Application::rotate(int deviceOrientation) {
+    VORL_MAIN_THREAD_ONLY();
     system::Device::setOrientation(deviceOrientation);
     if (deviceOrientation < 1 || deviceOrientation > 4) return;
     auto to = static_cast<InterfaceOrientation>(deviceOrientation);
@@ -124,6 +130,7 @@ void Application::rotate(int deviceOrientation) {
 }
 
 void Application::resignActive() {
+    VORL_MAIN_THREAD_ONLY();
     if (!_active) return;
     if (_delegate) _delegate->applicationWillResignActive(*this);
     base::NotificationCenter::defaultCenter().post(system::kApplicationWillResignActiveNotification);
@@ -131,6 +138,7 @@ void Application::resignActive() {
 }
 
 void Application::becomeActive() {
+    VORL_MAIN_THREAD_ONLY();
     if (_active) return;
     _active = true;
     if (_delegate) _delegate->applicationDidBecomeActive(*this);
@@ -138,6 +146,7 @@ void Application::becomeActive() {
 }
 
 void Application::terminate() {
+    VORL_MAIN_THREAD_ONLY();
     if (_terminated) return;
     if (_delegate) _delegate->applicationWillTerminate(*this);
     base::NotificationCenter::defaultCenter().post(system::kApplicationWillTerminateNotification);
@@ -249,6 +258,7 @@ void Application::_unregisterController(ViewController* vc) {
 // --- Touches ------------------------------------------------------------------------------
 
 void Application::sendTouch(TouchPhase phase, Point p, int finger) {
+    VORL_MAIN_THREAD_ONLY();
     double t = detail::now();
     auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
     std::shared_ptr<TouchState> st = it == _touches.end() ? nullptr : *it;
@@ -368,6 +378,7 @@ void Application::sendTouch(TouchPhase phase, Point p, int finger) {
 }
 
 void Application::redirectTouch(int finger, const std::shared_ptr<View>& to) {
+    VORL_MAIN_THREAD_ONLY();
     auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
     if (it == _touches.end() || !to) return;
     auto st = *it;
@@ -388,11 +399,13 @@ void Application::redirectTouch(int finger, const std::shared_ptr<View>& to) {
 // --- Layout ----------------------------------------------------------------------------
 
 void Application::layoutIfNeeded() {
+    VORL_MAIN_THREAD_ONLY();
     detail::forgetLayoutWakeup();
     for (auto& w : detail::screenWindows()) w->layoutIfNeeded();
 }
 
 void Application::reset() {
+    VORL_MAIN_THREAD_ONLY();
     auto alerts = _alerts;
     _alerts.clear();
     for (auto& a : alerts) a->removeFromSuperview();

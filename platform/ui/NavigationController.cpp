@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/BindWeak.h"
+#include "platform/base/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Screen.h"
@@ -92,6 +93,7 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
 }
 
 void NavigationController::pushViewControllerAnimated(std::shared_ptr<ViewController> controller, bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     if (!controller) return;
     if (std::find(_stack.begin(), _stack.end(), controller) != _stack.end()) return;
     auto from = topViewController();
@@ -104,6 +106,7 @@ void NavigationController::pushViewControllerAnimated(std::shared_ptr<ViewContro
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     if (_stack.size() < 2) return nullptr;
     auto popped = _stack.back();
     _stack.pop_back();
@@ -121,6 +124,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewControllerAnimated(
     const ViewController* controller, bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     auto it = std::find_if(_stack.begin(), _stack.end(), [&](auto& c) { return c.get() == controller; });
     if (it == _stack.end() || it + 1 == _stack.end()) return {};
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, _stack.end());
@@ -138,6 +142,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 
 void NavigationController::setViewControllersAnimated(std::vector<std::shared_ptr<ViewController>> controllers,
                                                       bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     auto from = topViewController();
     for (auto& c : _stack)
         if (std::find(controllers.begin(), controllers.end(), c) == controllers.end() && c != from) c->_clearParent();
