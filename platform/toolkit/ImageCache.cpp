@@ -183,12 +183,7 @@ void ImageCache::storeImage(const ImageRef& image, const std::string& url) {
     VORL_MAIN_THREAD_ONLY();
     if (!image || url.empty()) return;
     std::lock_guard lock(_mutex);
-    auto it = _entries.find(url);
-    if (it != _entries.end()) {
-        _total -= it->second.cost;
-        _lru.erase(it->second.lru);
-        _entries.erase(it);
-    }
+    if (auto it = _entries.find(url); it != _entries.end()) forget(it);
     std::size_t cost = costOf(*image);
     _lru.push_front(url);
     _entries[url] = Entry{image, cost, _lru.begin()};
@@ -223,12 +218,7 @@ void ImageCache::removeURL(const std::string& url, bool fromDisk) {
     VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_mutex);
-        auto it = _entries.find(url);
-        if (it != _entries.end()) {
-            _total -= it->second.cost;
-            _lru.erase(it->second.lru);
-            _entries.erase(it);
-        }
+        if (auto it = _entries.find(url); it != _entries.end()) forget(it);
     }
     if (fromDisk) {
         auto path = diskPathForURL(url);
@@ -304,13 +294,13 @@ void ImageCache::touch(const std::string& url) {
 // The newest picture stays even when it alone is over the budget, so that
 // what was just asked for can be shown.
 void ImageCache::evict() {
-    while (_total > _max && _lru.size() > 1) {
-        const std::string& oldest = _lru.back();
-        auto it = _entries.find(oldest);
-        _total -= it->second.cost;
-        _entries.erase(it);
-        _lru.pop_back();
-    }
+    while (_total > _max && _lru.size() > 1) forget(_entries.find(_lru.back()));
+}
+
+void ImageCache::forget(std::unordered_map<std::string, Entry>::iterator entry) {
+    _total -= entry->second.cost;
+    _lru.erase(entry->second.lru);
+    _entries.erase(entry);
 }
 
 }  // namespace platform::toolkit
