@@ -22,9 +22,10 @@ enum class ResetLayer : int {
 
 // How every process-wide object forgets what a test (or an earlier Device)
 // left in it, so that a fresh start needs no list of objects. An object
-// registers its own reset where it is made: in its accessor, or beside the
-// variables it resets in the same source file, never in a file of its own
-// that nothing refers to (a static library would leave that file out).
+// registers its own reset where it is made: in its accessor (every setter of
+// its state goes through it, so nothing changes before the reset exists), or
+// beside the variables it resets in the same source file; never in a file of
+// its own that nothing refers to (a static library would leave that file out).
 //
 // A reset only forgets. It reads no other object, since that object may not
 // be reset yet: what an object makes from settings or the home folder is made

@@ -2,8 +2,9 @@
 #include <cmath>
 #include <map>
 
-#include "platform/base/RunLoop.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
+#include "platform/base/RunLoop.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
@@ -55,8 +56,11 @@ struct State {
     double transitionsUntil = -1;
 };
 
+// The application's reset forgets animations too; this one serves code that
+// animates without ever asking for the application.
 State& state() {
-    static auto* s = new State();
+    static auto* s =
+        base::withReset(new State(), base::ResetLayer::Ui, "animations", [](State&) { AnimationEngine::reset(); });
     return *s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/ViewController.h"
@@ -331,7 +332,10 @@ void View::_windowChanged(Window*, Window* newWindow) {
 
 namespace {
 bool gLayoutWakeupPending = false;
-}
+// The run loop's reset drops the wake-up that would clear it.
+[[maybe_unused]] const bool kLayoutWakeupReset =
+    base::ResetRegistry::add(base::ResetLayer::Ui, "layout wake-up", [] { gLayoutWakeupPending = false; });
+}  // namespace
 
 namespace detail {
 void forgetLayoutWakeup() { gLayoutWakeupPending = false; }
