@@ -4,6 +4,7 @@
 #include "app/GalleryAppTest.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/base/Exception.h"
+#include "platform/system/Settings.h"
 #include "platform/ui/AlertView.h"
 
 using tests::Answer;
@@ -60,7 +61,6 @@ TEST_F(AppDelegateTest, NewsAlertAndReadMore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetAppState();
         server.server().clearRequests();
         server.server().enqueue("POST", FakeGalleryServer::kNews, Answer::text(c.first, c.status));
         server.answer(FakeGalleryServer::kNews, c.second);
@@ -161,7 +161,6 @@ TEST_F(AppDelegateTest, ServerThatMisbehavesLeavesTheMenuWorking) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetAppState();
         std::vector<std::string> settings = c.settings;
         if (!c.answer) {
             auto gone = std::make_unique<FakeGalleryServer>();
@@ -188,7 +187,6 @@ TEST_F(AppDelegateTest, RestartBeginsAtTheHomeMenu) {
     auto home = device->dataDir();
     device->terminate();
     device.reset();
-    resetAppState();
 
     platform::host::DeviceOptions options;
     options.dataDir = home.string();

@@ -2,6 +2,7 @@
 
 #include "app/GalleryServer.h"
 #include "app/QMStore.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
 #include "platform/net/UrlLoader.h"
 #include "platform/system/Settings.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/PhotoAlbum.h"
 
+using platform::base::asDelegate;
+using platform::base::bindWeak;
 using platform::base::format;
 using platform::base::log;
 using platform::base::logf;
@@ -69,18 +72,15 @@ void DownloaderController::showLabel(const std::string& text) {
 
 void DownloaderController::loadView() {
     BaseViewController::loadView();
-    auto self = std::static_pointer_cast<DownloaderController>(shared_from_this());
     navigationItem().setRightBarButtonItem(std::make_shared<platform::ui::BarButtonItem>(
-        kStart, platform::ui::BarButtonItemStyle::Bordered,
-        platform::ui::BarButtonItem::weakAction(self, &DownloaderController::changeState)));
+        kStart, platform::ui::BarButtonItemStyle::Bordered, bindWeak(this, &DownloaderController::changeState)));
     _progress = 0;
     _arrayOfLines.reset();
     _returnString.reset();
     _imageLock = false;
     log("Load view");
     showImage(backgroundImage());
-    okAlert("Be patient!", patienceMessage(), std::shared_ptr<platform::ui::AlertViewDelegate>(self, self.get()))
-        ->show();
+    okAlert("Be patient!", patienceMessage(), asDelegate<platform::ui::AlertViewDelegate>(this))->show();
 }
 
 void DownloaderController::viewDidLoad() {
@@ -127,9 +127,8 @@ void DownloaderController::handleTimer(platform::base::Timer& theTimer) {
     auto count = static_cast<std::int32_t>(_arrayOfLines->size());
     if (_progress >= count) {
         theTimer.invalidate();
-        auto self = std::static_pointer_cast<DownloaderController>(shared_from_this());
         okAlert("Download completes!!", "You can now go to your local photo gallery and enjoy:)",
-                std::shared_ptr<platform::ui::AlertViewDelegate>(self, self.get()))
+                asDelegate<platform::ui::AlertViewDelegate>(this))
             ->show();
         return;
     }

@@ -1,7 +1,9 @@
 #include "app/DownloaderController.h"
 
 #include "app/GalleryAppTest.h"
+#include "app/QMStore.h"
 #include "platform/base/Log.h"
+#include "platform/system/Settings.h"
 #include "platform/toolkit/ImageCache.h"
 #include "platform/ui/PhotoAlbum.h"
 
@@ -13,11 +15,6 @@ struct DownloaderControllerTest : GalleryAppTest {
     std::shared_ptr<DownloaderController> screen;
     std::vector<std::string> urls;
 
-    void TearDown() override {
-        platform::ui::setPhotoAlbumCompletionDelay(0);
-        screen.reset();
-        GalleryAppTest::TearDown();
-    }
     // Serves `pictures` pictures, opens the downloader for `volume` and
     // closes its start alert.
     void open(int pictures, int volume) {
@@ -61,7 +58,6 @@ TEST_F(DownloaderControllerTest, StartNeedsAHundredAddresses) {
     } cases[] = {{99, "Start Download"}, {100, "Stop Download"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pictures);
-        resetAppState();
         open(c.pictures, 1);
         press();
         EXPECT_EQ(screen->buttonTitle(), c.title);

@@ -1,7 +1,7 @@
 #pragma once
-// The fixture of the gallery application's screen tests: a fake gallery
-// server, a device running AppDelegate on the virtual clock, and the
-// process-wide state of the application reset around each test.
+// The fixture of the gallery application's screen tests: a fresh process, a
+// fake gallery server and a device running AppDelegate on the virtual clock
+// (each device starts from a fresh process too).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
-#include "app/QMStore.h"
-#include "app/VideoController.h"
 #include "platform/base/Log.h"
 #include "platform/host/Device.h"
-#include "platform/system/Settings.h"
-#include "platform/toolkit/EmbeddedVideoView.h"
+#include "platform/system/TestEnvironment.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -24,22 +21,7 @@ struct GalleryAppTest : ::testing::Test {
     static constexpr const char* kDeviceId = "dev-0123abcd";
     static constexpr const char* kDeviceName = "Bob's \"Phone\" & Co=1";
 
-    void SetUp() override {
-        platform::base::Log::setEcho(false);
-        resetAppState();
-    }
-    void TearDown() override {
-        device.reset();
-        resetAppState();
-    }
-
-    static void resetAppState() {
-        platform::toolkit::Navigator::shared()->reset();
-        VideoController::allList.reset();
-        QMStore::lastTime = 0.0;
-        selectedVolume = 0;
-        platform::toolkit::EmbeddedVideoView::clearPlayedURLs();
-    }
+    GalleryAppTest() { platform::base::Log::setEcho(false); }
 
     // Starts the application against the fake server; extra settings last.
     void start(std::vector<std::string> settings = {}, bool launch = true) {
@@ -76,6 +58,7 @@ struct GalleryAppTest : ::testing::Test {
         return platform::ui::Application::shared().visibleAlert();
     }
 
+    platform::system::TestEnvironment env{"vorl-app"};
     tests::FakeGalleryServer server;
     std::unique_ptr<platform::host::Device> device;
 };

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlLoader.h"
 #include "platform/system/Bundle.h"
@@ -10,43 +11,6 @@
 #include "platform/system/Settings.h"
 
 using platform::system::Settings;
-
-namespace {
-
-bool isValidUTF8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        int extra;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point.
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string GalleryServer::baseAddress() { return Settings::get("gallery.base"); }
 
@@ -103,26 +67,12 @@ std::string GalleryServer::uploadBody(std::string_view png, std::string_view id,
 }
 
 std::optional<std::string> GalleryServer::text(const std::optional<std::string>& bytes) {
-    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
-    return *bytes;
+    if (!bytes) return std::nullopt;
+    return platform::base::decodeUtf8(*bytes);
 }
 
 std::vector<std::string> GalleryServer::pieces(std::string_view text, std::string_view separator) {
-    std::vector<std::string> out;
-    if (separator.empty()) {
-        out.emplace_back(text);
-        return out;
-    }
-    std::size_t start = 0;
-    while (true) {
-        auto at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            out.emplace_back(text.substr(start));
-            return out;
-        }
-        out.emplace_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
+    return platform::base::split(text, separator);
 }
 
 std::string GalleryServer::deviceId() { return platform::system::Device::uniqueIdentifier(); }

@@ -7,6 +7,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
+#include "platform/system/TestEnvironment.h"
 #include "tests/support/FakeGalleryServer.h"
 
 using platform::system::Settings;
@@ -76,18 +77,13 @@ TEST(GalleryServerAnswers, InvalidUTF8DecodesToNoText) {
 // Requests against a fake gallery server on loopback.
 struct GalleryServerTest : ::testing::Test {
     void SetUp() override {
-        Settings::resetToDefaults();
         Settings::set("device.id", "0123abcd");
         Settings::set("device.name", "Bob & Al=\"x\" caf\xC3\xA9");
         Settings::set("net.timeout", "5");
         platform::system::Bundle::main()->setInfoDictionary({{"type", platform::base::Value("lite")}});
         server = std::make_unique<FakeGalleryServer>();
     }
-    void TearDown() override {
-        server.reset();
-        platform::system::Bundle::main()->setInfoDictionary({});
-        Settings::resetToDefaults();
-    }
+    platform::system::TestEnvironment env{"gallery-server"};
     std::unique_ptr<FakeGalleryServer> server;
 };
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MockPhoto.h"
-#include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/system/TestEnvironment.h"
 
 using platform::toolkit::Model;
 using platform::toolkit::Photo;
@@ -40,11 +40,7 @@ MockPhotoSource::PhotoList photos(int first, int count) {
 
 class MockPhotoSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::base::Clock::useVirtual();
-        platform::base::RunLoop::main().reset();
-    }
-    void TearDown() override { platform::base::RunLoop::main().reset(); }
+    platform::system::TestEnvironment env;
 
     std::shared_ptr<Recorder> observe(const std::shared_ptr<MockPhotoSource>& source) {
         auto recorder = std::make_shared<Recorder>();

@@ -1,6 +1,7 @@
 #include "app/NavigatorHook.h"
 
 #include "app/GalleryAppTest.h"
+#include "platform/system/Settings.h"
 #include "platform/toolkit/PhotoScrollView.h"
 #include "platform/toolkit/ThumbsViewController.h"
 #include "platform/toolkit/WebViewController.h"

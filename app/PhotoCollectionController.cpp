@@ -2,6 +2,7 @@
 
 #include "app/MockPhoto.h"
 #include "app/MockPhotoSource.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
 
 PhotoCollectionController::PhotoCollectionController(int first, int last, std::string title)
@@ -10,10 +11,8 @@ PhotoCollectionController::PhotoCollectionController(int first, int last, std::s
 void PhotoCollectionController::viewDidLoad() {
     PhotoViewController::viewDidLoad();
     showActivity();
-    std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
-    platform::base::Timer::schedule(kBuildDelay, false, [weak](platform::base::Timer& timer) {
-        if (auto screen = std::static_pointer_cast<PhotoCollectionController>(weak.lock())) screen->handleTimer(timer);
-    });
+    platform::base::Timer::schedule(kBuildDelay, false,
+                                    platform::base::bindWeak(this, &PhotoCollectionController::handleTimer));
 }
 
 void PhotoCollectionController::showActivity() {

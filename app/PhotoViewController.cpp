@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/plinqSound.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
 #include "platform/toolkit/ActivityLabel.h"
 #include "platform/toolkit/ImageCache.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
+using platform::base::asDelegate;
+using platform::base::bindWeak;
 using platform::base::Timer;
 using platform::toolkit::ImageCache;
 using platform::toolkit::localizedString;
@@ -76,13 +79,6 @@ std::shared_ptr<PhotoViewController> PhotoViewController::initWithPhoto(const st
 
 std::shared_ptr<PhotoViewController> PhotoViewController::self() {
     return std::static_pointer_cast<PhotoViewController>(weak_from_this().lock());
-}
-
-BarButtonItem::Action PhotoViewController::action(void (PhotoViewController::*method)()) {
-    std::weak_ptr<PhotoViewController> weak = self();
-    return [weak, method] {
-        if (auto viewer = weak.lock()) ((*viewer).*method)();
-    };
 }
 
 bool PhotoViewController::isOwnModel(const platform::toolkit::Model& model) {
@@ -194,10 +190,7 @@ void PhotoViewController::loadImages() {
 
 void PhotoViewController::startImageLoadTimer(double delay) {
     if (_loadTimer) _loadTimer->invalidate();
-    std::weak_ptr<PhotoViewController> weak = self();
-    _loadTimer = Timer::schedule(delay, false, [weak] {
-        if (auto viewer = weak.lock()) viewer->loadImageDelayed();
-    });
+    _loadTimer = Timer::schedule(delay, false, bindWeak(this, &PhotoViewController::loadImageDelayed));
 }
 
 void PhotoViewController::cancelImageLoadTimer() {
@@ -431,16 +424,13 @@ void PhotoViewController::loadView() {
     view()->addSubview(_innerView);
 
     _scrollView = std::make_shared<PhotoScrollView>(screen);
-    auto viewer = self();
-    _scrollView->setDataSource(std::shared_ptr<platform::toolkit::PhotoScrollViewDataSource>(
-        viewer, static_cast<platform::toolkit::PhotoScrollViewDataSource*>(this)));
-    _scrollView->setDelegate(std::shared_ptr<platform::toolkit::PhotoScrollViewDelegate>(
-        viewer, static_cast<platform::toolkit::PhotoScrollViewDelegate*>(this)));
+    _scrollView->setDataSource(asDelegate<platform::toolkit::PhotoScrollViewDataSource>(this));
+    _scrollView->setDelegate(asDelegate<platform::toolkit::PhotoScrollViewDelegate>(this));
     _scrollView->setBackgroundColor(platform::graphics::Color::black());
     _innerView->addSubview(_scrollView);
 
     auto imageButton = [this](const char* image, void (PhotoViewController::*method)()) {
-        return std::make_shared<BarButtonItem>(toolkitImage(image), BarButtonItemStyle::Plain, action(method));
+        return std::make_shared<BarButtonItem>(toolkitImage(image), BarButtonItemStyle::Plain, bindWeak(this, method));
     };
     _saveButton = imageButton("download.png", &PhotoViewController::saveAction);
     _reportButton = imageButton("warning.png", &PhotoViewController::reportAction);
@@ -450,7 +440,7 @@ void PhotoViewController::loadView() {
     _previousButton = imageButton("previousIcon.png", &PhotoViewController::previousAction);
 
     auto playButton =
-        std::make_shared<BarButtonItem>(BarButtonSystemItem::Play, action(&PhotoViewController::playAction));
+        std::make_shared<BarButtonItem>(BarButtonSystemItem::Play, bindWeak(this, &PhotoViewController::playAction));
     playButton->setTag(kPlayPauseTag);
     auto space = std::make_shared<BarButtonItem>(BarButtonSystemItem::FlexibleSpace);
 
@@ -533,18 +523,17 @@ void PhotoViewController::nextAction() {
 
 void PhotoViewController::playAction() {
     if (_slideshowTimer) return;
-    auto pause = std::make_shared<BarButtonItem>(BarButtonSystemItem::Pause, action(&PhotoViewController::pauseAction));
+    auto pause =
+        std::make_shared<BarButtonItem>(BarButtonSystemItem::Pause, bindWeak(this, &PhotoViewController::pauseAction));
     pause->setTag(kPlayPauseTag);
     if (_toolbar) platform::toolkit::replaceItemWithTag(*_toolbar, kPlayPauseTag, pause);
-    std::weak_ptr<PhotoViewController> weak = self();
-    _slideshowTimer = Timer::schedule(kSlideshowInterval, true, [weak] {
-        if (auto viewer = weak.lock()) viewer->slideshowTimer();
-    });
+    _slideshowTimer = Timer::schedule(kSlideshowInterval, true, bindWeak(this, &PhotoViewController::slideshowTimer));
 }
 
 void PhotoViewController::pauseAction() {
     if (!_slideshowTimer) return;
-    auto play = std::make_shared<BarButtonItem>(BarButtonSystemItem::Play, action(&PhotoViewController::playAction));
+    auto play =
+        std::make_shared<BarButtonItem>(BarButtonSystemItem::Play, bindWeak(this, &PhotoViewController::playAction));
     play->setTag(kPlayPauseTag);
     if (_toolbar) platform::toolkit::replaceItemWithTag(*_toolbar, kPlayPauseTag, play);
     _slideshowTimer->invalidate();
@@ -584,7 +573,8 @@ void PhotoViewController::updateChrome() {
         navigationItem().setRightBarButtonItem(nullptr);
     } else {
         navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(
-            localizedString("See All"), BarButtonItemStyle::Bordered, action(&PhotoViewController::showThumbnails)));
+            localizedString("See All"), BarButtonItemStyle::Bordered,
+            bindWeak(this, &PhotoViewController::showThumbnails)));
     }
 
     bool any = photoCount() > 0;
@@ -600,11 +590,8 @@ std::optional<std::string> PhotoViewController::URLForThumbnails() {
 }
 
 std::shared_ptr<ThumbsViewController> PhotoViewController::createThumbsViewController() {
-    auto viewer = self();
-    return std::make_shared<ThumbsViewController>(
-        platform::ui::WeakRef<platform::toolkit::ThumbsViewControllerDelegate>(
-            std::shared_ptr<platform::toolkit::ThumbsViewControllerDelegate>(
-                viewer, static_cast<platform::toolkit::ThumbsViewControllerDelegate*>(this))));
+    using Delegate = platform::toolkit::ThumbsViewControllerDelegate;
+    return std::make_shared<ThumbsViewController>(platform::ui::WeakRef<Delegate>(asDelegate<Delegate>(this)));
 }
 
 void PhotoViewController::showThumbnails() {
@@ -655,20 +642,8 @@ void PhotoViewController::showBars(bool show, bool animated) {
     if (animated) {
         View::beginAnimations();
         View::setAnimationDuration(kBarsDuration);
-        auto viewer = self();
-        View::setAnimationDelegate(platform::ui::WeakRef<const void>(std::shared_ptr<const void>(viewer)));
-        std::weak_ptr<PhotoViewController> weak = viewer;
-        View::setAnimationDidStopAction([weak, show, alpha] {
-            auto v = weak.lock();
-            if (!v) return;
-            // Bars turned back before this fade ended (a tap right after a
-            // drag) stay as that later call left them.
-            if (v->_toolbar && v->_toolbar->alpha() != alpha) return;
-            if (show)
-                v->showBarsAnimationDidStop();
-            else
-                v->hideBarsAnimationDidStop();
-        });
+        View::setAnimationDelegate(platform::ui::WeakRef<const void>(std::shared_ptr<const void>(self())));
+        View::setAnimationDidStopAction(bindWeak(this, &PhotoViewController::barsFadeDidStop, show, alpha));
         showCaptions(show);
         if (_toolbar) _toolbar->setAlpha(alpha);
         View::commitAnimations();
@@ -680,6 +655,16 @@ void PhotoViewController::showBars(bool show, bool animated) {
         showCaptions(show);
         if (_toolbar) _toolbar->setAlpha(alpha);
     }
+}
+
+void PhotoViewController::barsFadeDidStop(bool show, float alpha) {
+    // Bars turned back before this fade ended (a tap right after a drag) stay
+    // as that later call left them.
+    if (_toolbar && _toolbar->alpha() != alpha) return;
+    if (show)
+        showBarsAnimationDidStop();
+    else
+        hideBarsAnimationDidStop();
 }
 
 void PhotoViewController::showBarsAnimationDidStop() {

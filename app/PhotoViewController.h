@@ -188,9 +188,9 @@ protected:
 private:
     bool isOwnModel(const platform::toolkit::Model& model);
     std::shared_ptr<PhotoViewController> self();
-    platform::ui::BarButtonItem::Action action(void (PhotoViewController::*method)());
     platform::toolkit::PhotoView* pageAt(const std::shared_ptr<platform::ui::View>& view) const;
     int photoCount() const;
+    void barsFadeDidStop(bool show, float alpha);
     // The player of the last save: disposing of a sound stops it, so it
     // stays until the next save or the screen goes.
     std::shared_ptr<plinqSound> _savePlayer;

@@ -25,13 +25,6 @@ using platform::ui::Inspector;
 namespace {
 
 struct PhotoViewControllerTest : GalleryAppTest {
-    void SetUp() override {
-        GalleryAppTest::SetUp();
-        // Pictures and requests of earlier tests are forgotten.
-        platform::toolkit::ImageCache::shared().removeAll(false);
-        RequestQueue::main().reset();
-    }
-
     std::shared_ptr<PhotoViewController> open(const std::string& route = "tt://photoTest1") {
         if (!device) start();
         device->open(route);

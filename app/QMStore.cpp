@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "app/GalleryServer.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/BarButtonItem.h"
 
@@ -12,6 +14,16 @@ using platform::base::format;
 using platform::toolkit::LauncherItem;
 
 std::int32_t selectedVolume = 0;
+double QMStore::lastTime = 0.0;
+
+namespace {
+// Beside the variables, so that whatever uses them links the reset too.
+[[maybe_unused]] const bool kStoreReset =
+    platform::base::ResetRegistry::add(platform::base::ResetLayer::Subsystem, "volume store", [] {
+        selectedVolume = 0;
+        QMStore::lastTime = 0.0;
+    });
+}  // namespace
 
 QMStore::QMStore() { setTitle(kTitle); }
 
@@ -20,8 +32,7 @@ void QMStore::loadView() {
     auto v = view();
     _launcherView = std::make_shared<platform::toolkit::LauncherView>(v->bounds());
     _launcherView->setBackgroundColor(platform::graphics::Color::black());
-    auto self = std::static_pointer_cast<QMStore>(shared_from_this());
-    _launcherView->setDelegate(std::shared_ptr<platform::toolkit::LauncherViewDelegate>(self, self.get()));
+    _launcherView->setDelegate(platform::base::asDelegate<platform::toolkit::LauncherViewDelegate>(this));
     _launcherView->setColumnCount(4);
 
     const std::string base = GalleryServer::baseAddress();
@@ -39,13 +50,10 @@ void QMStore::loadView() {
 }
 
 void QMStore::launcherViewDidBeginEditing(platform::toolkit::LauncherView& launcher) {
-    std::weak_ptr<platform::toolkit::LauncherView> weak =
-        std::static_pointer_cast<platform::toolkit::LauncherView>(launcher.shared_from_this());
     navigationItem().setRightBarButtonItemAnimated(
-        std::make_shared<platform::ui::BarButtonItem>(platform::ui::BarButtonSystemItem::Done,
-                                                      [weak] {
-                                                          if (auto l = weak.lock()) l->endEditing();
-                                                      }),
+        std::make_shared<platform::ui::BarButtonItem>(
+            platform::ui::BarButtonSystemItem::Done,
+            platform::base::bindWeak(&launcher, &platform::toolkit::LauncherView::endEditing)),
         true);
 }
 
@@ -62,10 +70,9 @@ void QMStore::launcherViewDidSelectItem(platform::toolkit::LauncherView&, Launch
 
     double now = std::floor(platform::base::Clock::secondsSince1970());
     if (now - lastTime < kGuardSeconds) {
-        auto self = std::static_pointer_cast<QMStore>(shared_from_this());
         auto alert = std::make_shared<platform::ui::AlertView>(
-            kTitle, kTooFastMessage, std::shared_ptr<platform::ui::AlertViewDelegate>(self, self.get()),
-            std::nullopt, std::vector<std::string>{"OK"});
+            kTitle, kTooFastMessage, platform::base::asDelegate<platform::ui::AlertViewDelegate>(this), std::nullopt,
+            std::vector<std::string>{"OK"});
         alert->show();
         return;
     }

@@ -22,7 +22,7 @@ public:
 
     // Whole seconds since 1970 of the last accepted tap, shared by every
     // volume store screen; 0 at start.
-    static inline double lastTime = 0.0;
+    static double lastTime;
 
     QMStore();
     std::string className() const override { return "QMStore"; }

@@ -1,6 +1,7 @@
 #include "app/UploadController.h"
 
 #include "app/GalleryServer.h"
+#include "platform/base/BindWeak.h"
 #include "platform/toolkit/Utilities.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -21,8 +22,7 @@ void UploadController::viewDidLoad() {
     auto picker = std::make_shared<platform::ui::ImagePickerController>();
     setImgPicker(picker);
     picker->setAllowsImageEditing(false);
-    auto self = std::static_pointer_cast<UploadController>(shared_from_this());
-    picker->setDelegate(std::shared_ptr<platform::ui::ImagePickerControllerDelegate>(self, self.get()));
+    picker->setDelegate(platform::base::asDelegate<platform::ui::ImagePickerControllerDelegate>(this));
     presentModalViewControllerAnimated(picker, true);
 }
 

@@ -107,7 +107,6 @@ TEST_F(UploadControllerTest, AnswersAndFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetAppState();
         std::vector<std::string> settings = {"net.timeout=0.3"};
         if (c.answer) {
             server.answer(FakeGalleryServer::kUpload, *c.answer);

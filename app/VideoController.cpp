@@ -1,6 +1,7 @@
 #include "app/VideoController.h"
 
 #include "app/GalleryServer.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/graphics/Font.h"
 #include "platform/toolkit/EmbeddedVideoView.h"
 #include "platform/toolkit/ImageCache.h"
@@ -13,7 +14,12 @@ using platform::graphics::kStandardLabelFontSize;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
+std::optional<std::string> VideoController::allList;
+
 namespace {
+
+[[maybe_unused]] const bool kVideoListReset = platform::base::ResetRegistry::add(
+    platform::base::ResetLayer::Subsystem, "video list", [] { VideoController::allList.reset(); });
 
 // Length as the platform's texts count it (UTF-16 units).
 std::size_t textLength(const std::string& s) {

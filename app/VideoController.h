@@ -16,7 +16,7 @@ public:
 
     // The text of the last video list answer, shared by every video list
     // screen for the life of the process; none until the first answer.
-    static inline std::optional<std::string> allList;
+    static std::optional<std::string> allList;
 
     std::string className() const override { return "VideoController"; }
 

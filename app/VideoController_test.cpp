@@ -116,7 +116,6 @@ TEST_F(VideoControllerTest, ShapesOfAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetAppState();
         server.answer(FakeGalleryServer::kVideoList, c.answer);
         start();
         auto screen = openList();
@@ -193,7 +192,6 @@ TEST_F(VideoControllerTest, ServerThatIsDownCostsOneTimeOutPerOpening) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        resetAppState();
         server.server().clearRequests();
         server.server().clearAnswers();
         start({"net.timeout=0.3"});

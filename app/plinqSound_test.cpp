@@ -8,6 +8,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/TestEnvironment.h"
 #include "resources/ResourceGenerator.h"
 
 namespace fs = std::filesystem;
@@ -17,19 +18,11 @@ namespace {
 class PlinqSoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("plinq-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir);
         auto wav = resources::makeBeepWav(0.05);
         for (const char* name : {"beep.wav", "two.dots.wav", "beep"}) write(name, {wav.begin(), wav.end()});
         write("bad.wav", "not a sound at all");
         platform::system::Bundle::setMainPath(dir.string());
-        platform::ui::resetSystemSounds();
-        platform::base::Log::clear();
-    }
-    void TearDown() override {
-        platform::ui::resetSystemSounds();
-        fs::remove_all(dir);
     }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -41,7 +34,8 @@ protected:
         return out;
     }
 
-    fs::path dir;
+    platform::system::TestEnvironment env{"plinq"};
+    const fs::path dir{env.file("resources")};
 };
 
 TEST_F(PlinqSoundTest, TheNameIsSplitAtTheFirstDotIntoResourceAndType) {

@@ -11,6 +11,7 @@
 #include "ads/serving/ZT_ResponseDataMapper.h"
 #include "ads/serving/ZT_TrkRequestData.h"
 #include "ads/serving/ZT_VoidResult.h"
+#include "platform/base/BindWeak.h"
 
 bool ZT_AdRequestManager::send(const std::shared_ptr<ZT_NSObjectJSONSerializable>& data, const char* relativeURL,
                                std::shared_ptr<const ZT_JSONMapperBase> mapper, std::type_index resultClass,
@@ -21,10 +22,7 @@ bool ZT_AdRequestManager::send(const std::shared_ptr<ZT_NSObjectJSONSerializable
     auto caller = std::make_shared<ZT_CallerDescriptor>(std::move(delegate), std::move(finished), std::move(failed),
                                                         resultClass);
     auto descriptor = std::make_shared<ZT_RequestDescriptor>(relativeURL, mapping, caller);
-    std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
-    return postRequestWithAndEndSelector(descriptor, [weak, end](const std::shared_ptr<ZT_RequestResult>& r) {
-        if (auto self = std::static_pointer_cast<ZT_AdRequestManager>(weak.lock())) (self.get()->*end)(r);
-    });
+    return postRequestWithAndEndSelector(descriptor, platform::base::bindWeak(this, end));
 }
 
 bool ZT_AdRequestManager::beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(

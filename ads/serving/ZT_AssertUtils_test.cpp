@@ -7,6 +7,7 @@
 #include "ads/serving/ZT_StringUtils.h"
 #include "platform/base/AssertionHandler.h"
 #include "platform/base/Exception.h"
+#include "platform/system/TestEnvironment.h"
 
 using platform::base::AssertionHandler;
 using platform::base::Exception;
@@ -21,9 +22,9 @@ struct RecordingHandler : AssertionHandler {
 };
 
 struct ZT_AssertUtilsTest : ::testing::Test {
+    platform::system::TestEnvironment env;
     std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
     void SetUp() override { AssertionHandler::setCurrent(handler); }
-    void TearDown() override { AssertionHandler::setCurrent(nullptr); }
 
     // The reason of the invalid-argument exception `fn` raises, or "" if none.
     template <typename F>

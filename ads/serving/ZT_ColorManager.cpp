@@ -1,5 +1,6 @@
 #include "ads/serving/ZT_ColorManager.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 
 using platform::graphics::Color;
@@ -21,8 +22,10 @@ int pairValue(char hi, char lo) {
 }  // namespace
 
 std::shared_ptr<ZT_ColorManager> ZT_ColorManager::current() {
-    static auto* instance = new std::shared_ptr<ZT_ColorManager>(new ZT_ColorManager());
-    return *instance;
+    static auto* instance = new platform::base::ResettableInstance<ZT_ColorManager>(
+        platform::base::ResetLayer::Subsystem, "ad colours",
+        [] { return std::shared_ptr<ZT_ColorManager>(new ZT_ColorManager()); });
+    return instance->get();
 }
 
 std::optional<Color> ZT_ColorManager::parseColor(const std::optional<std::string>& text) {

@@ -4,6 +4,7 @@
 #include "ads/serving/ZT_RequestCookieData.h"
 #include "ads/serving/ZT_ResponseCookieData.h"
 #include "platform/base/Date.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -22,10 +23,14 @@ bool storable(const std::string& name, const std::string& value) {
 }
 }  // namespace
 
+// Made again after a reset, on the home folder of that time.
 std::shared_ptr<ZT_CookiesManager> ZT_CookiesManager::current() {
-    static auto* instance = new std::shared_ptr<ZT_CookiesManager>(std::make_shared<ZT_CookiesManager>(
-        platform::system::Files::join(platform::system::Home::documents(), "zentrel.cookies")));
-    return *instance;
+    static auto* instance = new platform::base::ResettableInstance<ZT_CookiesManager>(
+        platform::base::ResetLayer::Subsystem, "ad cookies", [] {
+            return std::make_shared<ZT_CookiesManager>(
+                platform::system::Files::join(platform::system::Home::documents(), "zentrel.cookies"));
+        });
+    return instance->get();
 }
 
 ZT_CookiesManager::ZT_CookiesManager(std::string savePath) : _savePath(std::move(savePath)) { loadCookies(); }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/base/DateFormatter.h"
+#include "platform/base/ResetRegistry.h"
 
 using platform::base::DateFormatter;
 using platform::base::TimeZone;
@@ -19,7 +20,15 @@ struct FormatterSettings {
     std::string dateTimeZoneFormatString = "yyyy-MM-dd'T'HH:mm:ssz";
 };
 FormatterSettings& settings() {
-    static auto* s = new FormatterSettings();
+    static auto* s = platform::base::withReset(new FormatterSettings(), platform::base::ResetLayer::Subsystem,
+                                               "ad date formats", [](FormatterSettings& s) {
+                                                   FormatterSettings fresh;
+                                                   std::lock_guard lock(s.mutex);
+                                                   s.dateFormat = fresh.dateFormat;
+                                                   s.dateFormatString = fresh.dateFormatString;
+                                                   s.dateTimeFormatString = fresh.dateTimeFormatString;
+                                                   s.dateTimeZoneFormatString = fresh.dateTimeZoneFormatString;
+                                               });
     return *s;
 }
 }  // namespace

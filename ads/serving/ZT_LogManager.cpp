@@ -18,6 +18,11 @@ void ZT_LogManager::addLogRecord(const std::string& record) {
     }
 }
 
+void ZT_LogManager::removeAllLogRecords() {
+    std::lock_guard lock(_synchronizer);
+    _logRecords.clear();
+}
+
 std::string ZT_LogManager::getLog() const {
     try {
         std::lock_guard lock(_synchronizer);

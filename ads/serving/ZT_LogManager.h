@@ -10,6 +10,7 @@ public:
     void addLogRecord(const std::string& record);
     // The records newest first, one a line; "" when there are none.
     std::string getLog() const;
+    void removeAllLogRecords();
 
 private:
     std::vector<std::string> _logRecords;  // oldest first

@@ -11,6 +11,7 @@
 #include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "platform/base/Exception.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
 
 void ZT_LogRequestManager::beginUploadCrashLogs() {
@@ -20,10 +21,8 @@ void ZT_LogRequestManager::beginUploadCrashLogs() {
         auto caller = std::make_shared<ZT_CallerDescriptor>(nullptr, nullptr, nullptr, typeid(ZT_VoidResult));
         auto descriptor =
             std::make_shared<ZT_RequestDescriptor>("Services/Log.svc/UploadCrashLog", mapping, caller);
-        std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
-        postRequestWithAndEndSelector(descriptor, [weak](const std::shared_ptr<ZT_RequestResult>& r) {
-            if (auto self = std::static_pointer_cast<ZT_LogRequestManager>(weak.lock())) self->endUploadCrashLogs(r);
-        });
+        postRequestWithAndEndSelector(descriptor,
+                                      platform::base::bindWeak(this, &ZT_LogRequestManager::endUploadCrashLogs));
     } catch (...) {
         // An upload that cannot be made is dropped like any other.
     }

@@ -13,6 +13,7 @@
 #include "ads/serving/ZT_Settings.h"
 #include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
 #include "platform/base/OperationQueue.h"
@@ -53,12 +54,8 @@ bool ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_R
         auto fetcher = HttpFetcher::fetcherWithRequest(std::move(request));
         fetcher->setPostData(std::move(*body));
         fetcher->setUserData(requestDescriptor);
-        std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
-        platform::base::performOnMainThread(
-            [weak, fetcher] {
-                if (auto self = weak.lock()) self->request(fetcher);
-            },
-            false);
+        platform::base::performOnMainThread(platform::base::bindWeak(this, &ZT_RequestManager::request, fetcher),
+                                            false);
         return true;
     } catch (...) {
         // The caller's selectors hear nothing of a request that could not be posted.
@@ -72,11 +69,8 @@ void ZT_RequestManager::request(const std::shared_ptr<HttpFetcher>& fetcher) {
 }
 
 void ZT_RequestManager::fetcherFinishedWithData(HttpFetcher& fetcher, const std::string& data) {
-    std::weak_ptr<ZT_RequestManager> weak = weak_from_this();
-    ZT_ZentrelManager::current()->operationQueue()->addOperation(
-        [weak, fetcher = fetcher.shared_from_this(), data] {
-            if (auto self = weak.lock()) self->handleReceivedDataFinishedWithData(fetcher, data);
-        });
+    ZT_ZentrelManager::current()->operationQueue()->addOperation(platform::base::bindWeak(
+        this, &ZT_RequestManager::handleReceivedDataFinishedWithData, fetcher.shared_from_this(), data));
 }
 
 void ZT_RequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr<HttpFetcher>& fetcher,

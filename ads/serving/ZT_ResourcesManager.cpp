@@ -2,6 +2,7 @@
 
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_Settings.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpFetcher.h"
 #include "platform/net/UrlLoader.h"
@@ -10,8 +11,10 @@ using platform::graphics::Image;
 using platform::net::HttpFetcher;
 
 std::shared_ptr<ZT_ResourcesManager> ZT_ResourcesManager::current() {
-    static auto* instance = new std::shared_ptr<ZT_ResourcesManager>(new ZT_ResourcesManager());
-    return *instance;
+    static auto* instance = new platform::base::ResettableInstance<ZT_ResourcesManager>(
+        platform::base::ResetLayer::Subsystem, "ad images",
+        [] { return std::shared_ptr<ZT_ResourcesManager>(new ZT_ResourcesManager()); });
+    return instance->get();
 }
 
 ZT_ResourcesManager::ImagePtr ZT_ResourcesManager::cached(ImagePtr ZT_ResourcesManager::*field, const char* fileName) {
@@ -80,7 +83,6 @@ void ZT_ResourcesManager::imageInBackground(ImageGetter getter, Completion compl
         return;
     }
     std::string name = entry->fileName;
-    std::uint64_t generation = 0;
     ImagePtr held;
     {
         std::lock_guard lock(_mutex);
@@ -89,7 +91,6 @@ void ZT_ResourcesManager::imageInBackground(ImageGetter getter, Completion compl
             auto& waiting = _waiting[name];
             waiting.push_back(std::move(completion));
             if (waiting.size() > 1) return;  // one fetch serves everyone waiting
-            generation = _generation;
         }
     }
     if (held) {
@@ -97,22 +98,23 @@ void ZT_ResourcesManager::imageInBackground(ImageGetter getter, Completion compl
         return;
     }
     auto url = platform::net::Url::parse(ZT_Settings::current()->imagesUrlBase() + name);
-    auto deliver = [this, name, field = entry->field, generation](ImagePtr image) {
+    // A reset (between tests) lets go of the manager and of whoever waited.
+    auto deliver = [weak = weak_from_this(), name, field = entry->field](ImagePtr image) {
+        auto self = weak.lock();
+        if (!self) return;
         std::vector<Completion> waiting;
         {
-            std::lock_guard lock(_mutex);
-            if (generation != _generation) return;
-            if (image && !(this->*field)) this->*field = image;
-            if (image) image = this->*field;
-            auto it = _waiting.find(name);
-            if (it == _waiting.end()) return;
+            std::lock_guard lock(self->_mutex);
+            if (image && !(self.get()->*field)) self.get()->*field = image;
+            if (image) image = self.get()->*field;
+            auto it = self->_waiting.find(name);
+            if (it == self->_waiting.end()) return;
             waiting = std::move(it->second);
-            _waiting.erase(it);
+            self->_waiting.erase(it);
         }
         for (auto& c : waiting)
             if (c) c(image);
     };
-    // The manager is never destroyed, so the fetch may refer to it plainly.
     if (!url) {
         platform::base::RunLoop::main().post([deliver] { deliver(nullptr); });
         return;
@@ -137,12 +139,6 @@ void ZT_ResourcesManager::loadImageByUrlInBackground(const platform::net::Url& i
     fetcher->beginFetch(std::move(callbacks));
 }
 
-void ZT_ResourcesManager::resetForTests() {
-    std::lock_guard lock(_mutex);
-    for (const auto& n : named()) this->*(n.field) = nullptr;
-    _waiting.clear();
-    ++_generation;
-}
 
 ZT_ResourcesManager::ImagePtr ZT_ResourcesManager::loadImageFromServer(const std::optional<std::string>& relativeUrl) {
     ZT_AssertUtils::notNilArgumentWithValueAndName(relativeUrl, "relativeUrl");

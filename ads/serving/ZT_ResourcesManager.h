@@ -14,7 +14,7 @@
 // a failed load is tried again at the next use, a successful one is kept.
 // The getters and loads block the calling thread; the background forms do
 // not, and views on the main thread use those.
-class ZT_ResourcesManager {
+class ZT_ResourcesManager : public std::enable_shared_from_this<ZT_ResourcesManager> {
 public:
     using ImagePtr = std::shared_ptr<platform::graphics::Image>;
     using ImageGetter = ImagePtr (ZT_ResourcesManager::*)();
@@ -51,9 +51,6 @@ public:
     // Any image by its address, fetched without blocking; main thread.
     void loadImageByUrlInBackground(const platform::net::Url& imageUrl, Completion completion);
 
-    // Forgets every image held and every fetch waited for (tests).
-    void resetForTests();
-
 private:
     ZT_ResourcesManager() = default;
     ImagePtr cached(ImagePtr ZT_ResourcesManager::*field, const char* fileName);
@@ -67,7 +64,6 @@ private:
     std::mutex _mutex;
     // Completions waiting for a fetch in flight, by file name.
     std::map<std::string, std::vector<Completion>> _waiting;
-    std::uint64_t _generation = 0;
     ImagePtr _forwardButtonImage;
     ImagePtr _forwardDisabledButtonImage;
     ImagePtr _backwardButtonImage;

@@ -1,12 +1,16 @@
 #include "ads/serving/ZT_Settings.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Settings.h"
 
 using platform::system::Settings;
 
+// Made again after a reset, so that it reads the settings of that time.
 std::shared_ptr<ZT_Settings> ZT_Settings::current() {
-    static auto* instance = new std::shared_ptr<ZT_Settings>(new ZT_Settings());
-    return *instance;
+    static auto* instance = new platform::base::ResettableInstance<ZT_Settings>(
+        platform::base::ResetLayer::Subsystem, "ad settings",
+        [] { return std::shared_ptr<ZT_Settings>(new ZT_Settings()); });
+    return instance->get();
 }
 
 ZT_Settings::ZT_Settings()

@@ -4,6 +4,7 @@
 #include "ads/serving/ZT_FullScreenView.h"
 #include "ads/serving/ZT_ResourcesManager.h"
 #include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/BindWeak.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
@@ -51,7 +52,7 @@ void ZT_WebBrowserView::build(const std::shared_ptr<ZT_FullScreenView>& parent) 
     addSubview(_toolbar);
 
     auto self = std::static_pointer_cast<ZT_WebBrowserView>(shared_from_this());
-    auto action = [&](void (ZT_WebBrowserView::*method)()) { return BarButtonItem::weakAction(self, method); };
+    auto action = [&](void (ZT_WebBrowserView::*method)()) { return platform::base::bindWeak(self, method); };
     auto done = std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, action(&ZT_WebBrowserView::done));
     done->setStyle(BarButtonItemStyle::Done);
     auto space = std::make_shared<BarButtonItem>(BarButtonSystemItem::FlexibleSpace);

@@ -1,9 +1,11 @@
 #include "ads/serving/ZT_Window.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ads/serving/ZT_Settings.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 
@@ -13,7 +15,10 @@ using platform::ui::Application;
 namespace {
 // The windows that hold themselves until their closing ends.
 std::vector<std::shared_ptr<ZT_Window>>& selfHeld() {
-    static auto* windows = new std::vector<std::shared_ptr<ZT_Window>>();
+    // A reset lets go of them; the application and run loop forget the rest.
+    static auto* windows = platform::base::withReset(new std::vector<std::shared_ptr<ZT_Window>>(),
+                                                     platform::base::ResetLayer::Subsystem, "overlay windows",
+                                                     [](auto& held) { std::exchange(held, {}); });
     return *windows;
 }
 
@@ -35,14 +40,6 @@ std::shared_ptr<ZT_Window> ZT_Window::initWithFrame(const Rect& frame) {
 
 std::vector<std::shared_ptr<ZT_Window>> ZT_Window::openWindows() { return selfHeld(); }
 
-void ZT_Window::resetForTests() {
-    auto windows = std::move(selfHeld());
-    selfHeld().clear();
-    for (auto& w : windows) {
-        RunLoop::main().cancelPerforms(w.get());
-        w->setHidden(true);
-    }
-}
 
 void ZT_Window::openHideStatusBar(const std::shared_ptr<platform::ui::View>& view, bool hideStatusBar) {
     _hideStatusBar = hideStatusBar;

@@ -26,8 +26,6 @@ public:
     // Windows made and not yet through their closing (those that keep
     // themselves alive), oldest first.
     static std::vector<std::shared_ptr<ZT_Window>> openWindows();
-    // Lets go of every such window (tests).
-    static void resetForTests();
 
     explicit ZT_Window(const Rect& frame);
 

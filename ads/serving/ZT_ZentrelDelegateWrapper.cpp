@@ -3,6 +3,7 @@
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_ColorManager.h"
 #include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
 #include "platform/base/RunLoop.h"
 
@@ -82,10 +83,8 @@ void ZT_ZentrelDelegateWrapper::callRequestWasThrottled() const {
 }
 
 void ZT_ZentrelDelegateWrapper::callShowCustomAd(const std::optional<std::string>& instruction) const {
-    std::weak_ptr<ZentrelDelegate> weak = _delegate;
-    platform::base::RunLoop::main().post([weak, instruction] {
-        if (auto d = weak.lock()) d->showCustomAd(instruction);
-    });
+    platform::base::RunLoop::main().post(platform::base::bindWeak(std::weak_ptr<ZentrelDelegate>(_delegate),
+                                                                  &ZentrelDelegate::showCustomAd, instruction));
 }
 
 void ZT_ZentrelDelegateWrapper::callAdSizeChanged(platform::graphics::Size size) const {

@@ -6,6 +6,7 @@
 #include "platform/base/AssertionHandler.h"
 #include "platform/base/Exception.h"
 #include "platform/base/RunLoop.h"
+#include "platform/system/TestEnvironment.h"
 
 using platform::base::Exception;
 using platform::base::RunLoop;
@@ -53,11 +54,8 @@ struct FullDelegate : MinimalDelegate {
 };
 
 struct ZT_ZentrelDelegateWrapperTest : ::testing::Test {
+    platform::system::TestEnvironment env;
     std::shared_ptr<ZentrelView> view = someView();
-    void SetUp() override {
-        RunLoop::main().reset();
-        ZT_ColorManager::current()->handleColorCollection(std::nullopt);
-    }
 };
 }  // namespace
 

@@ -1,11 +1,15 @@
 #include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 
+#include "platform/base/ResetRegistry.h"
+
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_ZentrelViewProperties.h"
 
 std::shared_ptr<ZT_ZentrelViewPropertiesHolder> ZT_ZentrelViewPropertiesHolder::current() {
-    static auto* instance = new std::shared_ptr<ZT_ZentrelViewPropertiesHolder>(new ZT_ZentrelViewPropertiesHolder());
-    return *instance;
+    static auto* instance = new platform::base::ResettableInstance<ZT_ZentrelViewPropertiesHolder>(
+        platform::base::ResetLayer::Subsystem, "banner records",
+        [] { return std::shared_ptr<ZT_ZentrelViewPropertiesHolder>(new ZT_ZentrelViewPropertiesHolder()); });
+    return instance->get();
 }
 
 bool ZT_ZentrelViewPropertiesHolder::hasPropertiesForView(const ZentrelView* view) const {
@@ -37,7 +41,3 @@ std::shared_ptr<ZT_ZentrelViewProperties> ZT_ZentrelViewPropertiesHolder::create
     return record;
 }
 
-void ZT_ZentrelViewPropertiesHolder::resetForTests() {
-    auto old = std::move(_properties);
-    _properties.clear();
-}

@@ -20,8 +20,6 @@ public:
     std::shared_ptr<ZT_ZentrelViewProperties> createPropertiesForView(const std::shared_ptr<ZentrelView>& view);
 
     std::size_t count() const { return _properties.size(); }
-    // Drops every record (tests).
-    void resetForTests();
 
 private:
     ZT_ZentrelViewPropertiesHolder() = default;

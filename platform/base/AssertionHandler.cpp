@@ -2,6 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace platform::base {
 
@@ -20,6 +21,11 @@ AssertionHandler& AssertionHandler::current() {
     return *tHandler;
 }
 
-void AssertionHandler::setCurrent(std::shared_ptr<AssertionHandler> handler) { tHandler = std::move(handler); }
+void AssertionHandler::setCurrent(std::shared_ptr<AssertionHandler> handler) {
+    // Resets run on the main thread: its handler goes back to the default.
+    [[maybe_unused]] static const bool registered =
+        ResetRegistry::add(ResetLayer::Base, "assertion handler", [] { tHandler.reset(); });
+    tHandler = std::move(handler);
+}
 
 }  // namespace platform::base

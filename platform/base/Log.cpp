@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/base/ResetRegistry.h"
+
 namespace platform::base {
 
 namespace {
@@ -13,7 +15,12 @@ struct LogState {
     bool echo = true;
 };
 LogState& state() {
-    static auto* s = new LogState();
+    // The echo is the program's choice, not a test's state: it stays.
+    static auto* s = withReset(new LogState(), ResetLayer::Base, "log", [](LogState& s) {
+        std::lock_guard lock(s.mutex);
+        s.lines.clear();
+        s.out.clear();
+    });
     return *s;
 }
 constexpr std::size_t kMaxKept = 100000;

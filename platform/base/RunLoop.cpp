@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace platform::base {
 
@@ -245,7 +247,11 @@ struct RunLoop::Impl {
 RunLoop::RunLoop() : _impl(new Impl()) { tThreadName = "main"; }
 
 RunLoop& RunLoop::main() {
-    static auto* loop = new RunLoop();
+    // A fresh loop has no hook either: whoever turns it next installs its own.
+    static auto* loop = withReset(new RunLoop(), ResetLayer::Base, "run loop", [](RunLoop& l) {
+        l.reset();
+        l.setTurnHook(nullptr);
+    });
     return *loop;
 }
 
@@ -337,6 +343,7 @@ void RunLoop::cancelPerforms(const void* target, const std::string& action) {
 }
 
 void RunLoop::advance(double seconds) {
+    VORL_MAIN_THREAD_ONLY();
     if (!Clock::isVirtual()) {
         // Real mode: turn the loop for that long.
         auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(secondsToNanos(std::max(0.0, seconds)));
@@ -359,6 +366,7 @@ void RunLoop::advance(double seconds) {
 }
 
 void RunLoop::runOnce() {
+    VORL_MAIN_THREAD_ONLY();
     if (Clock::isVirtual()) {
         _impl->settle();
         return;
@@ -367,6 +375,7 @@ void RunLoop::runOnce() {
 }
 
 void RunLoop::run() {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_impl->mutex);
         _impl->stopped = false;
@@ -431,6 +440,7 @@ std::vector<RunLoop::PendingTimer> RunLoop::pendingTimers() const {
 }
 
 void RunLoop::reset() {
+    VORL_MAIN_THREAD_ONLY();
     std::map<Nanos, TimerQueue> timers;
     std::deque<std::function<void()>> posts;
     {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
 
 namespace platform::graphics {
@@ -236,6 +237,8 @@ TextMetrics& TextMetrics::current() {
 }
 
 void TextMetrics::setCurrent(std::shared_ptr<TextMetrics> metrics) {
+    [[maybe_unused]] static const bool registered =
+        base::ResetRegistry::add(base::ResetLayer::Graphics, "text metrics", [] { setCurrent(nullptr); });
     std::lock_guard lock(gProviderMutex);
     gProvider = metrics.get();
     if (metrics) keptProviders().push_back(std::move(metrics));

@@ -7,10 +7,10 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/host/Script.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Device.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
 #include "platform/system/SystemUrls.h"
@@ -65,9 +65,7 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
     try {
         base::Clock::useVirtual();
         RunLoop::main().bindToCurrentThread();
-        RunLoop::main().reset();
-        ui::Application::shared().reset();
-        system::Settings::resetToDefaults();
+        base::ResetRegistry::resetAll();
         for (const auto& s : _options.settings)
             if (!system::Settings::apply(s)) throw Exception::invalidArgument("a setting must be name=value: " + s);
         if (_options.dataDir.empty()) {
@@ -78,9 +76,6 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
         }
         system::Home::setRoot(_dataDir.string());
         system::Bundle::setMainPath(_options.resources.empty() ? defaultResourcesDir() : _options.resources);
-        system::Device::reset();
-        system::SystemUrls::clear();
-        base::Log::clear();
     } catch (...) {
         if (_ownsDataDir) {
             std::error_code ec;
@@ -92,10 +87,7 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
 }
 
 Device::~Device() {
-    ui::Application::shared().reset();
-    RunLoop::main().reset();
-    system::Settings::resetToDefaults();
-    system::Device::reset();
+    base::ResetRegistry::resetAll();
     if (_ownsDataDir) {
         std::error_code ec;
         fs::remove_all(_dataDir, ec);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/Transfer.h"
 
 namespace platform::net {
@@ -33,7 +34,8 @@ struct CookieStore::Impl {
 };
 
 CookieStore& CookieStore::fetcherStore() {
-    static auto* store = new CookieStore();
+    static auto* store = base::withReset(new CookieStore(), base::ResetLayer::Net, "fetcher cookies",
+                                         [](CookieStore& s) { s.clear(); });
     return *store;
 }
 

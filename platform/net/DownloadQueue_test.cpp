@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/net/DownloadRequest.h"
 #include "platform/net/NetTestSupport.h"
 
 using namespace platform::net;
@@ -48,20 +49,10 @@ std::string readFile(const fs::path& p) {
 }
 
 struct DownloadTest : nettest::NetTest {
-    fs::path dir;
+    const fs::path dir{env.file("downloads")};
     std::shared_ptr<Observer> observer = std::make_shared<Observer>();
 
-    void SetUp() override {
-        NetTest::SetUp();
-        dir = fs::temp_directory_path() / ("vorl-download-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        NetTest::TearDown();
-    }
+    void SetUp() override { fs::create_directories(dir); }
 
     std::shared_ptr<DownloadRequest> request(const std::string& path, const std::string& file) {
         auto r = std::make_shared<DownloadRequest>(url(path));

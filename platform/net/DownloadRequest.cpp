@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/DownloadQueue.h"
 #include "platform/net/Transfer.h"
@@ -15,7 +16,8 @@ namespace platform::net {
 namespace {
 
 CookieStore& sessionStore() {
-    static auto* store = new CookieStore();
+    static auto* store = base::withReset(new CookieStore(), base::ResetLayer::Net, "download cookies",
+                                         [](CookieStore& s) { s.clear(); });
     return *store;
 }
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/base/RunLoop.h"
+#include "platform/net/CookieStore.h"
 #include "platform/net/NetTestSupport.h"
+#include "platform/system/Settings.h"
 
 using namespace platform::net;
 using platform::base::RunLoop;

@@ -1,29 +1,18 @@
 #pragma once
-// Shared set-up of the networking tests: virtual clock, a fresh main run loop
-// bound to the test's thread, default settings and empty cookie stores.
+// Shared set-up of the networking tests: a fresh process (virtual clock,
+// default settings, empty cookie stores) and a fake server.
 #include <gtest/gtest.h>
 
-#include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
-#include "platform/net/CookieStore.h"
-#include "platform/net/DownloadRequest.h"
-#include "platform/system/Settings.h"
+#include "platform/net/Url.h"
+#include "platform/system/TestEnvironment.h"
 #include "tests/support/FakeServer.h"
 
 namespace nettest {
 
 struct NetTest : ::testing::Test {
+    platform::system::TestEnvironment env{"vorl-net"};
     tests::FakeServer server;
-
-    void SetUp() override {
-        platform::base::Clock::useVirtual();
-        platform::base::RunLoop::main().bindToCurrentThread();
-        platform::base::RunLoop::main().reset();
-        platform::system::Settings::resetToDefaults();
-        platform::net::CookieStore::fetcherStore().clear();
-        platform::net::DownloadRequest::clearSession();
-    }
-    void TearDown() override { platform::system::Settings::resetToDefaults(); }
 
     platform::net::Url url(std::string_view path) const { return *platform::net::Url::parse(server.url(path)); }
 };

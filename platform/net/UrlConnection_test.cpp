@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/net/NetTestSupport.h"
+#include "platform/system/Settings.h"
 
 using namespace platform::net;
 using platform::base::RunLoop;

@@ -1,5 +1,6 @@
 #include "platform/system/Bundle.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Files.h"
 #include "platform/system/PropertyList.h"
 
@@ -13,7 +14,8 @@ struct Main {
     std::shared_ptr<Bundle> bundle = std::make_shared<Bundle>("");
 };
 Main& mainState() {
-    static auto* m = new Main();
+    static auto* m =
+        base::withReset(new Main(), base::ResetLayer::System, "main bundle", [](Main&) { Bundle::setMainPath(""); });
     return *m;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/MethodTable.h"
 #include "platform/system/PropertyList.h"
+#include "platform/system/TestEnvironment.h"
 
 using namespace platform::base;
 using namespace platform::system;
@@ -13,6 +14,7 @@ using namespace platform::system;
 namespace {
 // A small synthetic application bundle with a toolkit bundle and a settings bundle.
 struct BundleTest : ::testing::Test {
+    TestEnvironment env;
     TemporaryFolder dir;
     void SetUp() override {
         ASSERT_TRUE(PropertyList::write(dir.file("Info.plist"),
@@ -30,7 +32,6 @@ struct BundleTest : ::testing::Test {
             Dictionary{{"PreferenceSpecifiers", Array{Dictionary{{"Key", "scalingMode"}, {"DefaultValue", 2}}}}}));
         Bundle::setMainPath(dir.path());
     }
-    void TearDown() override { Bundle::setMainPath(""); }
 };
 
 using Sig = std::string(int);

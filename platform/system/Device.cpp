@@ -5,6 +5,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Random.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -22,7 +23,7 @@ struct State {
     std::map<std::string, std::string> made;
 };
 State& state() {
-    static auto* s = new State();
+    static auto* s = base::withReset(new State(), base::ResetLayer::System, "device", [](State&) { Device::reset(); });
     return *s;
 }
 

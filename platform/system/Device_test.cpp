@@ -13,35 +13,26 @@
 #include "platform/system/Reachability.h"
 #include "platform/system/Settings.h"
 #include "platform/system/SystemUrls.h"
+#include "platform/system/TestEnvironment.h"
 
 using namespace platform::base;
 using namespace platform::system;
 
 namespace {
 struct DeviceTest : ::testing::Test {
-    TemporaryFolder home;
-    void SetUp() override {
-        Home::setRoot(home.path());
-        Settings::resetToDefaults();
-        Device::reset();
-        SystemUrls::clear();
-    }
-    void TearDown() override {
-        Settings::resetToDefaults();
-        NotificationCenter::defaultCenter().removeAll();
-    }
+    TestEnvironment env;
 };
 }  // namespace
 
 TEST_F(DeviceTest, HomeFoldersAreMadeOnDemandUnderTheChosenRoot) {
-    EXPECT_FALSE(Files::exists(home.file("Documents")));
-    EXPECT_EQ(Home::documents(), home.file("Documents"));
-    EXPECT_TRUE(Files::isDirectory(home.file("Documents")));
-    EXPECT_EQ(Home::preferences(), home.file("Library/Preferences"));
-    EXPECT_EQ(Home::caches(), home.file("Library/Caches"));
-    EXPECT_EQ(Home::tmp(), home.file("tmp"));
+    EXPECT_FALSE(Files::exists(env.file("Documents")));
+    EXPECT_EQ(Home::documents(), env.file("Documents"));
+    EXPECT_TRUE(Files::isDirectory(env.file("Documents")));
+    EXPECT_EQ(Home::preferences(), env.file("Library/Preferences"));
+    EXPECT_EQ(Home::caches(), env.file("Library/Caches"));
+    EXPECT_EQ(Home::tmp(), env.file("tmp"));
     EXPECT_TRUE(Files::isDirectory(Home::photoAlbum()));
-    EXPECT_EQ(Home::root(), home.path());
+    EXPECT_EQ(Home::root(), env.home());
 }
 
 TEST_F(DeviceTest, FileHelpers) {
@@ -52,9 +43,9 @@ TEST_F(DeviceTest, FileHelpers) {
     ASSERT_TRUE(Files::writeAtomically(marker, std::string_view("x")));
     ASSERT_TRUE(Files::createEmptyFile(marker));  // empties an existing file
     EXPECT_EQ(Files::read(marker), "");
-    EXPECT_FALSE(Files::createEmptyFile(home.file("no/such/folder/file")));
-    EXPECT_FALSE(Files::writeAtomically(home.file("no/such/folder/file"), std::string_view("x")));
-    EXPECT_FALSE(Files::read(home.file("missing")));
+    EXPECT_FALSE(Files::createEmptyFile(env.file("no/such/folder/file")));
+    EXPECT_FALSE(Files::writeAtomically(env.file("no/such/folder/file"), std::string_view("x")));
+    EXPECT_FALSE(Files::read(env.file("missing")));
     EXPECT_TRUE(Files::remove(Home::documents()));
     EXPECT_FALSE(Files::exists(marker));
 
@@ -88,7 +79,7 @@ TEST_F(DeviceTest, UniqueIdentifierIsMadeOnceAndKeptInTheDataFolder) {
     TemporaryFolder otherPhone;
     Home::setRoot(otherPhone.path());
     EXPECT_NE(Device::uniqueIdentifier(), id);
-    Home::setRoot(home.path());
+    Home::setRoot(env.home());
     EXPECT_EQ(Device::uniqueIdentifier(), id);
 
     Settings::set("device.id", "given-id");
@@ -122,6 +113,7 @@ TEST_F(DeviceTest, OrientationNoticesFlowOnlyWhileGenerated) {
     Device::endGeneratingOrientationNotifications();
     Device::setOrientation(DeviceOrientationLandscapeRight);
     EXPECT_EQ(notices, 2);
+    NotificationCenter::defaultCenter().removeObserver(&key);
 }
 
 TEST_F(DeviceTest, UrlsHandedToTheSystemAreRecordedInOrder) {
@@ -145,11 +137,11 @@ TEST_F(DeviceTest, UrlsHandedToTheSystemAreRecordedInOrder) {
 // aside as DeviceIdentifier.bad.
 TEST_F(DeviceTest, UniqueIdentifierStaysTheSameWhenItCannotBeStored) {
     const std::regex identifier("[0-9a-f]{40}");
-    ASSERT_TRUE(Files::writeAtomically(home.file("Library"), std::string_view("a file, not a folder")));
+    ASSERT_TRUE(Files::writeAtomically(env.file("Library"), std::string_view("a file, not a folder")));
     std::string id = Device::uniqueIdentifier();
     EXPECT_TRUE(std::regex_match(id, identifier)) << id;
     EXPECT_EQ(Device::uniqueIdentifier(), id);
-    EXPECT_EQ(Files::read(home.file("Library")), "a file, not a folder");
+    EXPECT_EQ(Files::read(env.file("Library")), "a file, not a folder");
 
     struct Case {
         const char* what;

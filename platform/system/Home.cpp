@@ -11,6 +11,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::string root;
+    bool chosen = false;
 };
 State& state() {
     static auto* s = new State();
@@ -31,10 +32,11 @@ std::string folder(std::string_view relative) {
 }  // namespace
 
 void Home::setRoot(const std::string& dir) {
-    Files::createDirectories(dir);
+    if (!dir.empty()) Files::createDirectories(dir);
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.root = dir;
+    s.chosen = !dir.empty();
 }
 
 std::string Home::root() {
@@ -47,6 +49,12 @@ std::string Home::root() {
     }
     Files::createDirectories(root);
     return root;
+}
+
+std::string Home::chosenRoot() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.chosen ? s.root : std::string();
 }
 
 std::string Home::documents() { return folder("Documents"); }

@@ -8,9 +8,11 @@ namespace platform::system {
 class Home {
 public:
     // Roots the home folder at `dir` (created if missing). Until set, the root is
-    // $XDG_DATA_HOME/vorl, else ~/.local/share/vorl.
+    // $XDG_DATA_HOME/vorl, else ~/.local/share/vorl; "" forgets the choice.
     static void setRoot(const std::string& dir);
     static std::string root();
+    // The root chosen with setRoot, "" when none was (which root() does not make).
+    static std::string chosenRoot();
 
     static std::string documents();    // <root>/Documents
     static std::string library();      // <root>/Library

@@ -11,6 +11,8 @@
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 
+#include "platform/base/ResetRegistry.h"
+
 namespace platform::system {
 
 namespace {
@@ -43,7 +45,8 @@ struct State {
     std::set<std::string> reported;  // "name=value" of nonsense already logged
 };
 State& state() {
-    static auto* s = new State();
+    static auto* s =
+        base::withReset(new State(), base::ResetLayer::System, "settings", [](State&) { Settings::resetToDefaults(); });
     return *s;
 }
 

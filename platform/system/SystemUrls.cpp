@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/base/ResetRegistry.h"
+
 namespace platform::system {
 
 namespace {
@@ -10,7 +12,8 @@ struct State {
     std::vector<std::string> opened;
 };
 State& state() {
-    static auto* s = new State();
+    static auto* s =
+        base::withReset(new State(), base::ResetLayer::System, "system URLs", [](State&) { SystemUrls::clear(); });
     return *s;
 }
 

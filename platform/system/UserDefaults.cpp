@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/base/ResetRegistry.h"
+
 #include "platform/system/Bundle.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -17,7 +19,8 @@ struct Standard {
     std::unique_ptr<UserDefaults> defaults;
 };
 Standard& standardState() {
-    static auto* s = new Standard();
+    static auto* s = base::withReset(new Standard(), base::ResetLayer::System, "user defaults",
+                                     [](Standard&) { UserDefaults::resetStandard(); });
     return *s;
 }
 

@@ -9,23 +9,16 @@
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/PropertyList.h"
+#include "platform/system/TestEnvironment.h"
 
 using namespace platform::base;
 using namespace platform::system;
 
 namespace {
 struct UserDefaultsTest : ::testing::Test {
-    TemporaryFolder home;
-    void SetUp() override {
-        Home::setRoot(home.path());
-        Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", "com.example.vorl"}});
-        UserDefaults::resetStandard();
-    }
-    void TearDown() override {
-        UserDefaults::resetStandard();
-        Bundle::setMainPath("");
-    }
-    std::string file() const { return Files::join(home.path(), "Library/Preferences/com.example.vorl.plist"); }
+    TestEnvironment env;
+    void SetUp() override { Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", "com.example.vorl"}}); }
+    std::string file() const { return Files::join(env.home(), "Library/Preferences/com.example.vorl.plist"); }
 };
 }  // namespace
 
@@ -81,7 +74,7 @@ TEST_F(UserDefaultsTest, ANewHomeFolderGivesItsOwnPreferences) {
     TemporaryFolder other;
     Home::setRoot(other.path());
     EXPECT_EQ(UserDefaults::standard().integerForKey("n"), 0);
-    Home::setRoot(home.path());
+    Home::setRoot(env.home());
     EXPECT_EQ(UserDefaults::standard().integerForKey("n"), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/toolkit/BaseViewController.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
@@ -7,7 +8,9 @@ namespace platform::toolkit {
 
 namespace {
 std::function<bool(ui::InterfaceOrientation)>& rotationHook() {
-    static auto* hook = new std::function<bool(ui::InterfaceOrientation)>();
+    static auto* hook =
+        base::withReset(new std::function<bool(ui::InterfaceOrientation)>(), base::ResetLayer::Toolkit,
+                        "screen rotation", [](std::function<bool(ui::InterfaceOrientation)>& h) { h = nullptr; });
     return *hook;
 }
 constexpr double kBarsDuration = 0.3;

@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -15,7 +17,8 @@ namespace platform::toolkit {
 namespace {
 std::mutex gMutex;
 std::vector<std::string>& played() {
-    static auto* list = new std::vector<std::string>();
+    static auto* list = base::withReset(new std::vector<std::string>(), base::ResetLayer::Toolkit, "played videos",
+                                        [](std::vector<std::string>&) { EmbeddedVideoView::clearPlayedURLs(); });
     return *list;
 }
 }  // namespace
@@ -80,12 +83,8 @@ void EmbeddedVideoView::showPlaceholder() {
     label->setTextAlignment(graphics::TextAlignment::Center);
     label->setText("Playing " + _url + "\n(tap to close)");
     overlay->addSubview(label);
-    std::weak_ptr<ui::View> weak = overlay;
-    overlay->addTargetActionForControlEvents(
-        [weak] {
-            if (auto o = weak.lock()) o->removeFromSuperview();
-        },
-        ui::ControlEventTouchUpInside);
+    overlay->addTargetActionForControlEvents(base::bindWeak(overlay, &ui::View::removeFromSuperview),
+                                             ui::ControlEventTouchUpInside);
     window->addSubview(overlay);
 }
 

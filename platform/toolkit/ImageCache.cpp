@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/base/Format.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/ToolkitPaths.h"
 
 namespace platform::toolkit {
@@ -17,9 +19,20 @@ constexpr const char* kBundleScheme = "bundle://";
 constexpr const char* kDocumentsScheme = "documents://";
 constexpr std::size_t kDefaultMaxBytes = 24u * 1024u * 1024u;
 
-std::mutex gFoldersMutex;
-std::optional<std::vector<fs::path>> gBundleFolders;
-std::optional<fs::path> gDocumentsFolder;
+// Where "bundle://" and "documents://" resolve, when a test or the host says.
+struct Folders {
+    std::mutex mutex;
+    std::optional<std::vector<fs::path>> bundle;
+    std::optional<fs::path> documents;
+};
+Folders& folders() {
+    static auto* f = base::withReset(new Folders(), base::ResetLayer::Toolkit, "image folders", [](Folders& f) {
+        std::lock_guard lock(f.mutex);
+        f.bundle.reset();
+        f.documents.reset();
+    });
+    return *f;
+}
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -66,7 +79,13 @@ std::uint64_t fnv1a(const std::string& s) {
 }  // namespace
 
 ImageCache& ImageCache::shared() {
-    static auto* cache = new ImageCache();
+    static auto* cache = base::withReset(new ImageCache(), base::ResetLayer::Toolkit, "image cache", [](ImageCache& c) {
+        c.removeAll(false);
+        std::lock_guard lock(c._mutex);
+        c._max = kDefaultMaxBytes;
+        c._diskPath.clear();
+        c._diskPathSet = false;
+    });
     return *cache;
 }
 
@@ -80,34 +99,37 @@ bool ImageCache::isBundleURL(const std::string& url) { return startsWith(url, kB
 bool ImageCache::isDocumentsURL(const std::string& url) { return startsWith(url, kDocumentsScheme); }
 bool ImageCache::isHTTPURL(const std::string& url) { return startsWith(url, "http://") || startsWith(url, "https://"); }
 
-void ImageCache::setBundleFolders(std::vector<fs::path> folders) {
-    std::lock_guard lock(gFoldersMutex);
-    gBundleFolders = std::move(folders);
+void ImageCache::setBundleFolders(std::vector<fs::path> bundleFolders) {
+    auto& f = folders();
+    std::lock_guard lock(f.mutex);
+    f.bundle = std::move(bundleFolders);
 }
 
 void ImageCache::setDocumentsFolder(fs::path folder) {
-    std::lock_guard lock(gFoldersMutex);
-    gDocumentsFolder = std::move(folder);
+    auto& f = folders();
+    std::lock_guard lock(f.mutex);
+    f.documents = std::move(folder);
 }
 
 std::optional<fs::path> ImageCache::filePathForURL(const std::string& url) {
-    std::vector<fs::path> folders;
+    std::vector<fs::path> searched;
     std::string name;
     {
-        std::lock_guard lock(gFoldersMutex);
+        auto& f = folders();
+        std::lock_guard lock(f.mutex);
         if (isBundleURL(url)) {
             name = url.substr(std::char_traits<char>::length(kBundleScheme));
-            folders = gBundleFolders ? *gBundleFolders : defaultBundleImageFolders();
+            searched = f.bundle ? *f.bundle : defaultBundleImageFolders();
         } else if (isDocumentsURL(url)) {
             name = url.substr(std::char_traits<char>::length(kDocumentsScheme));
-            folders = {gDocumentsFolder ? *gDocumentsFolder : defaultDocumentsFolder()};
+            searched = {f.documents ? *f.documents : defaultDocumentsFolder()};
         } else {
             return std::nullopt;
         }
     }
     auto rel = safeRelative(percentDecoded(URLWithoutQuery(name)));
     if (!rel) return std::nullopt;
-    for (auto& folder : folders) {
+    for (auto& folder : searched) {
         if (folder.empty()) continue;
         fs::path candidate = folder / *rel;
         std::error_code ec;
@@ -117,6 +139,7 @@ std::optional<fs::path> ImageCache::filePathForURL(const std::string& url) {
 }
 
 ImageRef ImageCache::imageForURL(const std::string& url, bool fromDisk) {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_mutex);
         auto it = _entries.find(url);
@@ -157,14 +180,10 @@ bool ImageCache::hasImageForURL(const std::string& url, bool fromDisk) {
 }
 
 void ImageCache::storeImage(const ImageRef& image, const std::string& url) {
+    VORL_MAIN_THREAD_ONLY();
     if (!image || url.empty()) return;
     std::lock_guard lock(_mutex);
-    auto it = _entries.find(url);
-    if (it != _entries.end()) {
-        _total -= it->second.cost;
-        _lru.erase(it->second.lru);
-        _entries.erase(it);
-    }
+    if (auto it = _entries.find(url); it != _entries.end()) forget(it);
     std::size_t cost = costOf(*image);
     _lru.push_front(url);
     _entries[url] = Entry{image, cost, _lru.begin()};
@@ -173,6 +192,7 @@ void ImageCache::storeImage(const ImageRef& image, const std::string& url) {
 }
 
 void ImageCache::storeData(const std::string& bytes, const std::string& url) {
+    VORL_MAIN_THREAD_ONLY();
     auto path = diskPathForURL(url);
     if (path.empty() || bytes.empty()) return;
     std::error_code ec;
@@ -195,14 +215,10 @@ void ImageCache::storeData(const std::string& bytes, const std::string& url) {
 }
 
 void ImageCache::removeURL(const std::string& url, bool fromDisk) {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_mutex);
-        auto it = _entries.find(url);
-        if (it != _entries.end()) {
-            _total -= it->second.cost;
-            _lru.erase(it->second.lru);
-            _entries.erase(it);
-        }
+        if (auto it = _entries.find(url); it != _entries.end()) forget(it);
     }
     if (fromDisk) {
         auto path = diskPathForURL(url);
@@ -212,6 +228,7 @@ void ImageCache::removeURL(const std::string& url, bool fromDisk) {
 }
 
 void ImageCache::removeAll(bool fromDisk) {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(_mutex);
         _entries.clear();
@@ -277,13 +294,13 @@ void ImageCache::touch(const std::string& url) {
 // The newest picture stays even when it alone is over the budget, so that
 // what was just asked for can be shown.
 void ImageCache::evict() {
-    while (_total > _max && _lru.size() > 1) {
-        const std::string& oldest = _lru.back();
-        auto it = _entries.find(oldest);
-        _total -= it->second.cost;
-        _entries.erase(it);
-        _lru.pop_back();
-    }
+    while (_total > _max && _lru.size() > 1) forget(_entries.find(_lru.back()));
+}
+
+void ImageCache::forget(std::unordered_map<std::string, Entry>::iterator entry) {
+    _total -= entry->second.cost;
+    _lru.erase(entry->second.lru);
+    _entries.erase(entry);
 }
 
 }  // namespace platform::toolkit

@@ -67,14 +67,16 @@ public:
 
 private:
     ImageCache();
-    void touch(const std::string& url);
-    void evict();
-
     struct Entry {
         ImageRef image;
         std::size_t cost;
         std::list<std::string>::iterator lru;
     };
+    // The caller holds the lock.
+    void touch(const std::string& url);
+    void evict();
+    void forget(std::unordered_map<std::string, Entry>::iterator entry);
+
     mutable std::recursive_mutex _mutex;
     std::unordered_map<std::string, Entry> _entries;
     std::list<std::string> _lru;  // front: most recently used

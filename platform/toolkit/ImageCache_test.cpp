@@ -42,8 +42,8 @@ TEST_F(ImageCacheTest, BundleURLsReadApplicationAndToolkitPictures) {
         EXPECT_FALSE(cache.imageForURL(url));
     }
     // documents:// reads the Documents folder.
-    fs::create_directories(root / "home" / "Documents");
-    ASSERT_TRUE(testing::solidImage(8, 8, 33)->writePNG(root / "home" / "Documents" / "saved.png"));
+    fs::create_directories(root / "Documents");
+    ASSERT_TRUE(testing::solidImage(8, 8, 33)->writePNG(root / "Documents" / "saved.png"));
     ASSERT_TRUE(cache.imageForURL("documents://saved.png"));
     EXPECT_FALSE(cache.imageForURL("documents://../secret/x.png"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
 #include "platform/ui/Label.h"
 
@@ -133,31 +134,15 @@ void LauncherView::rebuild() {
     for (auto& b : _buttons) b->removeFromSuperview();
     _buttons.clear();
     if (_pages.empty()) return;
-    std::weak_ptr<LauncherView> weak = std::static_pointer_cast<LauncherView>(weak_from_this().lock());
+    auto weak = base::weakFrom(this);
     for (auto& item : _pages[_currentPage]) {
         if (!item) continue;
         auto button = std::make_shared<Button>(weak, item);
         std::weak_ptr<LauncherItem> weakItem = item;
-        button->addTargetActionForControlEvents(
-            [weak, weakItem] {
-                auto self = weak.lock();
-                auto it = weakItem.lock();
-                if (self && it) {
-                    if (self->_holdFired) {  // the finger that entered edit mode selects nothing
-                        self->_holdFired = false;
-                        return;
-                    }
-                    self->tapItem(it);
-                }
-            },
-            ui::ControlEventTouchUpInside);
-        button->close->addTargetActionForControlEvents(
-            [weak, weakItem] {
-                auto self = weak.lock();
-                auto it = weakItem.lock();
-                if (self && it) self->removeItem(it);
-            },
-            ui::ControlEventTouchUpInside);
+        button->addTargetActionForControlEvents(base::bindWeak(this, &LauncherView::buttonTapped, weakItem),
+                                                ui::ControlEventTouchUpInside);
+        button->close->addTargetActionForControlEvents(base::bindWeak(this, &LauncherView::closeTapped, weakItem),
+                                                       ui::ControlEventTouchUpInside);
         button->refresh(_editing);
         addSubview(button);
         _buttons.push_back(button);
@@ -194,14 +179,27 @@ void LauncherView::_holdBegan(const LauncherItemRef&) {
     _holdFired = false;
     if (_holdTimer) _holdTimer->invalidate();
     if (_editing) return;
-    std::weak_ptr<LauncherView> weak = std::static_pointer_cast<LauncherView>(weak_from_this().lock());
-    _holdTimer = base::Timer::schedule(kHoldDuration, false, [weak] {
-        if (auto self = weak.lock()) {
-            self->_holdTimer.reset();
-            self->_holdFired = true;
-            self->beginEditing();
-        }
-    });
+    _holdTimer = base::Timer::schedule(kHoldDuration, false, base::bindWeak(this, &LauncherView::holdTimerFired));
+}
+
+void LauncherView::holdTimerFired() {
+    _holdTimer.reset();
+    _holdFired = true;
+    beginEditing();
+}
+
+void LauncherView::buttonTapped(const std::weak_ptr<LauncherItem>& item) {
+    auto it = item.lock();
+    if (!it) return;
+    if (_holdFired) {  // the finger that entered edit mode selects nothing
+        _holdFired = false;
+        return;
+    }
+    tapItem(it);
+}
+
+void LauncherView::closeTapped(const std::weak_ptr<LauncherItem>& item) {
+    if (auto it = item.lock()) removeItem(it);
 }
 
 void LauncherView::_holdEnded() {

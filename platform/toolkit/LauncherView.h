@@ -92,6 +92,9 @@ public:
 
 private:
     void rebuild();
+    void buttonTapped(const std::weak_ptr<LauncherItem>& item);
+    void closeTapped(const std::weak_ptr<LauncherItem>& item);
+    void holdTimerFired();
 
     ui::WeakRef<LauncherViewDelegate> _delegate;
     int _columns = 3;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 
@@ -30,10 +31,7 @@ std::vector<std::shared_ptr<ModelDelegate>> Model::delegates() const {
 
 void Model::notify(std::function<void(ModelDelegate&, Model&)> notice) {
     if (!base::isMainThread()) {
-        std::weak_ptr<Model> weak = weak_from_this();
-        base::post([weak, notice = std::move(notice)]() mutable {
-            if (auto self = weak.lock()) self->notify(std::move(notice));
-        });
+        base::post(base::bindWeak(this, &Model::notify, std::move(notice)));
         return;
     }
     // A copy: an observer may come or go while the notice is delivered.

@@ -1,5 +1,7 @@
 #include "platform/toolkit/ModelViewController.h"
 
+#include "platform/base/BindWeak.h"
+
 namespace platform::toolkit {
 
 ModelViewController::ModelViewController() = default;
@@ -8,18 +10,11 @@ ModelViewController::~ModelViewController() {
     if (_model) _model->removeDelegate(this);
 }
 
-std::shared_ptr<ModelDelegate> ModelViewController::selfAsDelegate() {
-    // Aliasing pointer: shares ownership with this screen, points at the observer part.
-    auto self = weak_from_this().lock();
-    if (!self) return nullptr;
-    return std::shared_ptr<ModelDelegate>(self, static_cast<ModelDelegate*>(this));
-}
-
 // A model set inside a constructor (no shared owner yet) is observed as soon
 // as the screen is owned.
 void ModelViewController::observeIfPending() {
     if (!_observePending || !_model) return;
-    if (auto d = selfAsDelegate()) {
+    if (auto d = base::asDelegate<ModelDelegate>(this)) {
         _model->addDelegate(d);
         _observePending = false;
     }
@@ -123,39 +118,24 @@ void ModelViewController::updateViewStates() {
     bool wantLoading = m->isLoading();
     bool wantEmpty = !wantModel && !wantLoading && !wantError;
 
+    struct Part {
+        bool& showing;
+        bool wanted;
+        void (ModelViewController::*show)(bool);
+    };
+    Part model{_showingModel, wantModel, &ModelViewController::showModel};
+    Part loading{_showingLoading, wantLoading, &ModelViewController::showLoading};
+    Part error{_showingError, wantError, &ModelViewController::showError};
+    Part empty{_showingEmpty, wantEmpty, &ModelViewController::showEmpty};
+    auto turn = [this](Part& part, bool on) {
+        part.showing = on;
+        (this->*part.show)(on);
+    };
     // What leaves goes first, then what comes.
-    if (_showingModel && !wantModel) {
-        _showingModel = false;
-        showModel(false);
-    }
-    if (_showingLoading && !wantLoading) {
-        _showingLoading = false;
-        showLoading(false);
-    }
-    if (_showingError && !wantError) {
-        _showingError = false;
-        showError(false);
-    }
-    if (_showingEmpty && !wantEmpty) {
-        _showingEmpty = false;
-        showEmpty(false);
-    }
-    if (wantModel && !_showingModel) {
-        _showingModel = true;
-        showModel(true);
-    }
-    if (wantEmpty && !_showingEmpty) {
-        _showingEmpty = true;
-        showEmpty(true);
-    }
-    if (wantError && !_showingError) {
-        _showingError = true;
-        showError(true);
-    }
-    if (wantLoading && !_showingLoading) {
-        _showingLoading = true;
-        showLoading(true);
-    }
+    for (Part* p : {&model, &loading, &error, &empty})
+        if (p->showing && !p->wanted) turn(*p, false);
+    for (Part* p : {&model, &empty, &error, &loading})
+        if (p->wanted && !p->showing) turn(*p, true);
 }
 
 void ModelViewController::modelDidStartLoad(Model& m) {

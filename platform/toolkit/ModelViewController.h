@@ -72,7 +72,6 @@ public:
 private:
     bool isOwnModel(const Model& model) const { return _model.get() == &model; }
     void updateViewStates();
-    std::shared_ptr<ModelDelegate> selfAsDelegate();
     void observeIfPending();
 
     std::shared_ptr<Model> _model;

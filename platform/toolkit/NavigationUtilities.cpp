@@ -1,5 +1,6 @@
 #include "platform/toolkit/NavigationUtilities.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/toolkit/RequestQueue.h"
 
@@ -8,6 +9,9 @@ namespace platform::toolkit {
 namespace {
 // Holds the requests back until the last running transition has ended.
 int gTransitions = 0;
+// The run loop's reset drops the delayed calls that would count it down.
+[[maybe_unused]] const bool kTransitionsReset =
+    base::ResetRegistry::add(base::ResetLayer::Toolkit, "navigation transitions", [] { gTransitions = 0; });
 
 template <typename Change>
 void runWithTransition(ui::NavigationController& navigation, ui::ViewAnimationTransition transition, Change change) {

@@ -1,7 +1,10 @@
 #include "platform/toolkit/Navigator.h"
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/toolkit/ModelViewController.h"
@@ -28,7 +31,9 @@ public:
 }  // namespace
 
 std::shared_ptr<Navigator> Navigator::shared() {
-    static auto* navigator = new std::shared_ptr<Navigator>(std::make_shared<Navigator>());
+    static auto* navigator = base::withReset(new std::shared_ptr<Navigator>(std::make_shared<Navigator>()),
+                                             base::ResetLayer::Toolkit, "navigator",
+                                             [](std::shared_ptr<Navigator>& n) { n->reset(); });
     return *navigator;
 }
 
@@ -62,6 +67,7 @@ std::shared_ptr<ui::ViewController> Navigator::openURL(const std::optional<std::
                                                       const std::optional<std::string>& /*parentURL*/,
                                                       const Query& query, const SavedState& /*state*/, bool animated,
                                                       ui::ViewAnimationTransition transition, bool /*withDelay*/) {
+    VORL_MAIN_THREAD_ONLY();
     if (!url || url->empty()) return nullptr;
     if (_firstStep && _firstStep(*url)) return nullptr;
 
@@ -129,11 +135,9 @@ void Navigator::handleShake() {
 void Navigator::observeApplication() {
     if (_observing) return;
     _observing = true;
-    std::weak_ptr<Navigator> weak = weak_from_this();
     base::NotificationCenter::defaultCenter().addObserver(
-        this, system::kApplicationWillTerminateNotification, [weak](const base::Notification&) {
-            if (auto self = weak.lock()) self->persistViewControllers();
-        });
+        this, system::kApplicationWillTerminateNotification,
+        [persist = base::bindWeak(this, &Navigator::persistViewControllers)](const base::Notification&) { persist(); });
 }
 
 void Navigator::persistViewControllers() {
@@ -163,6 +167,7 @@ std::optional<std::string> Navigator::URLOfViewController(const ui::ViewControll
 }
 
 void Navigator::reset() {
+    VORL_MAIN_THREAD_ONLY();
     if (_observing) base::NotificationCenter::defaultCenter().removeObserver(this);
     _observing = false;
     if (_window) _window->setHidden(true);

@@ -1,5 +1,6 @@
 #include "platform/toolkit/Navigator.h"
 
+#include "platform/system/SystemUrls.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/toolkit/ModelViewController.h"
 #include "platform/toolkit/ToolkitFixture.h"

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Device.h"
 
 namespace platform::toolkit {
@@ -15,7 +17,8 @@ constexpr double kSettleDuration = 0.3;  // seconds to come to rest
 constexpr float kMaxZoom = 4;
 
 std::function<bool(int)>& followsHook() {
-    static auto* hook = new std::function<bool(int)>();
+    static auto* hook = base::withReset(new std::function<bool(int)>(), base::ResetLayer::Toolkit,
+                                        "photo scroller rotation", [](std::function<bool(int)>& h) { h = nullptr; });
     return *hook;
 }
 }  // namespace
@@ -272,17 +275,17 @@ void PhotoScrollView::touchesCancelledWithEvent(const ui::TouchSet&, const ui::E
 
 void PhotoScrollView::settle() {
     std::uint64_t generation = ++_settleGeneration;
-    std::weak_ptr<ui::View> weak = weak_from_this();
     _offset = 0;
     // Every released drag ends at rest, slow or flicked, turned or not: the
     // delegate hears of it, since its drag notice may have cancelled work.
     ui::View::animateWithDuration(
         kSettleDuration, [this] { layoutPages(); },
-        [weak, generation](bool) {
-            auto self = std::static_pointer_cast<PhotoScrollView>(weak.lock());
-            if (!self || self->_settleGeneration != generation) return;
-            if (auto d = self->delegate()) d->scrollViewDidEndDecelerating(*self);
-        });
+        [ended = base::bindWeak(this, &PhotoScrollView::settleDidEnd, generation)](bool) { ended(); });
+}
+
+void PhotoScrollView::settleDidEnd(std::uint64_t generation) {
+    if (_settleGeneration != generation) return;
+    if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 
 }  // namespace platform::toolkit

@@ -95,6 +95,7 @@ private:
     void layoutPages();
     graphics::Rect frameForPage(int index) const;
     void settle();
+    void settleDidEnd(std::uint64_t generation);
     void beginZoom(const ui::TouchSet& touches);
     float touchDistance(const ui::TouchSet& touches) const;
 

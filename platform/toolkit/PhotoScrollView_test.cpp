@@ -61,12 +61,6 @@ protected:
         pages->calls.clear();
         pages->moves.clear();
     }
-    void TearDown() override {
-        PhotoScrollView::setFollowsDeviceOrientation(nullptr);
-        system::Device::reset();
-        ToolkitTest::TearDown();
-    }
-
     // A finger from x1 to x2 at mid height in `steps` moves over `seconds`.
     void swipe(float x1, float x2, double seconds, int steps = 5) {
         auto& app = ui::Application::shared();

@@ -1,7 +1,9 @@
 #include "platform/toolkit/RequestQueue.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/OperationQueue.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/UrlLoader.h"
 
@@ -18,7 +20,8 @@ void fail(const std::function<void(const Error&)>& onFail, int code, const std::
 }  // namespace
 
 RequestQueue& RequestQueue::main() {
-    static auto* queue = new RequestQueue();
+    static auto* queue = base::withReset(new RequestQueue(), base::ResetLayer::Toolkit, "request queue",
+                                         [](RequestQueue& q) { q.reset(); });
     return *queue;
 }
 
@@ -26,6 +29,7 @@ RequestQueue::RequestQueue() : _workers(std::make_shared<base::OperationQueue>(4
 
 ImageRequestRef RequestQueue::loadImage(const std::string& url, std::function<void(const ImageRef&)> onLoad,
                                         std::function<void(const Error&)> onFail, bool allowNetwork) {
+    VORL_MAIN_THREAD_ONLY();
     double now = base::Clock::monotonicSeconds();
     auto& cache = ImageCache::shared();
     if (cache.inMemory(url)) {

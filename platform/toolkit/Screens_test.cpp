@@ -376,7 +376,6 @@ TEST_F(ToolkitTest, LocalizationAndUtilities) {
 }
 
 TEST_F(ToolkitTest, EmbeddedVideoViewRecordsItsTaps) {
-    EmbeddedVideoView::clearPlayedURLs();
     auto window = std::make_shared<ui::Window>(ui::Screen::bounds());
     window->makeKeyAndVisible();
     auto video = std::make_shared<EmbeddedVideoView>("http://127.0.0.1:1/v.mp4");

@@ -18,10 +18,7 @@ void TableViewController::loadView() {
     setView(_tableView);
     // The screen owns the table; a plain reference serves when the view is
     // made before the screen has a shared owner.
-    if (auto self = weak_from_this().lock())
-        _tableView->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
-    else
-        _tableView->setDelegate(ui::WeakRef<ui::TableViewDelegate>(static_cast<ui::TableViewDelegate*>(this)));
+    _tableView->setDelegate(ui::delegateRef<ui::TableViewDelegate>(this));
     attachDataSource();
 }
 

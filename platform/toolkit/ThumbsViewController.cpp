@@ -1,5 +1,7 @@
 #include "platform/toolkit/ThumbsViewController.h"
 
+#include "platform/base/BindWeak.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/Localization.h"
 #include "platform/toolkit/Utilities.h"
 #include "platform/ui/Label.h"
@@ -8,11 +10,15 @@
 namespace platform::toolkit {
 
 namespace {
+bool gIgnoresRotationEnd = false;
 std::function<bool(ui::InterfaceOrientation)>& rotationHook() {
-    static auto* hook = new std::function<bool(ui::InterfaceOrientation)>();
+    static auto* hook = base::withReset(new std::function<bool(ui::InterfaceOrientation)>(), base::ResetLayer::Toolkit,
+                                        "thumbnail rotation", [](std::function<bool(ui::InterfaceOrientation)>& h) {
+                                            h = nullptr;
+                                            gIgnoresRotationEnd = false;
+                                        });
     return *hook;
 }
-bool gIgnoresRotationEnd = false;
 constexpr float kRowHeight = ThumbsViewController::kThumbSize + ThumbsViewController::kSpacing;
 }  // namespace
 
@@ -36,7 +42,10 @@ void ThumbsViewController::setRotationAnswer(std::function<bool(ui::InterfaceOri
     rotationHook() = std::move(answer);
 }
 
-void ThumbsViewController::setIgnoresRotationEnd(bool ignores) { gIgnoresRotationEnd = ignores; }
+void ThumbsViewController::setIgnoresRotationEnd(bool ignores) {
+    rotationHook();  // registers the reset of both
+    gIgnoresRotationEnd = ignores;
+}
 
 ThumbsViewController::ThumbsViewController(ui::WeakRef<ThumbsViewControllerDelegate> delegate)
     : _delegate(delegate) {
@@ -73,13 +82,9 @@ void ThumbsViewController::loadView() {
     _tableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     _tableView->setBackgroundColor(graphics::Color::white());
     _tableView->setRowHeight(kRowHeight);
-    if (auto self = weak_from_this().lock()) {
-        _tableView->setDataSource(std::shared_ptr<ui::TableViewDataSource>(self, static_cast<ui::TableViewDataSource*>(this)));
-        _tableView->setDelegate(std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
-    } else {  // made inside a constructor: the screen owns the table
-        _tableView->setDataSource(ui::WeakRef<ui::TableViewDataSource>(static_cast<ui::TableViewDataSource*>(this)));
-        _tableView->setDelegate(ui::WeakRef<ui::TableViewDelegate>(static_cast<ui::TableViewDelegate*>(this)));
-    }
+    // The screen owns the table.
+    _tableView->setDataSource(ui::delegateRef<ui::TableViewDataSource>(this));
+    _tableView->setDelegate(ui::delegateRef<ui::TableViewDelegate>(this));
     setView(_tableView);
 }
 
@@ -171,7 +176,6 @@ ui::TableViewCellRef ThumbsViewController::tableViewCellForRowAtIndexPath(ui::Ta
     RowThumbs row{indexPath.row, {}};
     float width = table.bounds().width();
     float left = std::max(kSpacing, (width - kColumns * kThumbSize - (kColumns - 1) * kSpacing) / 2);
-    std::weak_ptr<ViewController> weak = weak_from_this();
     for (int c = 0; c < kColumns; ++c) {
         int index = indexPath.row * kColumns + c;
         auto photo = _photoSource ? _photoSource->photoAtIndex(index) : nullptr;
@@ -179,12 +183,8 @@ ui::TableViewCellRef ThumbsViewController::tableViewCellForRowAtIndexPath(ui::Ta
         auto thumb = std::make_shared<ThumbView>(
             graphics::Rect(left + c * (kThumbSize + kSpacing), kSpacing, kThumbSize, kThumbSize));
         thumb->setPhoto(photo);
-        std::weak_ptr<Photo> weakPhoto = photo;
         thumb->addTargetActionForControlEvents(
-            [weak, weakPhoto] {
-                auto self = std::static_pointer_cast<ThumbsViewController>(weak.lock());
-                if (auto p = weakPhoto.lock(); self && p) self->selectPhoto(p);
-            },
+            base::bindWeak(this, &ThumbsViewController::thumbTapped, std::weak_ptr<Photo>(photo)),
             ui::ControlEventTouchUpInside);
         cell->contentView().addSubview(thumb);
         row.thumbs.push_back(thumb);
@@ -206,6 +206,9 @@ std::vector<std::pair<int, std::shared_ptr<ThumbView>>> ThumbsViewController::vi
     std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
     return out;
 }
+
+// A thumbnail holds its photo weakly: the source may drop it first.
+void ThumbsViewController::thumbTapped(const std::weak_ptr<Photo>& photo) { selectPhoto(photo.lock()); }
 
 void ThumbsViewController::selectPhoto(const std::shared_ptr<Photo>& photo) {
     if (!photo) return;

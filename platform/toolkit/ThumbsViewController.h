@@ -93,6 +93,7 @@ public:
 private:
     void showStatusText(const std::optional<std::string>& text);
     int photoRows() const;
+    void thumbTapped(const std::weak_ptr<Photo>& photo);
 
     ui::WeakRef<ThumbsViewControllerDelegate> _delegate;
     std::shared_ptr<PhotoSource> _photoSource;

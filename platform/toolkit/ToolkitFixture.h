@@ -1,19 +1,17 @@
 #pragma once
-// Shared set-up of the toolkit's tests: a virtual clock, a fresh data folder
-// and a resources folder with real pictures, and a clean navigator.
+// Shared set-up of the toolkit's tests: a fresh process (virtual clock, clean
+// navigator and caches, a home folder of its own) with a resources folder of
+// real pictures in the home folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Home.h"
-#include "platform/system/SystemUrls.h"
-#include "platform/system/UserDefaults.h"
+#include "platform/system/TestEnvironment.h"
 #include "platform/toolkit/ImageCache.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/toolkit/RequestQueue.h"
@@ -47,39 +45,13 @@ inline tests::Answer answer(int status, std::string body, std::string contentTyp
 class ToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base::Clock::useVirtual();
-        base::RunLoop::main().reset();
-        root = fs::temp_directory_path() /
-               ("toolkit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "resources" / kToolkitBundleName / "images");
-        system::Home::setRoot((root / "home").string());
-        system::UserDefaults::resetStandard();
         system::Bundle::setMainPath((root / "resources").string());
-        system::SystemUrls::clear();
-        ui::Application::shared().reset();
         // Layout after every turn, as in the running application.
         base::RunLoop::main().setTurnHook(&ui::Application::turnHook);
-        Navigator::shared()->reset();
-        ImageCache::shared().removeAll(false);
-        ImageCache::shared().setMaxBytes(24u << 20);
-        ImageCache::shared().setDiskCachePath(root / "home" / "cache");
+        ImageCache::shared().setDiskCachePath(root / "cache");
         ImageCache::setBundleFolders({root / "resources", root / "resources" / kToolkitBundleName / "images"});
-        ImageCache::setDocumentsFolder(root / "home" / "Documents");
-        RequestQueue::main().reset();
-        ui::View::setAnimationsEnabled(true);
-    }
-
-    void TearDown() override {
-        ui::View::finishAllAnimations();
-        Navigator::shared()->reset();
-        ui::Application::shared().reset();
-        RequestQueue::main().reset();
-        ImageCache::shared().removeAll(false);
-        base::RunLoop::main().reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        ImageCache::setDocumentsFolder(root / "Documents");
     }
 
     // A resource picture "NAME" of the application (JPEG or PNG by extension).
@@ -98,7 +70,8 @@ protected:
         ui::Application::shared().layoutIfNeeded();
     }
 
-    fs::path root;
+    system::TestEnvironment env{"toolkit"};
+    const fs::path root{env.home()};
 };
 
 }  // namespace platform::toolkit::testing

@@ -1,5 +1,7 @@
 #include "platform/toolkit/URLImageView.h"
 
+#include "platform/base/BindWeak.h"
+
 namespace platform::toolkit {
 
 URLImageView::URLImageView() { setContentMode(ui::ContentMode::ScaleAspectFit); }
@@ -44,31 +46,33 @@ bool URLImageView::setURL(const std::optional<std::string>& url, bool allowNetwo
     stopLoading();
     _url = url;
     std::uint64_t generation = ++_generation;
-    std::weak_ptr<ui::View> weak = weak_from_this();
     // Whether the failure came inside this call (the request's callbacks
     // may outlive it, so the flags live on the heap).
     auto state = std::make_shared<std::pair<bool, bool>>(true, false);  // inside, failed
     auto request = RequestQueue::main().loadImage(
-        *url,
-        [weak, generation, u = *url](const ImageRef& image) {
-            auto self = std::static_pointer_cast<URLImageView>(weak.lock());
-            if (!self || self->_generation != generation) return;
-            self->_request.reset();
-            self->_shownURL = u;
-            self->setImage(image);
-            self->imageDidLoad(u);
-        },
-        [weak, generation, u = *url, state](const Error& error) {
+        *url, base::bindWeak(this, &URLImageView::requestLoaded, generation, *url),
+        [state, failed = base::bindWeak(this, &URLImageView::requestFailed, generation, *url)](const Error& error) {
             if (state->first) state->second = true;
-            auto self = std::static_pointer_cast<URLImageView>(weak.lock());
-            if (!self || self->_generation != generation) return;
-            self->_request.reset();
-            self->imageDidFail(u, error);
+            failed(error);
         },
         allowNetwork);
     state->first = false;
     if (request && _generation == generation) _request = request;
     return !state->second;
+}
+
+void URLImageView::requestLoaded(std::uint64_t generation, const std::string& url, const ImageRef& image) {
+    if (_generation != generation) return;
+    _request.reset();
+    _shownURL = url;
+    setImage(image);
+    imageDidLoad(url);
+}
+
+void URLImageView::requestFailed(std::uint64_t generation, const std::string& url, const Error& error) {
+    if (_generation != generation) return;
+    _request.reset();
+    imageDidFail(url, error);
 }
 
 }  // namespace platform::toolkit

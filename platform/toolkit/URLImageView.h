@@ -43,6 +43,10 @@ protected:
     }
 
 private:
+    // A request's answer; one of an earlier URL is dropped.
+    void requestLoaded(std::uint64_t generation, const std::string& url, const ImageRef& image);
+    void requestFailed(std::uint64_t generation, const std::string& url, const Error& error);
+
     std::optional<std::string> _url;
     std::optional<std::string> _shownURL;
     ImageRequestRef _request;

@@ -24,10 +24,7 @@ void WebViewController::loadView() {
     _webView = std::make_shared<ui::WebView>(root->bounds());
     _webView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     _webView->setScalesPageToFit(true);
-    if (auto self = weak_from_this().lock())
-        _webView->setDelegate(std::shared_ptr<ui::WebViewDelegate>(self, static_cast<ui::WebViewDelegate*>(this)));
-    else  // made inside a constructor: the screen owns the web view
-        _webView->setDelegate(ui::WeakRef<ui::WebViewDelegate>(static_cast<ui::WebViewDelegate*>(this)));
+    _webView->setDelegate(ui::delegateRef<ui::WebViewDelegate>(this));  // the screen owns the web view
     root->addSubview(_webView);
     setView(root);
     if (_URL) _webView->loadURL(*_URL);

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <map>
 
+#include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Renderer.h"
@@ -54,8 +56,11 @@ struct State {
     double transitionsUntil = -1;
 };
 
+// The application's reset forgets animations too; this one serves code that
+// animates without ever asking for the application.
 State& state() {
-    static auto* s = new State();
+    static auto* s =
+        base::withReset(new State(), base::ResetLayer::Ui, "animations", [](State&) { AnimationEngine::reset(); });
     return *s;
 }
 
@@ -199,6 +204,7 @@ void noteTransition(double until) { state().transitionsUntil = std::max(state().
 using detail::state;
 
 void View::beginAnimations(const std::string& name) {
+    VORL_MAIN_THREAD_ONLY();
     detail::Block b;
     b.name = name;
     state().open.push_back(std::move(b));
@@ -231,6 +237,7 @@ void View::setAnimationTransitionForView(ViewAnimationTransition transition, Vie
 }
 
 void View::commitAnimations() {
+    VORL_MAIN_THREAD_ONLY();
     auto& s = state();
     if (s.open.empty()) return;
     detail::Block b = std::move(s.open.back());

@@ -5,16 +5,15 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/system/Device.h"
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Internal.h"
-#include "platform/ui/MoviePlayerController.h"
-#include "platform/ui/PhotoAlbum.h"
-#include "platform/ui/SystemSound.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -50,13 +49,15 @@ void relayoutAll(View& v) {
 }  // namespace
 
 Application& Application::shared() {
-    static auto* app = new Application();
+    static auto* app =
+        base::withReset(new Application(), base::ResetLayer::Ui, "application", [](Application& a) { a.reset(); });
     return *app;
 }
 
 Application::Application() = default;
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
+    VORL_MAIN_THREAD_ONLY();
     _delegate = std::move(delegate);
     if (!_hookInstalled) {
         _hookInstalled = true;
@@ -70,11 +71,13 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 void Application::turnHook() { shared().layoutIfNeeded(); }
 
 bool Application::handOpenURL(const std::string& url) {
+    VORL_MAIN_THREAD_ONLY();
     if (!_delegate) return false;
     return _delegate->applicationHandleOpenURL(*this, url);
 }
 
 void Application::receiveMemoryWarning() {
+    VORL_MAIN_THREAD_ONLY();
     base::logf("Received memory warning.");
     if (_delegate) _delegate->applicationDidReceiveMemoryWarning(*this);
     base::NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification);
@@ -88,6 +91,7 @@ void Application::receiveMemoryWarning() {
 }
 
 void Application::shake() {
+    VORL_MAIN_THREAD_ONLY();
     auto key = keyWindow();
     if (!key) return;
     Event e;
@@ -101,6 +105,7 @@ void Application::shake() {
 DeviceOrientation Application::deviceOrientation() const { return system::Device::orientation(); }
 
 void Application::rotate(int deviceOrientation) {
+    VORL_MAIN_THREAD_ONLY();
     system::Device::setOrientation(deviceOrientation);
     if (deviceOrientation < 1 || deviceOrientation > 4) return;
     auto to = static_cast<InterfaceOrientation>(deviceOrientation);
@@ -123,6 +128,7 @@ void Application::rotate(int deviceOrientation) {
 }
 
 void Application::resignActive() {
+    VORL_MAIN_THREAD_ONLY();
     if (!_active) return;
     if (_delegate) _delegate->applicationWillResignActive(*this);
     base::NotificationCenter::defaultCenter().post(system::kApplicationWillResignActiveNotification);
@@ -130,6 +136,7 @@ void Application::resignActive() {
 }
 
 void Application::becomeActive() {
+    VORL_MAIN_THREAD_ONLY();
     if (_active) return;
     _active = true;
     if (_delegate) _delegate->applicationDidBecomeActive(*this);
@@ -137,6 +144,7 @@ void Application::becomeActive() {
 }
 
 void Application::terminate() {
+    VORL_MAIN_THREAD_ONLY();
     if (_terminated) return;
     if (_delegate) _delegate->applicationWillTerminate(*this);
     base::NotificationCenter::defaultCenter().post(system::kApplicationWillTerminateNotification);
@@ -306,6 +314,7 @@ void Application::beginTouch(Point p, int finger) {
 }
 
 void Application::sendTouch(TouchPhase phase, Point p, int finger) {
+    VORL_MAIN_THREAD_ONLY();
     auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
     std::shared_ptr<TouchState> st = it == _touches.end() ? nullptr : *it;
     if (phase == TouchPhase::Began) {
@@ -337,6 +346,7 @@ void Application::sendTouch(TouchPhase phase, Point p, int finger) {
 }
 
 void Application::redirectTouch(int finger, const std::shared_ptr<View>& to) {
+    VORL_MAIN_THREAD_ONLY();
     auto it = std::find_if(_touches.begin(), _touches.end(), [&](auto& s) { return s->finger == finger; });
     if (it == _touches.end() || !to) return;
     handOver(**it, to);
@@ -345,11 +355,13 @@ void Application::redirectTouch(int finger, const std::shared_ptr<View>& to) {
 // --- Layout ----------------------------------------------------------------------------
 
 void Application::layoutIfNeeded() {
+    VORL_MAIN_THREAD_ONLY();
     detail::forgetLayoutWakeup();
     for (auto& w : detail::screenWindows()) w->layoutIfNeeded();
 }
 
 void Application::reset() {
+    VORL_MAIN_THREAD_ONLY();
     auto alerts = _alerts;
     _alerts.clear();
     for (auto& a : alerts) a->removeFromSuperview();
@@ -370,11 +382,6 @@ void Application::reset() {
     _lastTap = {};
     detail::forgetLayoutWakeup();
     detail::AnimationEngine::reset();
-    system::Device::reset();
-    system::SystemUrls::clear();
-    resetPhotoAlbum();
-    resetSystemSounds();
-    resetMoviePlayers();
     setScreenNeedsDisplay();
 }
 

@@ -28,7 +28,7 @@ enum class BarButtonSystemItem : int {
 
 // A button of a toolbar or a navigation bar: a title, an image or a system
 // kind, a style, a tag, an enabled flag and an action (the target folded in;
-// capture a weak reference when the target may go first). One item may sit
+// base::bindWeak when the target may go first). One item may sit
 // in a bar several times (a flexible space).
 class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
@@ -38,15 +38,6 @@ public:
     BarButtonItem(ImageRef image, BarButtonItemStyle style, Action action = {});
     BarButtonItem(BarButtonSystemItem systemItem, Action action = {});
     virtual ~BarButtonItem() = default;
-
-    // An action on a target that is called only while the target lives.
-    template <typename T>
-    static Action weakAction(const std::shared_ptr<T>& target, void (T::*method)()) {
-        std::weak_ptr<T> weak = target;
-        return [weak, method] {
-            if (auto t = weak.lock()) ((*t).*method)();
-        };
-    }
 
     const std::string& title() const { return _title; }
     void setTitle(std::string title);

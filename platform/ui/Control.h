@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/BindWeak.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/View.h"
 
@@ -36,12 +37,7 @@ public:
     void addTargetActionForControlEvents(Action action, std::uint32_t events);
     template <typename T>
     void addTargetActionForControlEvents(const std::shared_ptr<T>& target, void (T::*method)(), std::uint32_t events) {
-        std::weak_ptr<T> weak = target;
-        addTargetActionForControlEvents(
-            [weak, method] {
-                if (auto t = weak.lock()) ((*t).*method)();
-            },
-            events);
+        addTargetActionForControlEvents(base::bindWeak(target, method), events);
     }
     void removeAllTargets();
     void sendActionsForControlEvents(std::uint32_t events);

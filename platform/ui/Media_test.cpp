@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/system/Home.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTest.h"

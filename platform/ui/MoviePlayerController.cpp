@@ -1,7 +1,9 @@
 #include "platform/ui/MoviePlayerController.h"
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -17,7 +19,8 @@ struct MovieState {
     std::weak_ptr<MoviePlayerController> current;
 };
 MovieState& movies() {
-    static auto* s = new MovieState();
+    static auto* s = base::withReset(new MovieState(), base::ResetLayer::Ui, "movie players",
+                                     [](MovieState&) { resetMoviePlayers(); });
     return *s;
 }
 }  // namespace
@@ -61,10 +64,7 @@ void MoviePlayerController::play() {
     auto self = weak_from_this().lock();
     if (!_playing) {
         _previousKey = Application::shared().keyWindow();
-        std::weak_ptr<MoviePlayerController> weak = self;
-        _window = movieWindow(_url, [weak] {
-            if (auto p = weak.lock()) p->finishPlayback();
-        });
+        _window = movieWindow(_url, base::bindWeak(self, &MoviePlayerController::finishPlayback));
         _window->makeKeyAndVisible();
     }
     _playing = true;

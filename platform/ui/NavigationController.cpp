@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/BindWeak.h"
+#include "platform/base/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Screen.h"
@@ -48,9 +50,7 @@ void NavigationController::adoptChildren() {
 
 void NavigationController::loadView() {
     adoptChildren();
-    auto v = std::make_shared<ContainerView>([weak = weak_from_this()] {
-        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->_layoutContent();
-    });
+    auto v = std::make_shared<ContainerView>(base::bindWeak(this, &NavigationController::_layoutContent));
     v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     _container = std::make_shared<View>(v->bounds());
     _container->setBackgroundColor(std::nullopt);
@@ -93,6 +93,7 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
 }
 
 void NavigationController::pushViewControllerAnimated(std::shared_ptr<ViewController> controller, bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     if (!controller) return;
     if (std::find(_stack.begin(), _stack.end(), controller) != _stack.end()) return;
     auto from = topViewController();
@@ -105,6 +106,7 @@ void NavigationController::pushViewControllerAnimated(std::shared_ptr<ViewContro
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     if (_stack.size() < 2) return nullptr;
     auto popped = _stack.back();
     _stack.pop_back();
@@ -122,6 +124,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewControllerAnimated(
     const ViewController* controller, bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     auto it = std::find_if(_stack.begin(), _stack.end(), [&](auto& c) { return c.get() == controller; });
     if (it == _stack.end() || it + 1 == _stack.end()) return {};
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, _stack.end());
@@ -139,6 +142,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 
 void NavigationController::setViewControllersAnimated(std::vector<std::shared_ptr<ViewController>> controllers,
                                                       bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     auto from = topViewController();
     for (auto& c : _stack)
         if (std::find(controllers.begin(), controllers.end(), c) == controllers.end() && c != from) c->_clearParent();
@@ -262,21 +266,19 @@ TabBarController::TabBarController() : _tabBar(std::make_shared<TabBar>()) {
 }
 
 void TabBarController::loadView() {
-    auto v = std::make_shared<ContainerView>([weak = weak_from_this()] {
-        auto self = std::static_pointer_cast<TabBarController>(weak.lock());
-        if (!self || !self->isViewLoaded()) return;
-        auto& _tabBar = self->_tabBar;
-        auto view = [&] { return self->view(); };
-        auto selectedViewController = [&] { return self->selectedViewController(); };
-        Rect b = view()->bounds();
-        _tabBar->setFrame({0, b.height() - kTabBarHeight, b.width(), kTabBarHeight});
-        if (auto sel = selectedViewController(); sel && sel->isViewLoaded())
-            sel->view()->setFrame({0, 0, b.width(), b.height() - kTabBarHeight});
-    });
+    auto v = std::make_shared<ContainerView>(base::bindWeak(this, &TabBarController::layoutTabs));
     v->addSubview(_tabBar);
     setView(v);
     adoptChildren();
     showSelected();
+}
+
+void TabBarController::layoutTabs() {
+    if (!isViewLoaded()) return;
+    Rect b = view()->bounds();
+    _tabBar->setFrame({0, b.height() - kTabBarHeight, b.width(), kTabBarHeight});
+    if (auto sel = selectedViewController(); sel && sel->isViewLoaded())
+        sel->view()->setFrame({0, 0, b.width(), b.height() - kTabBarHeight});
 }
 
 void TabBarController::adoptChildren() {

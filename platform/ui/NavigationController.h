@@ -108,6 +108,7 @@ public:
 private:
     void _appearanceForwarded(bool appearing, bool animated, bool begin) override;
     void showSelected();
+    void layoutTabs();
     void adoptChildren();
     std::vector<std::shared_ptr<ViewController>> _controllers;
     std::shared_ptr<TabBar> _tabBar;

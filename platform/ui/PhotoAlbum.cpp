@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/base/Format.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -23,7 +24,8 @@ struct AlbumState {
     double delay = 0;
 };
 AlbumState& album() {
-    static auto* s = new AlbumState();
+    static auto* s =
+        base::withReset(new AlbumState(), base::ResetLayer::Ui, "photo album", [](AlbumState&) { resetPhotoAlbum(); });
     return *s;
 }
 

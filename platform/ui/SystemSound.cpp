@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Internal.h"
 
 namespace platform::ui {
@@ -21,7 +22,9 @@ struct SoundState {
     std::function<void(const std::string&, const std::vector<std::uint8_t>&)> output;
 };
 SoundState& sounds() {
-    static auto* s = new SoundState();
+    // The sound output is the host's, set around its window: it stays.
+    static auto* s = base::withReset(new SoundState(), base::ResetLayer::Ui, "system sounds",
+                                     [](SoundState&) { resetSystemSounds(); });
     return *s;
 }
 }  // namespace

@@ -18,14 +18,8 @@ std::shared_ptr<TableView> TableViewController::tableView() {
 
 void TableViewController::setTableView(std::shared_ptr<TableView> table) {
     if (!table) return;
-    auto self = std::static_pointer_cast<TableViewController>(weak_from_this().lock());
-    if (self) {
-        table->setDataSource(WeakRef<TableViewDataSource>(std::static_pointer_cast<TableViewDataSource>(self)));
-        table->setDelegate(WeakRef<TableViewDelegate>(std::static_pointer_cast<TableViewDelegate>(self)));
-    } else {
-        table->setDataSource(static_cast<TableViewDataSource*>(this));
-        table->setDelegate(static_cast<TableViewDelegate*>(this));
-    }
+    table->setDataSource(delegateRef<TableViewDataSource>(this));
+    table->setDelegate(delegateRef<TableViewDelegate>(this));
     setView(table);
 }
 

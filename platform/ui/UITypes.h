@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/BindWeak.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -43,7 +44,8 @@ struct IndexPath {
 // A reference that does not keep its object alive. Made from a shared or weak
 // pointer it notices when the object goes; made from a plain pointer (a
 // delegate set inside its owner's constructor, where no shared pointer exists
-// yet) it trusts the owner to clear it in time.
+// yet) it trusts the owner to clear it in time, so that case is spelled out:
+// WeakRef<D>(ptr), or delegateRef<D>(this).
 template <typename T>
 class WeakRef {
 public:
@@ -62,7 +64,7 @@ public:
         _raw = _weak.lock().get();
         if (!_raw) _tracked = false;
     }
-    WeakRef(T* raw) : _raw(raw) {}
+    explicit WeakRef(T* raw) : _raw(raw) {}
 
     // The object, or none once it is gone. A plain-pointer reference hands out
     // a pointer that does not own.
@@ -83,6 +85,15 @@ private:
     T* _raw = nullptr;
     bool _tracked = false;
 };
+
+// `self` as its delegate interface D: tracked while a shared pointer owns
+// `self`, else (inside its constructor) a plain reference that its owner
+// clears in time.
+template <typename D, typename T>
+WeakRef<D> delegateRef(T* self) {
+    if (auto tracked = base::asDelegate<D>(self)) return WeakRef<D>(tracked);
+    return WeakRef<D>(static_cast<D*>(self));
+}
 
 // The device's orientation is platform::system's (0 unknown ... 6 face down).
 using DeviceOrientation = system::DeviceOrientation;

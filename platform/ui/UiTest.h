@@ -1,20 +1,16 @@
 #pragma once
-// The fixture of this layer's tests: a virtual clock, an empty application,
-// a fresh home folder.
+// The fixture of this layer's tests: a fresh process (virtual clock, empty
+// application, a home folder of its own).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
-#include "platform/graphics/Text.h"
-#include "platform/system/Home.h"
-#include "platform/system/Settings.h"
+#include "platform/system/TestEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -23,28 +19,7 @@ namespace platform::ui::testing {
 
 class UiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        base::Log::setEcho(false);
-        base::Clock::useVirtual();
-        base::RunLoop::main().bindToCurrentThread();
-        base::RunLoop::main().reset();
-        system::Settings::resetToDefaults();
-        _home = std::filesystem::temp_directory_path() /
-                ("vorl-ui-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(_home);
-        std::filesystem::create_directories(_home);
-        system::Home::setRoot(_home.string());
-        Application::shared().reset();
-    }
-    void TearDown() override {
-        View::finishAllAnimations();
-        Application::shared().reset();
-        base::RunLoop::main().reset();
-        graphics::TextMetrics::setCurrent(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(_home, ec);
-    }
+    UiTest() { base::Log::setEcho(false); }
 
     // A key window filling the screen.
     std::shared_ptr<Window> showWindow() {
@@ -57,7 +32,8 @@ protected:
     void advance(double seconds) { base::RunLoop::main().advance(seconds); }
     void turn() { base::RunLoop::main().runOnce(); }
 
-    std::filesystem::path _home;
+    system::TestEnvironment _env{"vorl-ui"};
+    const std::filesystem::path _home{_env.home()};
 };
 
 }  // namespace platform::ui::testing

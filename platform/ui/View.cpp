@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/base/Clock.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/ViewController.h"
@@ -68,6 +70,7 @@ std::shared_ptr<ViewController> View::viewController() const {
 void View::setFrame(const Rect& frame) { setFrameInternal(frame, true); }
 
 void View::setFrameInternal(const Rect& frame, bool animatable) {
+    VORL_MAIN_THREAD_ONLY();
     if (frame == _frame) return;
     if (animatable && detail::AnimationEngine::isOpen()) {
         detail::AnimationEngine::propertyChanging(*this, detail::Property::Frame, presentationFrame(), 0, {});
@@ -210,6 +213,7 @@ Window* View::findWindow() const {
 void View::addSubview(std::shared_ptr<View> view) { insertSubviewAtIndex(std::move(view), int(_subviews.size())); }
 
 void View::insertSubviewAtIndex(std::shared_ptr<View> view, int index) {
+    VORL_MAIN_THREAD_ONLY();
     if (!view || view.get() == this) return;
     Window* oldWindow = view->findWindow();
     // Keep the view alive while it moves between superviews.
@@ -259,6 +263,7 @@ void View::insertSubviewAboveSubview(std::shared_ptr<View> view, const View* sib
 }
 
 void View::removeFromSuperview() {
+    VORL_MAIN_THREAD_ONLY();
     View* sup = _superviewRaw;
     if (!sup) return;
     Window* oldWindow = findWindow();
@@ -327,13 +332,17 @@ void View::_windowChanged(Window*, Window* newWindow) {
 
 namespace {
 bool gLayoutWakeupPending = false;
-}
+// The run loop's reset drops the wake-up that would clear it.
+[[maybe_unused]] const bool kLayoutWakeupReset =
+    base::ResetRegistry::add(base::ResetLayer::Ui, "layout wake-up", [] { gLayoutWakeupPending = false; });
+}  // namespace
 
 namespace detail {
 void forgetLayoutWakeup() { gLayoutWakeupPending = false; }
 }  // namespace detail
 
 void View::setNeedsLayout() {
+    VORL_MAIN_THREAD_ONLY();
     _needsLayout = true;
     setScreenNeedsDisplay();
     // Wakes the run loop so that its turn hook runs the layout pass soon.
@@ -344,6 +353,7 @@ void View::setNeedsLayout() {
 }
 
 void View::layoutIfNeeded() {
+    VORL_MAIN_THREAD_ONLY();
     // A layout pass may ask for another (a table building its cells); a few
     // rounds settle it.
     for (int round = 0; round < 4 && _needsLayout; ++round) {

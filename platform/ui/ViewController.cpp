@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/NavigationController.h"
@@ -22,6 +23,7 @@ ViewController::~ViewController() {
 }
 
 std::shared_ptr<View> ViewController::view() {
+    VORL_MAIN_THREAD_ONLY();
     if (_view || _loadingView) return _view;
     _loadingView = true;
     loadView();
@@ -168,6 +170,7 @@ std::shared_ptr<ViewController> ViewController::_topVisible() {
 // --- Modal presentation --------------------------------------------------------------------
 
 void ViewController::presentModalViewControllerAnimated(std::shared_ptr<ViewController> controller, bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     if (!controller || controller.get() == this) return;
     if (_presented) {
         _presented->presentModalViewControllerAnimated(std::move(controller), animated);
@@ -207,6 +210,7 @@ void ViewController::presentModalViewControllerAnimated(std::shared_ptr<ViewCont
 }
 
 void ViewController::dismissModalViewControllerAnimated(bool animated) {
+    VORL_MAIN_THREAD_ONLY();
     if (!_presented) {
         if (auto presenter = _presenter.lock()) presenter->dismissModalViewControllerAnimated(animated);
         return;

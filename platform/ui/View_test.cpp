@@ -1,8 +1,12 @@
 #include "platform/ui/View.h"
 
+#include <functional>
+#include <thread>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTest.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform::ui {
 namespace {
@@ -231,6 +235,41 @@ TEST_F(ViewTest, ConvertingPointsAccountsForScrolledBounds) {
     EXPECT_EQ(inner->convertPointToView({0, 0}, nullptr), (Point{10, 110}));
     EXPECT_EQ(inner->convertPointFromView({15, 115}, nullptr), (Point{5, 5}));
     EXPECT_EQ(window->hitTestWithEvent({15, 115}, nullptr), inner);
+}
+
+// Views, screens and the application live on the main thread: a debug build
+// stops at the first call from another, naming it.
+using ViewDeathTest = ViewTest;
+TEST_F(ViewDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto window = showWindow();
+    auto view = make<View>(Rect{0, 0, 10, 10});
+    auto screen = std::make_shared<ViewController>();
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {"add a subview", [&] { window->addSubview(view); }, "View::insertSubviewAtIndex"},
+        {"ask for layout", [&] { view->setNeedsLayout(); }, "View::setNeedsLayout"},
+        {"load a screen's view", [&] { screen->view(); }, "ViewController::view"},
+        {"hand in a touch", [] { Application::shared().sendTouch(TouchPhase::Began, {5, 5}); }, "Application::sendTouch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                std::thread worker(c.call);
+                worker.join();
+            },
+            std::string(c.message) + ".* is main thread only");
+    }
+    window->addSubview(view);  // the main thread may
+    EXPECT_EQ(view->superview(), window);
+#endif
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -32,6 +33,7 @@ Window::~Window() {
 }
 
 void Window::makeKeyAndVisible() {
+    VORL_MAIN_THREAD_ONLY();
     View::setHidden(false);
     Application::shared()._windowShown(this);
     Application::shared()._makeKey(this);

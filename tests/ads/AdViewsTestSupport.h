@@ -1,8 +1,7 @@
 #pragma once
 // The fixture of the banner tests: a device on the virtual clock showing a
 // test screen of its own, a fake ad and icon server, a fake web server for
-// the browser's pages, a banner delegate that records what it hears, and the
-// reset of the client's process-wide view state around each test.
+// the browser's pages and a banner delegate that records what it hears.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "ads/serving/ZT_ColorManager.h"
-#include "ads/serving/ZT_ResourcesManager.h"
 #include "ads/serving/ZT_Window.h"
 #include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 #include "ads/serving/ZentrelView.h"
@@ -82,19 +80,9 @@ struct AdViewsTest : AdServerTest {
     std::shared_ptr<BannerTestApp> app;
     std::shared_ptr<RecordingBannerDelegate> delegate = std::make_shared<RecordingBannerDelegate>();
 
-    // Every process-wide thing of the client's views, back to its start.
-    static void resetAdViews() {
-        ZT_ZentrelViewPropertiesHolder::current()->resetForTests();
-        ZT_Window::resetForTests();
-        ZT_ResourcesManager::current()->resetForTests();
-        ZT_ColorManager::current()->handleColorCollection(std::nullopt);
-        // Made now, so that it hears the application's activity from the start.
-        ZT_ZentrelManager::current()->handleApplicationDidBecomeActive();
-    }
-
+    // The device starts from a fresh process (every registered reset), then
+    // the client is pointed at this test's servers.
     void SetUp() override {
-        resetAdViews();
-        AdServerTest::SetUp();
         platform::host::DeviceOptions options;
         options.settings = extraSettings();
         options.scale = snapshotScale();
@@ -103,12 +91,14 @@ struct AdViewsTest : AdServerTest {
             return app;
         };
         device = std::make_unique<platform::host::Device>(options);
+        AdServerTest::SetUp();
+        // Made now, so that it hears the application's activity from the start.
+        ZT_ZentrelManager::current()->handleApplicationDidBecomeActive();
         device->launch();
         server.serveStandardIcons();
     }
     void TearDown() override {
         device->wait(0);
-        resetAdViews();
         app.reset();
         device.reset();
     }

@@ -1,5 +1,5 @@
-#include "tests/ads/AdsTestSupport.h"
+#include "tests/ads/AdsTestEnvironment.h"
 
 namespace {
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new tests::AdsEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new tests::AdsTestEnvironment);
 }

@@ -14,47 +14,23 @@
 #include "ads/serving/ZT_ZentrelDelegateWrapper.h"
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "ads/serving/ZT_ZentrelViewController.h"
-#include "platform/base/Clock.h"
-#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Device.h"
-#include "platform/system/Files.h"
-#include "platform/system/Home.h"
+#include "platform/system/TestEnvironment.h"
 #include "tests/ads/FakeAdServer.h"
 
 namespace tests {
 
-// Virtual clock, the main run loop on the test's thread, a private home
-// folder, a bundle identifier and an ad server where nothing listens, for the
-// whole test program.
-class AdsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        platform::base::Clock::useVirtual();
-        platform::base::RunLoop::main().bindToCurrentThread();
-        platform::base::Log::setEcho(false);
-        _home = std::make_unique<platform::system::TemporaryFolder>("ads-tests");
-        platform::system::Home::setRoot(_home->path());
-        platform::system::Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", platform::base::Value("com.vorl.gallery")}});
-        // The service object is made by the first test that needs it, before
-        // that test's server exists: its first-start report must go nowhere.
-        ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse("http://127.0.0.1:9/"));
-    }
-    void TearDown() override {
-        platform::base::RunLoop::main().advance(0);
-        _home.reset();
-    }
-
-private:
-    std::unique_ptr<platform::system::TemporaryFolder> _home;
-};
-
-// A fake ad server per test, with the client pointed at it.
+// A fresh process with the application's bundle identifier, and a fake ad
+// server per test with the client pointed at it (the program's set-up is
+// AdsTestEnvironment).
 struct AdServerTest : ::testing::Test {
+    platform::system::TestEnvironment env{"ads-test"};
     FakeAdServer server;
     void SetUp() override {
-        platform::base::RunLoop::main().reset();
+        platform::system::Bundle::main()->setInfoDictionary(
+            {{"CFBundleIdentifier", platform::base::Value("com.vorl.gallery")}});
         ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse(server.base()));
         ZT_Settings::current()->setImagesUrlBase(server.iconsBase());
     }

@@ -14,6 +14,7 @@
 #include "ads/serving/ZT_TrkRequestData.h"
 #include "ads/serving/ZT_VoidResult.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Log.h"
 #include "platform/json/Reader.h"
 #include "tests/ads/AdsTestSupport.h"
 

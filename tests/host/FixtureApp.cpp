@@ -1,5 +1,6 @@
 #include "FixtureApp.h"
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -48,16 +49,12 @@ public:
     std::string className() const override { return "ColourList"; }
 
     void viewDidLoad() override {
-        std::weak_ptr<ColourList> weak = std::static_pointer_cast<ColourList>(shared_from_this());
         navigationItem().setRightBarButtonItem(
-            make<BarButtonItem>("Help", BarButtonItemStyle::Bordered, [weak] {
-                if (auto self = weak.lock()) self->showHelp();
-            }));
+            make<BarButtonItem>("Help", BarButtonItemStyle::Bordered,
+                                platform::base::bindWeak(this, &ColourList::showHelp)));
     }
     void showHelp() {
-        auto self = std::static_pointer_cast<ColourList>(shared_from_this());
-        auto alert = make<AlertView>("Help", "Pick a colour.", WeakRef<AlertViewDelegate>(
-                                         std::static_pointer_cast<AlertViewDelegate>(self)),
+        auto alert = make<AlertView>("Help", "Pick a colour.", delegateRef<AlertViewDelegate>(this),
                                      std::string("Cancel"), std::vector<std::string>{"OK"});
         alert->show();
     }
@@ -82,9 +79,7 @@ public:
         if (path.row == 3) {
             // Presented from a screen inside the navigation stack, as the gallery's upload screen does.
             auto picker = make<ImagePickerController>();
-            picker->setDelegate(WeakRef<ImagePickerControllerDelegate>(
-                std::static_pointer_cast<ImagePickerControllerDelegate>(
-                    std::static_pointer_cast<ColourList>(shared_from_this()))));
+            picker->setDelegate(delegateRef<ImagePickerControllerDelegate>(this));
             presentModalViewControllerAnimated(picker, true);
             return;
         }
