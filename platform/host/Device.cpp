@@ -8,6 +8,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/host/StoreEntry.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Device.h"
 #include "platform/system/Home.h"
@@ -220,6 +221,15 @@ void Device::wait(double seconds) {
     launch();
     RunLoop::main().advance(seconds);
     settle();
+}
+
+Outcome Device::store(const std::string& url) {
+    launch();
+    auto entry = storeEntry();
+    if (!entry) return Outcome::failure("store " + url + ": this build has no content store");
+    entry(url);
+    settle();
+    return Outcome::success();
 }
 
 bool Device::isShowing(const std::string& text) {

@@ -1,0 +1,5 @@
+#include "tests/store/StoreTestSupport.h"
+
+namespace {
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new tests::StoreEnvironment);
+}
