@@ -27,15 +27,21 @@ void Vendra::registerDelegate(bool present, std::shared_ptr<VendraDelegate> dele
     VendraManager::current()->setDelegate(std::move(delegate));
 }
 
+std::optional<std::string> Vendra::productIdOfHandleUrl(const platform::net::Url& url) {
+    auto host = url.host();
+    if (!host || platform::base::toLower(*host) != "brevix") return std::nullopt;
+    const std::string& text = url.relativeString();
+    auto productId = productIdPattern().firstMatchOfGroup(text, "productId");
+    auto handleType = handleTypePattern().firstMatchOfGroup(text, "handleType");
+    if (!productId || !handleType || *handleType != "inapp") return std::nullopt;
+    return productId;
+}
+
 bool Vendra::handleUrl(const std::optional<platform::net::Url>& url) {
     auto manager = VendraManager::current();
     if (!manager->delegate() || !url) return false;
-    const std::string& text = url->relativeString();
-    auto host = url->host();
-    if (!host || platform::base::toLower(*host) != "brevix") return false;
-    auto productId = productIdPattern().firstMatchOfGroup(text, "productId");
-    auto handleType = handleTypePattern().firstMatchOfGroup(text, "handleType");
-    if (!productId || !handleType || *handleType != "inapp") return false;
+    auto productId = productIdOfHandleUrl(*url);
+    if (!productId) return false;
     platform::base::detachThread([manager, id = *productId] { manager->deliverProduct(id); }, "product step");
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "platform/net/Url.h"
@@ -32,6 +33,12 @@ public:
 
     static void showUI();
     static void hideUI();
+
+    // The product id a handle URL names, when it is one: host "brevix" (any
+    // letter case, any scheme), the first "productId=" (any letter case)
+    // followed by word characters, ".", "-" and "_", and the first
+    // "handleType=" followed by exactly "inapp", anywhere in the URL's text.
+    static std::optional<std::string> productIdOfHandleUrl(const platform::net::Url& url);
 
 private:
     static void registerDelegate(bool present, std::shared_ptr<VendraDelegate> delegate);

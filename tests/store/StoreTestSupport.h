@@ -4,7 +4,9 @@
 // and the fixture of a test with its own home folder and fake store server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,7 @@
 #include "ads/serving/ZT_Settings.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Files.h"
@@ -191,6 +194,16 @@ inline std::map<std::string, std::string> treeOf(const std::string& root) {
         else tree[rel] = platform::system::Files::read(it->path().string()).value_or("<unreadable>");
     }
     return tree;
+}
+
+// Bytes that do not compress.
+inline std::string noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+        std::uint64_t r = platform::base::Random::next64();
+        std::memcpy(bytes.data() + i, &r, std::min<std::size_t>(8, size - i));
+    }
+    return bytes;
 }
 
 // The port of a server that has just stopped: connections to it are refused.
