@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -17,6 +18,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // Every path below the folder, with the bytes of files.
 std::map<std::string, std::string> treeOf(const fs::path& root) {
@@ -62,19 +67,28 @@ std::string archiveFrom(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    static const fs::path sandbox = fs::temp_directory_path() / ("fuzz-store-unzip-" + std::to_string(getpid()));
+    // In memory where the machine offers it: each run makes and removes a few folders.
+    static const fs::path sandbox =
+        (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+        ("fuzz-store-unzip-" + std::to_string(getpid()));
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(sandbox, ignored);
+        }
+    } cleanup;
     std::error_code ec;
     fs::remove_all(sandbox, ec);
     const fs::path staging = sandbox / "area" / "staging", target = sandbox / "area" / "Documents";
     fs::create_directories(staging);
     fs::create_directories(target / "old");
-    platform::system::Files::writeAtomically((target / "old" / "file.txt").string(), "old");
-    platform::system::Files::writeAtomically((target / "zentrel.cookies").string(), "cookies");
+    write(target / "old" / "file.txt", "old");
+    write(target / "zentrel.cookies", "cookies");
     const std::string archive = (sandbox / "archive.zip").string();
 
     std::string bytes = data[0] & 1 ? archiveFrom(data + 1, size - 1)
                                     : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (!platform::system::Files::writeAtomically(archive, bytes)) __builtin_trap();
+    write(archive, bytes);
 
     VDRZipUnpacker::Limits limits;
     limits.maxBytes = 1 << 20;
