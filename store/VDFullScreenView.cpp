@@ -5,22 +5,22 @@
 
 void VDFullScreenView::open() {
     std::lock_guard lock(_mutex);
-    if (_closed) return;
-    _open = true;
+    if (_state.closed) return;
+    _state.open = true;
 }
 
 void VDFullScreenView::close() {
     {
         std::lock_guard lock(_mutex);
-        if (_closed) return;
-        _closed = true;
-        _spinnerAnimating = false;
+        if (_state.closed) return;
+        _state.closed = true;
+        _state.spinnerAnimating = false;
     }
     // The view lives on until its window has slid out.
     auto self = shared_from_this();
     platform::base::RunLoop::main().performAfter(kWindowCloseDelay, [self] {
         std::lock_guard lock(self->_mutex);
-        self->_open = false;
+        self->_state.open = false;
     });
     // Clears the manager's open flag while this is its view.
     VendraManager::current()->statusViewClosed(this);
@@ -28,27 +28,27 @@ void VDFullScreenView::close() {
 
 void VDFullScreenView::downloadingContent() {
     std::lock_guard lock(_mutex);
-    _spinnerAnimating = false;
-    _progressHidden = false;
-    _actionText = "Downloading content...";
+    _state.spinnerAnimating = false;
+    _state.progressHidden = false;
+    _state.actionText = "Downloading content...";
 }
 
 void VDFullScreenView::setDownloadPregress(float progress) {
     std::lock_guard lock(_mutex);
-    _progress = progress;
+    _state.progress = progress;
 }
 
 void VDFullScreenView::decompressingContent() {
     std::lock_guard lock(_mutex);
-    _actionText = "Decompressing content...";
-    _spinnerAnimating = true;
-    _progressHidden = true;
+    _state.actionText = "Decompressing content...";
+    _state.spinnerAnimating = true;
+    _state.progressHidden = true;
 }
 
 void VDFullScreenView::done() {
     {
         std::lock_guard lock(_mutex);
-        _actionText = "Done!";
+        _state.actionText = "Done!";
     }
     close();
 }
@@ -56,8 +56,8 @@ void VDFullScreenView::done() {
 void VDFullScreenView::failedToDownloadContent() {
     {
         std::lock_guard lock(_mutex);
-        _actionText = "Failed to download content";
-        _progressHidden = true;
+        _state.actionText = "Failed to download content";
+        _state.progressHidden = true;
     }
     auto self = shared_from_this();
     platform::base::RunLoop::main().performAfter(kFailureCloseDelay, [self] { self->close(); });
@@ -65,34 +65,10 @@ void VDFullScreenView::failedToDownloadContent() {
 
 void VDFullScreenView::setProductName(const std::string& name) {
     std::lock_guard lock(_mutex);
-    _productName = name;
+    _state.productName = name;
 }
 
-std::string VDFullScreenView::productName() const {
+VDFullScreenView::State VDFullScreenView::state() const {
     std::lock_guard lock(_mutex);
-    return _productName;
-}
-std::string VDFullScreenView::actionText() const {
-    std::lock_guard lock(_mutex);
-    return _actionText;
-}
-float VDFullScreenView::progress() const {
-    std::lock_guard lock(_mutex);
-    return _progress;
-}
-bool VDFullScreenView::isProgressHidden() const {
-    std::lock_guard lock(_mutex);
-    return _progressHidden;
-}
-bool VDFullScreenView::isSpinnerAnimating() const {
-    std::lock_guard lock(_mutex);
-    return _spinnerAnimating;
-}
-bool VDFullScreenView::isOpen() const {
-    std::lock_guard lock(_mutex);
-    return _open;
-}
-bool VDFullScreenView::isClosed() const {
-    std::lock_guard lock(_mutex);
-    return _closed;
+    return _state;
 }

@@ -23,21 +23,19 @@ public:
     void failedToDownloadContent() override;
     void setProductName(const std::string& name) override;
 
-    std::string productName() const;
-    std::string actionText() const;
-    float progress() const;
-    bool isProgressHidden() const;
-    bool isSpinnerAnimating() const;
-    bool isOpen() const;
-    bool isClosed() const;
+    // What the view shows now.
+    struct State {
+        std::string productName;
+        std::string actionText;
+        float progress = 0;
+        bool progressHidden = true;
+        bool spinnerAnimating = true;
+        bool open = false;
+        bool closed = false;
+    };
+    State state() const;
 
 private:
     mutable std::mutex _mutex;
-    std::string _productName;
-    std::string _actionText;
-    float _progress = 0;
-    bool _progressHidden = true;
-    bool _spinnerAnimating = true;
-    bool _open = false;
-    bool _closed = false;
+    State _state;
 };

@@ -14,6 +14,7 @@ using platform::base::Dictionary;
 using platform::base::Value;
 using platform::system::Files;
 using platform::system::PropertyList;
+using tests::product;
 using tests::StoreTest;
 
 namespace {
@@ -27,11 +28,6 @@ struct HistoryTest : StoreTest {
 
     Dictionary entry(const char* title, const char* id, const char* order, const char* date) {
         return {{"title", title}, {"product_identifier", id}, {"order", order}, {"date_display", date}};
-    }
-    std::shared_ptr<VDRProduct> product(const char* id) {
-        auto p = std::make_shared<VDRProduct>();
-        p->setProductId(std::string(id));
-        return p;
     }
 };
 

@@ -3,14 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "store/VDRProduct.h"
+#include "tests/store/StoreTestSupport.h"
 
-namespace {
-std::shared_ptr<VDRProduct> product(const char* id) {
-    auto p = std::make_shared<VDRProduct>();
-    p->setProductId(std::string(id));
-    return p;
-}
-}  // namespace
+using tests::product;
 
 TEST(VDRProductsHolderTest, KeepsOneRecordPerIdAndAnswersNilOutsideTheTable) {
     VDRProductsHolder table;

@@ -125,8 +125,7 @@ TEST_F(ManagerTest, NoticesReachTheDelegateOnTheMainThreadAndTheOpenViewOfTheCur
     EXPECT_EQ(view->messages(), (std::vector<std::string>{"open", "failedToDownloadContent"}));
     view->clear();
 
-    auto other = std::make_shared<VDRProduct>();
-    other->setProductId("p1");  // the same id, another record
+    auto other = tests::product("p1");  // the same id, another record
     fromBackground([&] {
         manager->callDownloadStarted(p);
         manager->callSetDownloadProgressForProduct(0.5f, p);
@@ -219,13 +218,13 @@ TEST_F(ManagerTest, TheDefaultStatusViewShowsTheFailureAndClosesItselfTwoSeconds
     settle();
     auto view = std::dynamic_pointer_cast<VDFullScreenView>(manager->fullScreenView());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->actionText(), "Failed to download content");
-    EXPECT_TRUE(view->isOpen());
-    EXPECT_TRUE(view->isProgressHidden());
+    EXPECT_EQ(view->state().actionText, "Failed to download content");
+    EXPECT_TRUE(view->state().open);
+    EXPECT_TRUE(view->state().progressHidden);
     platform::base::RunLoop::main().advance(1.9);
-    EXPECT_FALSE(view->isClosed());
+    EXPECT_FALSE(view->state().closed);
     platform::base::RunLoop::main().advance(0.2);
-    EXPECT_TRUE(view->isClosed());
+    EXPECT_TRUE(view->state().closed);
     EXPECT_FALSE(manager->isUIOpened());
     EXPECT_EQ(manager->fullScreenView(), nullptr);
 }

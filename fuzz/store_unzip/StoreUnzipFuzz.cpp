@@ -8,32 +8,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
-#include "platform/system/Files.h"
 #include "store/VDRZipUnpacker.h"
+#include "tests/store/FolderTree.h"
 #include "tests/store/ZipBuilder.h"
 
 namespace fs = std::filesystem;
+using tests::treeOf;
 
 namespace {
 
 void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Every path below the folder, with the bytes of files.
-std::map<std::string, std::string> treeOf(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), root).string();
-        if (it->is_symlink()) tree[rel] = "<link>";
-        else if (it->is_directory()) tree[rel + "/"] = "";
-        else tree[rel] = platform::system::Files::read(it->path().string()).value_or("<unreadable>");
-    }
-    return tree;
 }
 
 // Input after the first byte: entries of [kind][name length][name][content length][content].

@@ -30,6 +30,7 @@
 #include "store/VendraDelegate.h"
 #include "store/VendraManager.h"
 #include "tests/store/FakeStoreServer.h"
+#include "tests/store/FolderTree.h"
 #include "tests/store/ZipBuilder.h"
 
 namespace tests {
@@ -182,18 +183,11 @@ struct RecordingViews {
     }
 };
 
-// Every file and folder below a folder, with the files' bytes.
-inline std::map<std::string, std::string> treeOf(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), root).string();
-        if (it->is_symlink()) tree[rel] = "<link>";
-        else if (it->is_directory()) tree[rel + "/"] = "";
-        else tree[rel] = platform::system::Files::read(it->path().string()).value_or("<unreadable>");
-    }
-    return tree;
+// A record with only its id, as the product step makes it.
+inline std::shared_ptr<VDRProduct> product(const std::string& id) {
+    auto p = std::make_shared<VDRProduct>();
+    p->setProductId(id);
+    return p;
 }
 
 // Bytes that do not compress.
