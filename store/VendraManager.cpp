@@ -123,8 +123,14 @@ void VendraManager::callDownloadStarted(const std::shared_ptr<VDRProduct>& produ
 
 void VendraManager::callSetDownloadProgressForProduct(float progress, const std::shared_ptr<VDRProduct>& product) {
     if (!product) return;
-    notify(product, [progress](VendraDelegate& d, const auto& p) { d.setDownloadProgressForProduct(progress, p); },
-           [progress](VDStatusView& v) { v.setDownloadPregress(progress); });
+    auto self = shared_from_this();
+    post([self, progress, product] { self->notifyDelegateAboutProgress(progress, product); });
+    if (auto view = viewToNotify(product)) post([view, progress] { view->setDownloadPregress(progress); });
+}
+
+void VendraManager::notifyDelegateAboutProgress(float progress, const std::shared_ptr<VDRProduct>& product) {
+    auto d = delegate();
+    if (d && product) d->setDownloadProgressForProduct(progress, product);
 }
 
 void VendraManager::callDecompressionStarted(const std::shared_ptr<VDRProduct>& product) {

@@ -55,6 +55,8 @@ public:
     void callDownloadStarted(const std::shared_ptr<VDRProduct>& product);
     // A nil product (no longer in the table) reaches no one.
     void callSetDownloadProgressForProduct(float progress, const std::shared_ptr<VDRProduct>& product);
+    // The delegate's progress notice; main thread.
+    void notifyDelegateAboutProgress(float progress, const std::shared_ptr<VDRProduct>& product);
     void callDecompressionStarted(const std::shared_ptr<VDRProduct>& product);
     void callProductDelivered(const std::shared_ptr<VDRProduct>& product);
     void callDownloadFailed(const std::shared_ptr<VDRProduct>& product);
