@@ -8,7 +8,7 @@
 // The store's status view as far as the product step needs it: it keeps the
 // state it is told (the two lines, the bar, the spinner, open and closed)
 // and closes itself as the status view does, without drawing anything yet.
-// Main thread only; the getters may be read from any thread.
+// Main thread only; its state may be read from any thread.
 class VDFullScreenView : public VDStatusView, public std::enable_shared_from_this<VDFullScreenView> {
 public:
     static constexpr double kFailureCloseDelay = 2.0;
