@@ -10,6 +10,7 @@
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/host/Script.h"
+#include "platform/host/StoreEntry.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
@@ -223,6 +224,15 @@ void Device::wait(double seconds) {
     launch();
     RunLoop::main().advance(seconds);
     settle();
+}
+
+Outcome Device::store(const std::string& url) {
+    launch();
+    auto entry = storeEntry();
+    if (!entry) return Outcome::failure("store " + url + ": this build has no content store");
+    entry(url);
+    settle();
+    return Outcome::success();
 }
 
 bool Device::isShowing(const std::string& text) {

@@ -74,6 +74,10 @@ public:
     Outcome pick(const std::filesystem::path& file);
     // Lets virtual time pass.
     void wait(double seconds);
+    // A host application of the content store hands it the URL; the store's
+    // notices and its answer appear in the log as "store: ..." lines. Fails
+    // when the build has no store entry (StoreEntry.h).
+    Outcome store(const std::string& url);
 
     // --- What a user or a test sees -----------------------------------------
     bool isShowing(const std::string& text);

@@ -95,6 +95,7 @@ const std::map<std::string, Shape>& shapes() {
         {"dump", {K::Dump, Shape::None, 0, -1, "dump"}},
         {"system", {K::System, Shape::None, 0, -1, "system"}},
         {"log", {K::Log, Shape::None, 0, -1, "log"}},
+        {"store", {K::Store, Shape::Text, 0, -1, "store URL"}},
     };
     return table;
 }

@@ -30,6 +30,7 @@ struct Command {
         Dump,          // dump
         System,        // system
         Log,           // log
+        Store,         // store URL
     };
     Kind kind;
     int line = 0;

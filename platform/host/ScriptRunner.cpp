@@ -44,6 +44,7 @@ int runCommands(Device& device, const std::vector<Command>& commands, const std:
             case K::Log:
                 for (const auto& line : device.log()) out << line << '\n';
                 break;
+            case K::Store: r = device.store(c.text); break;
         }
         out.flush();
         if (!r) {

@@ -36,6 +36,8 @@ TEST(ScriptTest, ReadsEachCommandForm) {
         {"dump", K::Dump, "", {}},
         {"system\r", K::System, "", {}},
         {"log", K::Log, "", {}},
+        {"store vendra://brevix/buy?productId=p1&handleType=inapp", K::Store,
+         "vendra://brevix/buy?productId=p1&handleType=inapp", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,0 +1,47 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/net/DownloadRequest.h"
+
+namespace platform::base {
+class OperationQueue;
+}
+namespace platform::net {
+class DownloadQueue;
+}
+
+class VDRProduct;
+class VDRDownloadRequest;
+
+// Runs content downloads and their unpacking, and raises the manager's
+// notices on the way: started, progress, unpacking started, then delivered
+// or failed. Archives are unpacked one at a time, in the order their
+// downloads finished; the temporary archive is removed in every case.
+class VDObserver : public platform::net::DownloadRequestDelegate, public std::enable_shared_from_this<VDObserver> {
+public:
+    VDObserver();
+
+    // From the product step's thread. An empty address delivers the product
+    // at once; one that is not http or https fails it.
+    void downloadProduct(const std::shared_ptr<VDRProduct>& product, const std::string& contentUrl);
+
+    // The request's end, on the main thread.
+    void downloadFinished(const std::shared_ptr<VDRDownloadRequest>& request);
+    void requestFailed(const std::shared_ptr<platform::net::DownloadRequest>& request) override;
+    void requestFinished(const std::shared_ptr<platform::net::DownloadRequest>& request) override;
+
+    // Unpacks the request's archive into Documents; on the unpacking thread.
+    void decompressContent(const std::shared_ptr<VDRDownloadRequest>& request);
+
+    // The queue of the latest download.
+    std::shared_ptr<platform::net::DownloadQueue> networkQueue() const;
+    // Blocks until every archive handed to unpacking has been unpacked.
+    void waitUntilUnpacked();
+
+private:
+    mutable std::mutex _mutex;
+    std::shared_ptr<platform::net::DownloadQueue> _networkQueue;
+    std::shared_ptr<platform::base::OperationQueue> _unpackQueue;
+};

@@ -1,0 +1,165 @@
+#include "store/VDRRequestManager.h"
+
+#include <typeinfo>
+
+#include "ads/serving/ZT_AssertUtils.h"
+#include "ads/serving/ZT_JSONMapperBase.h"
+#include "ads/serving/ZT_NSDictionaryJSONSerializable.h"
+#include "ads/serving/ZT_NSObjectJSONSerializable.h"
+#include "ads/serving/ZT_Settings.h"
+#include "ads/serving/ZT_VoidResult.h"
+#include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
+#include "store/VDRCallerDescriptor.h"
+#include "store/VDRMappingDescriptor.h"
+#include "store/VDRRequestDescriptor.h"
+#include "store/VendraManager.h"
+
+using platform::net::HttpFetcher;
+
+std::optional<std::string> VDRRequestManager::bodyFor(const VDRRequestDescriptor& descriptor) {
+    const auto& mapping = descriptor.mappingDescriptor();
+    if (!mapping) return std::nullopt;
+    const auto& name = mapping->requestDataName();
+    if (const auto* text = std::get_if<std::string>(&mapping->requestData())) {
+        // Through the JSON writer, so that no datum can change the body's shape.
+        return ZT_NSDictionaryJSONSerializable::write(ZT_Value::map({{name, ZT_Value::text(*text)}}));
+    }
+    const auto& contract = std::get<std::shared_ptr<ZT_NSObjectJSONSerializable>>(mapping->requestData());
+    if (!contract) return std::nullopt;
+    return contract->toJSONAs(name);
+}
+
+bool VDRRequestManager::postRequestWithAndEndSelector(const std::shared_ptr<VDRRequestDescriptor>& requestDescriptor,
+                                                      VDRRequestResult::EndSelector endSelector) {
+    std::string filedId;
+    try {
+        ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
+        if (!requestDescriptor->callerDescriptor()) return false;
+        auto body = bodyFor(*requestDescriptor);
+        if (!body) return false;
+        auto base = ZT_ZentrelManager::current()->settings()->inappUrlBase();
+        auto url = platform::net::Url::parse(base + requestDescriptor->relativeURL());
+        if (!url) return false;
+        platform::net::Request request(*url);
+        request.setMethod("POST");
+        request.setHeader("Content-Type", "text/json");
+
+        auto result = std::make_shared<VDRRequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
+        {
+            std::lock_guard lock(_mutex);
+            _requestResults[requestDescriptor->uniqueId()] = result;
+        }
+        filedId = requestDescriptor->uniqueId();
+
+        auto fetcher = HttpFetcher::fetcherWithRequest(std::move(request));
+        fetcher->setPostData(std::move(*body));
+        fetcher->setUserData(requestDescriptor);
+        std::weak_ptr<VDRRequestManager> weak = weak_from_this();
+        platform::base::performOnMainThread(
+            [weak, fetcher] {
+                if (auto self = weak.lock()) self->request(fetcher);
+            },
+            false);
+        return true;
+    } catch (...) {
+        if (!filedId.empty()) removeResult(filedId);
+        return false;
+    }
+}
+
+void VDRRequestManager::request(const std::shared_ptr<HttpFetcher>& fetcher) {
+    fetcher->beginFetchWithDelegate(std::weak_ptr<platform::net::HttpFetcherDelegate>(shared_from_this()));
+}
+
+void VDRRequestManager::fetcherFinishedWithData(HttpFetcher& fetcher, const std::string& data) {
+    std::weak_ptr<VDRRequestManager> weak = weak_from_this();
+    VendraManager::current()->operationQueue()->addOperation([weak, fetcher = fetcher.shared_from_this(), data] {
+        if (auto self = weak.lock()) self->handleReceivedDataFinishedWithData(fetcher, data);
+    });
+}
+
+void VDRRequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr<HttpFetcher>& fetcher,
+                                                           const std::string& data) {
+    std::shared_ptr<VDRRequestDescriptor> descriptor;
+    std::shared_ptr<VDRRequestResult> result;
+    try {
+        descriptor = takeDescriptor(*fetcher);
+        if (!descriptor) return;
+        const auto& caller = descriptor->callerDescriptor();
+        ZT_Value answer;
+        if (caller->resultClass() != std::type_index(typeid(ZT_VoidResult))) {
+            const auto& mapper = descriptor->mappingDescriptor()->responseMapper();
+            answer = ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(data, mapper.get());
+        }
+        result = findResult(descriptor->uniqueId());
+        if (!result) return;
+        result->setRetrievedObject(std::move(answer));
+        result->setResultStatus(1);
+        result->setAdditionalData(descriptor->additionalData());
+    } catch (...) {
+        // The caller hears of it, so nothing waits for an answer that never comes.
+        if (descriptor) fail(descriptor);
+        return;
+    }
+    try {
+        if (result->endSelector()) result->endSelector()(result);
+    } catch (...) {
+    }
+    removeResult(descriptor->uniqueId());
+}
+
+void VDRRequestManager::fetcherFailedWithStatusData(HttpFetcher& fetcher, int, const std::string&) {
+    if (auto descriptor = takeDescriptor(fetcher)) fail(descriptor);
+}
+
+void VDRRequestManager::fetcherFailedWithNetworkError(HttpFetcher& fetcher, const platform::net::NetError&) {
+    if (auto descriptor = takeDescriptor(fetcher)) fail(descriptor);
+}
+
+void VDRRequestManager::fail(const std::shared_ptr<VDRRequestDescriptor>& descriptor) {
+    removeResult(descriptor->uniqueId());
+    auto caller = descriptor->callerDescriptor();
+    if (!caller || !caller->delegate() || !caller->failedSelector()) return;
+    auto data = descriptor->additionalData();
+    platform::base::post([caller, data] {
+        try {
+            caller->failedSelector()(caller->delegate().get(), data);
+        } catch (...) {
+        }
+    });
+}
+
+std::shared_ptr<VDRRequestDescriptor> VDRRequestManager::takeDescriptor(HttpFetcher& fetcher) {
+    std::any data = fetcher.userData();
+    fetcher.clearUserData();
+    if (auto* d = std::any_cast<std::shared_ptr<VDRRequestDescriptor>>(&data)) return *d;
+    return nullptr;
+}
+
+std::shared_ptr<VDRRequestResult> VDRRequestManager::findResult(const std::string& uniqueId) const {
+    std::lock_guard lock(_mutex);
+    auto it = _requestResults.find(uniqueId);
+    return it == _requestResults.end() ? nullptr : it->second;
+}
+
+void VDRRequestManager::removeResult(const std::string& uniqueId) {
+    std::shared_ptr<VDRRequestResult> dropped;
+    std::lock_guard lock(_mutex);
+    auto it = _requestResults.find(uniqueId);
+    if (it == _requestResults.end()) return;
+    dropped = std::move(it->second);
+    _requestResults.erase(it);
+}
+
+std::size_t VDRRequestManager::pendingCount() const {
+    std::lock_guard lock(_mutex);
+    return _requestResults.size();
+}
+
+void VDRRequestManager::resetForTesting() {
+    std::map<std::string, std::shared_ptr<VDRRequestResult>> dropped;
+    std::lock_guard lock(_mutex);
+    dropped.swap(_requestResults);
+}

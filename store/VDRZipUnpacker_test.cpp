@@ -1,0 +1,153 @@
+#include "store/VDRZipUnpacker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/system/Files.h"
+#include "tests/store/StoreTestSupport.h"
+
+using platform::system::Files;
+using platform::system::TemporaryFolder;
+using tests::treeOf;
+using tests::writeFile;
+using tests::ZipBuilder;
+
+namespace {
+
+struct UnpackerTest : ::testing::Test {
+    TemporaryFolder scratch{"unpacker-test"};
+    std::string target = scratch.file("Documents");
+    std::string archive = scratch.file("content.zip");
+    VDRZipUnpacker::Limits limits;
+
+    void SetUp() override {
+        // What was there before: older content and the system's own files.
+        writeFile(target + "/levels/one.txt", "old one");
+        writeFile(target + "/zentrel.cookies", "cookies");
+        writeFile(target + "/vdr/downloads", "history");
+    }
+    VDRZipUnpacker::Result unpack(const std::string& bytes) {
+        writeFile(archive, bytes);
+        return VDRZipUnpacker::unpack(archive, target, limits);
+    }
+};
+
+}  // namespace
+
+TEST_F(UnpackerTest, EntriesLandAtTheirPathsOverwritingOlderFilesAndNothingIsLeftBehind) {
+    auto bytes = ZipBuilder()
+                     .folder("levels/")
+                     .file("levels/one.txt", "new one")
+                     .file("levels/deep/two.bin", std::string("\0\1\2", 3), 0)
+                     .file("./top.txt", "top")
+                     .file("art//a.png", std::string(100000, 'a'), 9)
+                     .bytes();
+    auto result = unpack(bytes);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(result.entries, 5u);
+    EXPECT_EQ(result.bytes, 7u + 3u + 3u + 100000u);
+    std::map<std::string, std::string> expected = {
+        {"levels/", ""},           {"levels/one.txt", "new one"}, {"levels/deep/", ""},
+        {"levels/deep/two.bin", std::string("\0\1\2", 3)},       {"top.txt", "top"},
+        {"art/", ""},              {"art/a.png", std::string(100000, 'a')},
+        {"zentrel.cookies", "cookies"}, {"vdr/", ""},             {"vdr/downloads", "history"},
+    };
+    EXPECT_EQ(treeOf(target), expected) << "no staging folder is left";
+}
+
+TEST_F(UnpackerTest, AHostileOrBrokenArchiveLeavesTheFolderAsItWas) {
+    ZipBuilder good;
+    good.file("levels/one.txt", "overwritten?").file("fresh.txt", "fresh");
+    std::string truncated = good.bytes();
+    truncated.resize(truncated.size() / 2);
+    // A stored entry whose bytes no longer match their checksum.
+    std::string damaged = ZipBuilder(good).file("stored.txt", "STORED-DATA", 0).bytes();
+    damaged[damaged.find("STORED-DATA")] = 'X';
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"parent", ZipBuilder(good).file("../x", "x").bytes()},
+        {"absolute", ZipBuilder(good).file("/x", "x").bytes()},
+        {"climbing", ZipBuilder(good).file("a/../../x", "x").bytes()},
+        {"backslash", ZipBuilder(good).file("..\\x", "x").bytes()},
+        {"drive", ZipBuilder(good).file("C:/x", "x").bytes()},
+        {"nul", ZipBuilder::patched(ZipBuilder(good).file("nul#name", "x").bytes(), "nul#name",
+                                    std::string("nul\0name", 8))},
+        {"link", ZipBuilder(good).link("levels/link", "/etc/passwd").bytes()},
+        {"cookie file", ZipBuilder(good).file("zentrel.cookies", "evil").bytes()},
+        {"first-start marker", ZipBuilder(good).file("./zentrelDownload", "").bytes()},
+        {"history", ZipBuilder(good).file("vdr/downloads", "evil").bytes()},
+        {"history folder", ZipBuilder(good).folder("vdr").bytes()},
+        {"empty file", ""},
+        {"not a zip", "PK but not really an archive"},
+        {"truncated", truncated},
+        {"damaged data", damaged},
+        {"file in the way of a folder", ZipBuilder().file("fresh.txt", "x").file("levels/one.txt/inner", "x").bytes()},
+        {"folder in the way of a file", ZipBuilder().file("fresh.txt", "x").file("levels", "x").bytes()},
+    };
+    auto before = treeOf(target);
+    for (const auto& c : cases) {
+        auto result = unpack(c.bytes);
+        EXPECT_FALSE(result) << c.what;
+        EXPECT_FALSE(result.error.empty()) << c.what;
+        EXPECT_EQ(treeOf(target), before) << c.what;
+    }
+}
+
+TEST_F(UnpackerTest, TheEntryCountAndTheUnpackedSizeAreCapped) {
+    limits.maxBytes = 1 << 20;
+    limits.maxEntries = 3;
+    std::string bomb = ZipBuilder().file("bomb.bin", std::string(20 << 20, '\0'), 9).bytes();
+    ASSERT_LT(bomb.size(), 100000u) << "a small archive that unpacks past the cap";
+    auto before = treeOf(target);
+    EXPECT_FALSE(unpack(bomb));
+    EXPECT_FALSE(unpack(ZipBuilder()
+                            .file("a", std::string(600 << 10, 'a'))
+                            .file("b", std::string(600 << 10, 'b'))
+                            .bytes()))
+        << "the sizes add up";
+    EXPECT_FALSE(unpack(ZipBuilder().file("1", "").file("2", "").file("3", "").file("4", "").bytes()));
+    EXPECT_EQ(treeOf(target), before);
+    EXPECT_TRUE(unpack(ZipBuilder().file("1", "").file("2", "").file("3", std::string(1 << 20, 'c')).bytes()));
+}
+
+TEST_F(UnpackerTest, ALinkAlreadyInTheFolderIsNotFollowed) {
+    TemporaryFolder outside("unpacker-outside");
+    std::filesystem::create_directory_symlink(outside.path(), target + "/elsewhere");
+    auto result = unpack(ZipBuilder().file("elsewhere/planted.txt", "x").bytes());
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(treeOf(outside.path()).empty());
+}
+
+TEST(VDRZipUnpackerNames, RelativePathsAreCleanedAndHostileOnesRefused) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"a/b.txt", "a/b.txt"},
+        {"./a//b/./c", "a/b/c"},
+        {"dir/", "dir"},
+        {"./", ""},
+        {"..x/y..", "..x/y.."},
+        {"vdrx/a", "vdrx/a"},
+        {"x/vdr/a", "x/vdr/a"},
+        {"x/zentrel.cookies", "x/zentrel.cookies"},
+        {"ab:c", "ab:c"},
+        {"", std::nullopt},
+        {"/a", std::nullopt},
+        {"..", std::nullopt},
+        {"a/../b", std::nullopt},
+        {"a\\b", std::nullopt},
+        {"C:x", std::nullopt},
+        {"c:/x", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
+        {"vdr", std::nullopt},
+        {"./vdr/x", std::nullopt},
+        {"zentrel.cookies", std::nullopt},
+        {"zentrelDownload", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VDRZipUnpacker::safeRelativePath(c.name), c.path) << c.name;
+}
