@@ -15,7 +15,10 @@
 namespace platform::json {
 
 class Value;
-class Reader;
+namespace detail {
+class OwnParser;
+class SimdjsonBuilder;
+}  // namespace detail
 using Array = std::vector<Value>;
 
 // A JSON object: text keys kept in the order they were added (for parsed text,
@@ -59,11 +62,12 @@ public:
     bool operator==(const Object& other) const;
 
 private:
-    // For the reader, which builds members in place. claim() answers the slot
+    // For the parsers, which build members in place. claim() answers the slot
     // for key's value where set() would put it: an existing key keeps its
     // slot, a new one gets a null member at the end. With `mayExist` false the
     // caller knows the key is new (an object with an index checks anyway).
-    friend class Reader;
+    friend class detail::OwnParser;
+    friend class detail::SimdjsonBuilder;
     void reserve(std::size_t count);
     Value& claim(std::string_view key, bool mayExist);
 
@@ -133,8 +137,9 @@ public:
     bool operator==(const Value& other) const { return _v == other._v; }
 
 private:
-    // The reader sets values in place.
-    friend class Reader;
+    // The parsers set values in place.
+    friend class detail::OwnParser;
+    friend class detail::SimdjsonBuilder;
 
     std::variant<std::monostate, bool, std::int64_t, double, std::string, json::Array, json::Object> _v;
 };
