@@ -118,9 +118,18 @@ public:
     bool isObject() const { return kind() == Kind::Object; }
 
     // Each answers none (or nullptr) when the value is of another kind.
-    std::optional<bool> boolean() const;
-    std::optional<std::int64_t> integer() const;
-    std::optional<double> real() const;
+    std::optional<bool> boolean() const {
+        if (auto* b = std::get_if<bool>(&_v)) return *b;
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> integer() const {
+        if (auto* i = std::get_if<std::int64_t>(&_v)) return *i;
+        return std::nullopt;
+    }
+    std::optional<double> real() const {
+        if (auto* d = std::get_if<double>(&_v)) return *d;
+        return std::nullopt;
+    }
     // An integer or a real, as a double.
     std::optional<double> number() const;
     const std::string* string() const { return std::get_if<std::string>(&_v); }
