@@ -65,6 +65,10 @@ const std::string& ZT_Value::asText() const {
     if (auto* s = std::get_if<std::string>(&_v)) return *s;
     return empty;
 }
+std::string ZT_Value::takeText() && {
+    if (auto* s = std::get_if<std::string>(&_v)) return std::move(*s);
+    return {};
+}
 ZT_Date ZT_Value::asDate() const {
     if (auto* d = std::get_if<ZT_Date>(&_v)) return *d;
     return {};

@@ -50,6 +50,8 @@ public:
     std::int64_t asInteger() const;
     double asReal() const;
     const std::string& asText() const;
+    // The text, moved out of the value (empty for another kind).
+    std::string takeText() &&;
     ZT_Date asDate() const;
     const ZT_List& asList() const;
     const ZT_Map& asMap() const;
