@@ -22,19 +22,23 @@ constexpr std::size_t kRecentDates = 4;
 
 std::optional<ZT_Date> ZT_DateParser::parseDate(const std::optional<std::string>& text) {
     ZT_AssertUtils::notNilArgumentWithValueAndName(text, "string");
+    return parseDate(*text);
+}
+
+std::optional<ZT_Date> ZT_DateParser::parseDate(const std::string& text) {
     using platform::base::TimeZone;
     const TimeZone zone = TimeZone::device();
     thread_local std::array<RecentDate, kRecentDates> recent;
     thread_local std::size_t next = 0;
     for (const auto& r : recent)
-        if (!r.text.empty() && r.text == *text && r.zone == zone && r.zone.abbreviation() == zone.abbreviation())
+        if (!r.text.empty() && r.text == text && r.zone == zone && r.zone.abbreviation() == zone.abbreviation())
             return r.date;
 
     // The zone comes from the text. A formatter belongs to one thread.
     thread_local platform::base::DateFormatter formatter("EEE, dd MMM yyyy HH:mm:ss zzz", zone, "en_US");
     formatter.setTimeZone(zone);
-    auto date = formatter.dateFromString(*text);
-    recent[next] = {*text, zone, date};
+    auto date = formatter.dateFromString(text);
+    recent[next] = {text, zone, date};
     next = (next + 1) % kRecentDates;
     return date;
 }

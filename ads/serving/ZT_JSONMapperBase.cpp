@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ads/serving/ZT_NSObjectJSONSerializable.h"
+
 namespace {
 
 ZT_JSONMapperBase::Rule ruleFromLists(const ZT_JSONMapperBase::MapperMap& elementMappers,
@@ -36,6 +38,10 @@ ZT_JSONMapperBase::ZT_JSONMapperBase(const ZT_Class* objectClass, MapperMap coll
     index();
 }
 
+void ZT_JSONMapperBase::setObjectClass(const ZT_Class* c) {
+    _objectClass = c;
+    index();
+}
 void ZT_JSONMapperBase::setCollectionElementMappers(MapperMap m) {
     _collectionElementMappers = std::move(m);
     index();
@@ -54,32 +60,25 @@ void ZT_JSONMapperBase::setDictionaryProperties(std::vector<std::string> p) {
 }
 
 void ZT_JSONMapperBase::index() {
-    std::vector<std::string_view> keys;
-    for (const auto& [key, mapper] : _collectionElementMappers) keys.push_back(key);
-    for (const auto& [key, mapper] : _propertyMappers) keys.push_back(key);
-    for (const auto& key : _dateProperties) keys.push_back(key);
-    for (const auto& key : _dictionaryProperties) keys.push_back(key);
-    _keys = ZT_KeyTable(keys);
-    // Keys named twice share a slot: the rules go by the table's places.
-    _rules.assign(keys.size(), Rule{});
-    for (std::string_view key : keys) {
-        auto i = _keys.find(key, ZT_KeyTable::hash(key));
-        _rules[static_cast<std::size_t>(i)] =
-            ruleFromLists(_collectionElementMappers, _propertyMappers, _dateProperties, _dictionaryProperties, key);
-    }
+    _memberRules.clear();
+    if (!_objectClass) return;
+    _memberRules.reserve(_objectClass->members().size());
+    for (const auto& member : _objectClass->members())
+        _memberRules.push_back(ruleFromLists(_collectionElementMappers, _propertyMappers, _dateProperties,
+                                             _dictionaryProperties, member.name));
 }
 
-ZT_JSONMapperBase::Rules::Rules(const ZT_JSONMapperBase& mapper)
-    : _mapper(mapper),
-      _own(&mapper.collectionElementMappers() == &mapper._collectionElementMappers &&
-           &mapper.propertyMappers() == &mapper._propertyMappers &&
-           &mapper.dateProperties() == &mapper._dateProperties &&
-           &mapper.dictionaryProperties() == &mapper._dictionaryProperties) {}
+ZT_JSONMapperBase::Rules::Rules(const ZT_JSONMapperBase& mapper) : _mapper(mapper) {
+    const bool own = mapper.objectClass() == mapper._objectClass && mapper._objectClass &&
+                     &mapper.collectionElementMappers() == &mapper._collectionElementMappers &&
+                     &mapper.propertyMappers() == &mapper._propertyMappers &&
+                     &mapper.dateProperties() == &mapper._dateProperties &&
+                     &mapper.dictionaryProperties() == &mapper._dictionaryProperties;
+    if (own && mapper._memberRules.size() == mapper._objectClass->members().size())
+        _byMember = mapper._memberRules.data();
+}
 
-ZT_JSONMapperBase::Rule ZT_JSONMapperBase::Rules::of(std::string_view key, std::uint64_t hash) const {
-    if (!_own)
-        return ruleFromLists(_mapper.collectionElementMappers(), _mapper.propertyMappers(), _mapper.dateProperties(),
-                             _mapper.dictionaryProperties(), key);
-    auto i = _mapper._keys.find(key, hash);
-    return i < 0 ? Rule{} : _mapper._rules[static_cast<std::size_t>(i)];
+ZT_JSONMapperBase::Rule ZT_JSONMapperBase::Rules::fromLists(std::string_view key) const {
+    return ruleFromLists(_mapper.collectionElementMappers(), _mapper.propertyMappers(), _mapper.dateProperties(),
+                         _mapper.dictionaryProperties(), key);
 }

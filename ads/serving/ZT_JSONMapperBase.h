@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ads/serving/ZT_KeyTable.h"
-
 class ZT_Class;
+struct ZT_Member;
 
 // How the JSON reader builds the objects of an answer: the class each JSON
 // object becomes, the mappers of list members and of nested-object members,
@@ -31,7 +29,7 @@ public:
     virtual const std::vector<std::string>& dateProperties() const { return _dateProperties; }
     virtual const std::vector<std::string>& dictionaryProperties() const { return _dictionaryProperties; }
 
-    void setObjectClass(const ZT_Class* c) { _objectClass = c; }
+    void setObjectClass(const ZT_Class* c);
     void setCollectionElementMappers(MapperMap m);
     void setPropertyMappers(MapperMap m);
     void setDateProperties(std::vector<std::string> p);
@@ -45,18 +43,26 @@ public:
         bool date = false;
         bool map = false;
     };
-    // The rules for the keys of one object: one lookup a key, by the hash
-    // the reader has already worked out (ZT_KeyTable::hash).
+    // The rules for the keys of one object, worked out ahead for each member
+    // of the mapper's class.
     class Rules {
     public:
-        Rule of(std::string_view key, std::uint64_t hash) const;
+        // The rule of `key`, read into the member at `memberIndex` of the
+        // mapper's class, or into some other member (a renamed key) when the
+        // index is negative.
+        Rule of(std::string_view key, std::ptrdiff_t memberIndex) const {
+            if (_byMember && memberIndex >= 0) return _byMember[memberIndex];
+            return fromLists(key);
+        }
 
     private:
         friend class ZT_JSONMapperBase;
         explicit Rules(const ZT_JSONMapperBase& mapper);
+        Rule fromLists(std::string_view key) const;
         const ZT_JSONMapperBase& _mapper;
-        // False when a subclass answers the lists itself: they are asked then.
-        bool _own;
+        // Null when a subclass answers the class or the lists itself: they
+        // are asked then.
+        const Rule* _byMember = nullptr;
     };
     Rules rules() const { return Rules(*this); }
 
@@ -68,7 +74,6 @@ private:
     MapperMap _propertyMappers;
     std::vector<std::string> _dateProperties;
     std::vector<std::string> _dictionaryProperties;
-    // Every key the four lists name, with its rule, made again on each change.
-    ZT_KeyTable _keys;
-    std::vector<Rule> _rules;
+    // The rule of each member of the class, made again on each change.
+    std::vector<Rule> _memberRules;
 };

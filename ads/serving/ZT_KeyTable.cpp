@@ -59,7 +59,7 @@ ZT_KeyTable::ZT_KeyTable(const std::vector<std::string_view>& keys) {
     for (std::size_t index = 0; index < keys.size(); ++index) {
         const std::string_view key = keys[index];
         const std::uint64_t h = hash(key);
-        if (find(key, h) >= 0) continue;  // listed again: it keeps its first place
+        if (find(key) >= 0) continue;  // listed again: it keeps its first place
         std::size_t at = h & (size - 1);
         while (_slots[at].index != kEmpty) at = (at + 1) & (size - 1);
         _slots[at] = {h, static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(_text.size()), key.size()};

@@ -59,13 +59,24 @@ std::int32_t ZT_numberMemberValue(const ZT_Value& v, const std::string& name) {
 
 ZT_Class::ZT_Class(std::string name, std::function<std::shared_ptr<ZT_NSObjectJSONSerializable>()> make,
                    ZT_MemberTable members)
-    : _name(std::move(name)), _make(std::move(make)), _members(std::move(members)), _index(memberIndex(_members)) {}
+    : _name(std::move(name)), _make(std::move(make)), _members(std::move(members)), _index(memberIndex(_members)) {
+    _firsts.reserve(_members.size());
+    for (std::size_t i = 0; i < _members.size(); ++i)
+        _firsts.push_back(_index.find(_members[i].name) == static_cast<std::ptrdiff_t>(i));
+}
 
-const ZT_Member* ZT_Class::member(std::string_view name) const { return member(name, ZT_KeyTable::hash(name)); }
-
-const ZT_Member* ZT_Class::member(std::string_view name, std::uint64_t hash) const {
-    auto i = _index.find(name, hash);
+const ZT_Member* ZT_Class::member(std::string_view name) const {
+    auto i = _index.find(name);
     return i < 0 ? nullptr : &_members[static_cast<std::size_t>(i)];
+}
+
+const ZT_Member* ZT_Class::member(std::string_view name, std::size_t& next) const {
+    if (next < _members.size() && _firsts[next] && ZT_KeyTable::equal(_members[next].name, name))
+        return &_members[next++];
+    auto i = _index.find(name);
+    if (i < 0) return nullptr;
+    next = static_cast<std::size_t>(i) + 1;
+    return &_members[static_cast<std::size_t>(i)];
 }
 
 const ZT_Class& ZT_NSObjectJSONSerializable::classObject() {
@@ -211,14 +222,16 @@ ZT_Value read(typename In::Node& value, const ZT_JSONMapperBase* mapper, const Z
     static const ZT_JSONMapperBase none;
     const auto rules = (mapper ? *mapper : none).rules();
     auto&& entries = In::entries(value);
+    const ZT_Member* const first = target->members().data();
+    std::size_t next = 0;
     for (auto& [key, raw] : entries) {
-        const std::uint64_t hash = ZT_KeyTable::hash(key);
-        const ZT_Member* member = key == kId ? target->member(ZT_NSObjectJSONSerializable::convertPropertyAndClassName(
-                                                   key, entries.front().first))
-                                             : target->member(key, hash);
+        const bool renamed = key == kId;
+        const ZT_Member* member =
+            renamed ? target->member(ZT_NSObjectJSONSerializable::convertPropertyAndClassName(key, entries.front().first))
+                    : target->member(key, next);
         if (!member) continue;
         // The mapper is asked by the JSON key; its maps keep the sub-mappers alive.
-        const auto rule = rules.of(key, hash);
+        const auto rule = rules.of(key, renamed ? -1 : member - first);
         if (rule.mapper) {
             member->set(*instance, In::isNull(raw) ? ZT_Value() : read<In>(raw, rule.mapper, cls));
         } else if (rule.date) {
@@ -242,7 +255,7 @@ ZT_Value read(typename In::Node& value, const ZT_JSONMapperBase* mapper, const Z
             member->set(*instance, In::take(raw));  // texts, numbers and booleans as they are
         }
     }
-    return ZT_Value::object(instance);
+    return ZT_Value::object(std::move(instance));
 }
 
 }  // namespace

@@ -41,15 +41,18 @@ public:
     std::shared_ptr<ZT_NSObjectJSONSerializable> makeInstance() const { return _make(); }
     const ZT_MemberTable& members() const { return _members; }
     // The member of that exact name; the first one when a name is declared
-    // twice. `hash` is ZT_KeyTable::hash(name).
+    // twice.
     const ZT_Member* member(std::string_view name) const;
-    const ZT_Member* member(std::string_view name, std::uint64_t hash) const;
+    // The same, trying the member at `next` first, and leaving `next` past
+    // the one found: texts tend to list members in their declared order.
+    const ZT_Member* member(std::string_view name, std::size_t& next) const;
 
 private:
     std::string _name;
     std::function<std::shared_ptr<ZT_NSObjectJSONSerializable>()> _make;
     ZT_MemberTable _members;
     ZT_KeyTable _index;
+    std::vector<char> _firsts;  // whether each member is the first of its name
 };
 
 // How a member of each field type is read, written and named. Object members
@@ -159,7 +162,7 @@ template <>
 struct ZT_FieldKind<std::optional<std::string>> : ZT_ObjectFieldKind {
     static std::string typeName() { return "NSString"; }
     static ZT_Value get(const std::optional<std::string>& f) { return f ? ZT_Value::text(*f) : ZT_Value(); }
-    static void set(std::optional<std::string>& f, ZT_Value&& v, const std::string&) {
+    static void set(std::optional<std::string>& f, ZT_Value&& v) {
         if (v.isNil()) f.reset();
         else if (v.isText()) f = std::move(v).takeText();
     }
@@ -181,7 +184,7 @@ template <>
 struct ZT_FieldKind<std::optional<ZT_Date>> : ZT_ObjectFieldKind {
     static std::string typeName() { return "NSDate"; }
     static ZT_Value get(const std::optional<ZT_Date>& f) { return f ? ZT_Value::date(*f) : ZT_Value(); }
-    static void set(std::optional<ZT_Date>& f, ZT_Value&& v, const std::string&) {
+    static void set(std::optional<ZT_Date>& f, ZT_Value&& v) {
         if (v.isNil()) f.reset();
         else if (v.kind() == ZT_Value::Kind::Date) f = v.asDate();
     }
@@ -191,9 +194,9 @@ template <>
 struct ZT_FieldKind<std::optional<ZT_Map>> : ZT_ObjectFieldKind {
     static std::string typeName() { return "NSDictionary"; }
     static ZT_Value get(const std::optional<ZT_Map>& f) { return f ? ZT_Value::map(*f) : ZT_Value(); }
-    static void set(std::optional<ZT_Map>& f, ZT_Value&& v, const std::string&) {
+    static void set(std::optional<ZT_Map>& f, ZT_Value&& v) {
         if (v.isNil()) f.reset();
-        else if (v.isMap()) f = v.asMap();
+        else if (v.isMap()) f = std::move(v).takeMap();
     }
 };
 
@@ -201,9 +204,9 @@ template <>
 struct ZT_FieldKind<std::optional<ZT_List>> : ZT_ObjectFieldKind {
     static std::string typeName() { return "NSArray"; }
     static ZT_Value get(const std::optional<ZT_List>& f) { return f ? ZT_Value::list(*f) : ZT_Value(); }
-    static void set(std::optional<ZT_List>& f, ZT_Value&& v, const std::string&) {
+    static void set(std::optional<ZT_List>& f, ZT_Value&& v) {
         if (v.isNil()) f.reset();
-        else if (v.isList()) f = v.asList();
+        else if (v.isList()) f = std::move(v).takeList();
     }
 };
 
@@ -217,13 +220,13 @@ struct ZT_FieldKind<std::optional<std::vector<std::string>>> : ZT_ObjectFieldKin
         for (const auto& s : *f) l.push_back(ZT_Value::text(s));
         return ZT_Value::list(std::move(l));
     }
-    static void set(std::optional<std::vector<std::string>>& f, ZT_Value&& v, const std::string&) {
+    static void set(std::optional<std::vector<std::string>>& f, ZT_Value&& v) {
         if (v.isNil()) {
             f.reset();
         } else if (v.isList()) {
             std::vector<std::string> texts;
-            for (const auto& e : v.asList())
-                if (e.isText()) texts.push_back(e.asText());
+            for (auto& e : std::move(v).takeList())
+                if (e.isText()) texts.push_back(std::move(e).takeText());
             f = std::move(texts);
         }
     }
@@ -239,15 +242,16 @@ struct ZT_FieldKind<std::optional<std::vector<std::shared_ptr<E>>>> : ZT_ObjectF
         for (const auto& e : *f) l.push_back(e ? ZT_Value::object(e) : ZT_Value());
         return ZT_Value::list(std::move(l));
     }
-    static void set(std::optional<std::vector<std::shared_ptr<E>>>& f, ZT_Value&& v, const std::string&) {
+    static void set(std::optional<std::vector<std::shared_ptr<E>>>& f, ZT_Value&& v) {
         if (v.isNil()) {
             f.reset();
         } else if (v.isList()) {
             // Elements of another class than the list holds are dropped.
+            auto list = std::move(v).takeList();
             std::vector<std::shared_ptr<E>> items;
-            items.reserve(v.asList().size());
-            for (const auto& e : v.asList())
-                if (auto item = std::dynamic_pointer_cast<E>(e.asObject())) items.push_back(std::move(item));
+            items.reserve(list.size());
+            for (auto& e : list)
+                if (auto item = std::dynamic_pointer_cast<E>(std::move(e).takeObject())) items.push_back(std::move(item));
             f = std::move(items);
         }
     }
@@ -257,9 +261,9 @@ template <typename E>
 struct ZT_FieldKind<std::shared_ptr<E>> : ZT_ObjectFieldKind {
     static std::string typeName() { return E::classObject().name(); }
     static ZT_Value get(const std::shared_ptr<E>& f) { return f ? ZT_Value::object(f) : ZT_Value(); }
-    static void set(std::shared_ptr<E>& f, ZT_Value&& v, const std::string&) {
+    static void set(std::shared_ptr<E>& f, ZT_Value&& v) {
         if (v.isNil()) f.reset();
-        else if (auto item = std::dynamic_pointer_cast<E>(v.asObject())) f = std::move(item);
+        else if (auto item = std::dynamic_pointer_cast<E>(std::move(v).takeObject())) f = std::move(item);
     }
 };
 
@@ -267,11 +271,18 @@ template <typename C>
 template <typename F>
 ZT_Members<C>& ZT_Members<C>::member(const char* name, F C::*field) {
     using Kind = ZT_FieldKind<F>;
+    std::function<void(ZT_NSObjectJSONSerializable&, ZT_Value&&)> set;
+    if constexpr (Kind::isNumber) {
+        // Named in the error a value of the wrong kind raises.
+        set = [field, n = std::string(name)](ZT_NSObjectJSONSerializable& o, ZT_Value&& v) {
+            Kind::set(static_cast<C&>(o).*field, std::move(v), n);
+        };
+    } else {
+        set = [field](ZT_NSObjectJSONSerializable& o, ZT_Value&& v) { Kind::set(static_cast<C&>(o).*field, std::move(v)); };
+    }
     _table.push_back({name, [] { return Kind::typeName(); }, Kind::isNumber,
                       [field](const ZT_NSObjectJSONSerializable& o) { return Kind::get(static_cast<const C&>(o).*field); },
-                      [field, n = std::string(name)](ZT_NSObjectJSONSerializable& o, ZT_Value&& v) {
-                          Kind::set(static_cast<C&>(o).*field, std::move(v), n);
-                      }});
+                      std::move(set)});
     return *this;
 }
 

@@ -22,11 +22,6 @@ ZT_Value ZT_Value::real(double d) {
     v._v = d;
     return v;
 }
-ZT_Value ZT_Value::text(std::string s) {
-    ZT_Value v;
-    v._v = std::move(s);
-    return v;
-}
 ZT_Value ZT_Value::date(ZT_Date d) {
     ZT_Value v;
     v._v = d;
@@ -34,12 +29,14 @@ ZT_Value ZT_Value::date(ZT_Date d) {
 }
 ZT_Value ZT_Value::list(ZT_List l) {
     ZT_Value v;
-    v._v = std::make_shared<const ZT_List>(std::move(l));
+    // Made changeable, so that a value holding the only reference can hand
+    // the elements over (takeList).
+    v._v = std::shared_ptr<const ZT_List>(std::make_shared<ZT_List>(std::move(l)));
     return v;
 }
 ZT_Value ZT_Value::map(ZT_Map m) {
     ZT_Value v;
-    v._v = std::make_shared<const ZT_Map>(std::move(m));
+    v._v = std::shared_ptr<const ZT_Map>(std::make_shared<ZT_Map>(std::move(m)));
     return v;
 }
 ZT_Value ZT_Value::object(std::shared_ptr<ZT_NSObjectJSONSerializable> o) {
@@ -65,10 +62,6 @@ const std::string& ZT_Value::asText() const {
     if (auto* s = std::get_if<std::string>(&_v)) return *s;
     return empty;
 }
-std::string ZT_Value::takeText() && {
-    if (auto* s = std::get_if<std::string>(&_v)) return std::move(*s);
-    return {};
-}
 ZT_Date ZT_Value::asDate() const {
     if (auto* d = std::get_if<ZT_Date>(&_v)) return *d;
     return {};
@@ -87,6 +80,26 @@ const std::shared_ptr<ZT_NSObjectJSONSerializable>& ZT_Value::asObject() const {
     static const std::shared_ptr<ZT_NSObjectJSONSerializable> none;
     if (auto* o = std::get_if<std::shared_ptr<ZT_NSObjectJSONSerializable>>(&_v)) return *o;
     return none;
+}
+
+ZT_List ZT_Value::takeList() && {
+    auto* l = std::get_if<std::shared_ptr<const ZT_List>>(&_v);
+    if (!l) return {};
+    // Nothing else can see a list only this value holds.
+    if (l->use_count() == 1) return std::move(const_cast<ZT_List&>(**l));
+    return **l;
+}
+
+ZT_Map ZT_Value::takeMap() && {
+    auto* m = std::get_if<std::shared_ptr<const ZT_Map>>(&_v);
+    if (!m) return {};
+    if (m->use_count() == 1) return std::move(const_cast<ZT_Map&>(**m));
+    return **m;
+}
+
+std::shared_ptr<ZT_NSObjectJSONSerializable> ZT_Value::takeObject() && {
+    if (auto* o = std::get_if<std::shared_ptr<ZT_NSObjectJSONSerializable>>(&_v)) return std::move(*o);
+    return nullptr;
 }
 
 ZT_Value ZT_Value::operator[](const std::string& key) const {

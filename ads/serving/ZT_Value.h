@@ -31,7 +31,11 @@ public:
     static ZT_Value boolean(bool b);
     static ZT_Value integer(std::int64_t i);
     static ZT_Value real(double d);
-    static ZT_Value text(std::string s);
+    static ZT_Value text(std::string s) {
+        ZT_Value v;
+        v._v = std::move(s);
+        return v;
+    }
     static ZT_Value date(ZT_Date d);
     static ZT_Value list(ZT_List l);
     static ZT_Value map(ZT_Map m);
@@ -51,11 +55,19 @@ public:
     double asReal() const;
     const std::string& asText() const;
     // The text, moved out of the value (empty for another kind).
-    std::string takeText() &&;
+    std::string takeText() && {
+        if (auto* s = std::get_if<std::string>(&_v)) return std::move(*s);
+        return {};
+    }
     ZT_Date asDate() const;
     const ZT_List& asList() const;
     const ZT_Map& asMap() const;
     const std::shared_ptr<ZT_NSObjectJSONSerializable>& asObject() const;
+    // The contents moved out of the value where nothing else shares them
+    // (copied where something does; empty for another kind).
+    ZT_List takeList() &&;
+    ZT_Map takeMap() &&;
+    std::shared_ptr<ZT_NSObjectJSONSerializable> takeObject() &&;
 
     // The entry of a map, nil when absent or not a map.
     ZT_Value operator[](const std::string& key) const;
