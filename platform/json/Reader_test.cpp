@@ -274,6 +274,11 @@ TEST_P(JsonReader, ReadsTheSameAfterOtherTexts) {
     wide += "}]";
     ASSERT_TRUE(parse(wide));
     EXPECT_FALSE(parse(nested(100, '[', ']').substr(0, 150)));
+    // A text larger than what a thread keeps between texts.
+    std::string big = "[\"" + std::string(2 * 1024 * 1024, 'x') + "\"]";
+    auto b = parse(big);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->array()->at(0).string()->size(), 2u * 1024 * 1024);
     auto v = parse(R"([{"a":[]},{"b":[7]}])");
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, Value(Array{Value(Object{{"a", Value(Array())}}), Value(Object{{"b", Value(Array{Value(7)})}})}));
