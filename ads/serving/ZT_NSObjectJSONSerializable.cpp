@@ -184,7 +184,12 @@ struct TreeInput {
     static const std::string* text(Node& v) { return v.string(); }
     static platform::json::Array& elements(Node& v) { return *v.array(); }
     static std::vector<platform::json::Object::Entry> entries(Node& v) { return v.object()->takeEntries(); }
-    static ZT_Value take(Node& v) { return ZT_NSStringJSONSerializable::fromJSONValue(std::move(v)); }
+    static ZT_Value take(Node& v) {
+        // Texts and integers, most of an answer, straight.
+        if (auto* s = v.string()) return ZT_Value::text(std::move(*s));
+        if (auto i = v.integer()) return ZT_Value::integer(*i);
+        return ZT_NSStringJSONSerializable::fromJSONValue(std::move(v));
+    }
 };
 
 template <typename In>

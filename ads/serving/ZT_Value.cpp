@@ -2,47 +2,21 @@
 
 #include <fmt/format.h>
 
-ZT_Value ZT_Value::null() {
-    ZT_Value v;
-    v._v = Null{};
-    return v;
-}
-ZT_Value ZT_Value::boolean(bool b) {
-    ZT_Value v;
-    v._v = b;
-    return v;
-}
-ZT_Value ZT_Value::integer(std::int64_t i) {
-    ZT_Value v;
-    v._v = i;
-    return v;
-}
-ZT_Value ZT_Value::real(double d) {
-    ZT_Value v;
-    v._v = d;
-    return v;
-}
-ZT_Value ZT_Value::date(ZT_Date d) {
-    ZT_Value v;
-    v._v = d;
-    return v;
-}
+ZT_Value ZT_Value::null() { return ZT_Value(std::in_place_type<Null>); }
+ZT_Value ZT_Value::boolean(bool b) { return ZT_Value(std::in_place_type<bool>, b); }
+ZT_Value ZT_Value::integer(std::int64_t i) { return ZT_Value(std::in_place_type<std::int64_t>, i); }
+ZT_Value ZT_Value::real(double d) { return ZT_Value(std::in_place_type<double>, d); }
+ZT_Value ZT_Value::date(ZT_Date d) { return ZT_Value(std::in_place_type<ZT_Date>, d); }
 ZT_Value ZT_Value::list(ZT_List l) {
-    ZT_Value v;
     // Made changeable, so that a value holding the only reference can hand
     // the elements over (takeList).
-    v._v = std::shared_ptr<const ZT_List>(std::make_shared<ZT_List>(std::move(l)));
-    return v;
+    return ZT_Value(std::in_place_type<std::shared_ptr<const ZT_List>>, std::make_shared<ZT_List>(std::move(l)));
 }
 ZT_Value ZT_Value::map(ZT_Map m) {
-    ZT_Value v;
-    v._v = std::shared_ptr<const ZT_Map>(std::make_shared<ZT_Map>(std::move(m)));
-    return v;
+    return ZT_Value(std::in_place_type<std::shared_ptr<const ZT_Map>>, std::make_shared<ZT_Map>(std::move(m)));
 }
 ZT_Value ZT_Value::object(std::shared_ptr<ZT_NSObjectJSONSerializable> o) {
-    ZT_Value v;
-    v._v = std::move(o);
-    return v;
+    return ZT_Value(std::in_place_type<std::shared_ptr<ZT_NSObjectJSONSerializable>>, std::move(o));
 }
 
 bool ZT_Value::asBoolean() const {

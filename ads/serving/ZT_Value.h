@@ -31,11 +31,7 @@ public:
     static ZT_Value boolean(bool b);
     static ZT_Value integer(std::int64_t i);
     static ZT_Value real(double d);
-    static ZT_Value text(std::string s) {
-        ZT_Value v;
-        v._v = std::move(s);
-        return v;
-    }
+    static ZT_Value text(std::string s) { return ZT_Value(std::in_place_type<std::string>, std::move(s)); }
     static ZT_Value date(ZT_Date d);
     static ZT_Value list(ZT_List l);
     static ZT_Value map(ZT_Map m);
@@ -79,6 +75,10 @@ public:
     bool operator==(const ZT_Value& other) const;
 
 private:
+    // Each kind made in place.
+    template <typename T, typename... A>
+    explicit ZT_Value(std::in_place_type_t<T> kind, A&&... args) : _v(kind, std::forward<A>(args)...) {}
+
     struct Null {
         bool operator==(const Null&) const = default;
     };
