@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Pieces both parsers share.
+// What both parsers share.
 namespace platform::json::detail {
 
 // A number read: an integer when the text has no fraction or exponent and

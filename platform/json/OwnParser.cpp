@@ -176,7 +176,7 @@ public:
         // child of it is open, so its slots stay where they are. Elements of
         // open arrays wait in _items, whose slots never move, and go to an
         // array of their exact size when it closes (so that big arrays are
-        // not grown and copied piecemeal).
+        // not grown and copied a bit at a time).
         Value* target = &root;
         _levels.reserve(16);
         for (;;) {
