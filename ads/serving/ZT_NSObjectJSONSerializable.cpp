@@ -8,10 +8,10 @@
 #include "ads/serving/ZT_JSONMapperBase.h"
 #include "ads/serving/ZT_NSDictionaryJSONSerializable.h"
 #include "ads/serving/ZT_NSStringJSONSerializable.h"
-#include "ads/serving/ZT_Serializer.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
 #include "platform/base/Text.h"
+#include "platform/json/Reader.h"
 
 using platform::base::Exception;
 using platform::base::format;
@@ -34,14 +34,11 @@ std::int32_t clampToInt32(std::int64_t i) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-bool contains(const std::vector<std::string>& list, const std::string& s) {
-    return std::find(list.begin(), list.end(), s) != list.end();
-}
-
-const ZT_JSONMapperBase* find(const ZT_JSONMapperBase::MapperMap& m, const std::string& key) {
-    if (m.empty()) return nullptr;
-    auto it = m.find(key);
-    return it == m.end() ? nullptr : it->second.get();
+ZT_KeyTable memberIndex(const ZT_MemberTable& members) {
+    std::vector<std::string_view> names;
+    names.reserve(members.size());
+    for (const auto& m : members) names.push_back(m.name);
+    return ZT_KeyTable(names);
 }
 
 }  // namespace
@@ -62,13 +59,24 @@ std::int32_t ZT_numberMemberValue(const ZT_Value& v, const std::string& name) {
 
 ZT_Class::ZT_Class(std::string name, std::function<std::shared_ptr<ZT_NSObjectJSONSerializable>()> make,
                    ZT_MemberTable members)
-    : _name(std::move(name)), _make(std::move(make)), _members(std::move(members)) {
-    for (std::size_t i = 0; i < _members.size(); ++i) _index.emplace(_members[i].name, i);
+    : _name(std::move(name)), _make(std::move(make)), _members(std::move(members)), _index(memberIndex(_members)) {
+    _firsts.reserve(_members.size());
+    for (std::size_t i = 0; i < _members.size(); ++i)
+        _firsts.push_back(_index.find(_members[i].name) == static_cast<std::ptrdiff_t>(i));
 }
 
-const ZT_Member* ZT_Class::member(const std::string& name) const {
-    auto it = _index.find(name);
-    return it == _index.end() ? nullptr : &_members[it->second];
+const ZT_Member* ZT_Class::member(std::string_view name) const {
+    auto i = _index.find(name);
+    return i < 0 ? nullptr : &_members[static_cast<std::size_t>(i)];
+}
+
+const ZT_Member* ZT_Class::member(std::string_view name, std::size_t& next) const {
+    if (next < _members.size() && _firsts[next] && ZT_KeyTable::equal(_members[next].name, name))
+        return &_members[next++];
+    auto i = _index.find(name);
+    if (i < 0) return nullptr;
+    next = static_cast<std::size_t>(i) + 1;
+    return &_members[static_cast<std::size_t>(i)];
 }
 
 const ZT_Class& ZT_NSObjectJSONSerializable::classObject() {
@@ -131,7 +139,7 @@ std::string ZT_NSObjectJSONSerializable::jsonClassName() const {
 void ZT_NSObjectJSONSerializable::setProperties(const ZT_Map& values) {
     const ZT_Class& cls = jsonClass();
     for (const auto& [key, value] : values)
-        if (const ZT_Member* m = cls.member(key)) m->set(*this, value);
+        if (const ZT_Member* m = cls.member(key)) m->set(*this, ZT_Value(value));
 }
 
 // ---- reading ----
@@ -153,73 +161,123 @@ std::string ZT_NSObjectJSONSerializable::convertPropertyAndClassName(const std::
     return key == kId ? format("%@_id", className) : key;
 }
 
-ZT_Value ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(const std::string& data, const ZT_JSONMapperBase* mapper,
-                                                           const ZT_Class& cls) {
-    ZT_Value value = ZT_NSStringJSONSerializable(data).JSONValue();
-    if (value.isNil()) {
-        // The reader refuses bytes that are not UTF-8 too; only those raise.
-        if (!platform::base::isValidUtf8(data)) throw Exception::invalidArgument("The data is not UTF-8 text");
-        return {};
+namespace {
+
+// What reading walks: values of this layer, left as they are, or a parsed
+// JSON tree, whose texts it takes. Both give the same contracts.
+struct ValueInput {
+    using Node = const ZT_Value;
+    static bool isList(Node& v) { return v.isList(); }
+    static bool isMap(Node& v) { return v.isMap(); }
+    static bool isNull(Node& v) { return v.isNull(); }
+    static const std::string* text(Node& v) { return v.isText() ? &v.asText() : nullptr; }
+    static const ZT_List& elements(Node& v) { return v.asList(); }
+    static const ZT_Map& entries(Node& v) { return v.asMap(); }
+    static ZT_Value take(Node& v) { return v; }
+};
+
+struct TreeInput {
+    using Node = platform::json::Value;
+    static bool isList(Node& v) { return v.isArray(); }
+    static bool isMap(Node& v) { return v.isObject(); }
+    static bool isNull(Node& v) { return v.isNull(); }
+    static const std::string* text(Node& v) { return v.string(); }
+    static platform::json::Array& elements(Node& v) { return *v.array(); }
+    static std::vector<platform::json::Object::Entry> entries(Node& v) { return v.object()->takeEntries(); }
+    static ZT_Value take(Node& v) {
+        // Texts and integers, most of an answer, straight.
+        if (auto* s = v.string()) return ZT_Value::text(std::move(*s));
+        if (auto i = v.integer()) return ZT_Value::integer(*i);
+        return ZT_NSStringJSONSerializable::fromJSONValue(std::move(v));
     }
-    return deserializeJSONMapper(value, mapper, &cls);
+};
+
+template <typename In>
+bool isNullOrNullText(typename In::Node& v) {
+    if (In::isNull(v)) return true;
+    const std::string* text = In::text(v);
+    return text && *text == kNullText;
 }
 
-ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& value, const ZT_JSONMapperBase* mapper,
-                                                           const ZT_Class* cls) {
-    if (value.isList()) {
+template <typename In>
+ZT_Value read(typename In::Node& value, const ZT_JSONMapperBase* mapper, const ZT_Class* cls) {
+    if (In::isList(value)) {
         // Elements are read as the mapper's class; without one, only plain
         // values can be read, and what reads as nothing is left out.
         const ZT_Class* elementClass = mapper ? mapper->objectClass() : nullptr;
+        auto& elements = In::elements(value);
         ZT_List out;
-        out.reserve(value.asList().size());
-        for (const auto& e : value.asList()) {
-            ZT_Value item = deserializeJSONMapper(e, mapper, elementClass);
+        out.reserve(elements.size());
+        for (auto& e : elements) {
+            ZT_Value item = read<In>(e, mapper, elementClass);
             if (!item.isNil()) out.push_back(std::move(item));
         }
         return ZT_Value::list(std::move(out));
     }
-    if (!value.isMap()) {
-        if (value.isNull() || (value.isText() && value.asText() == kNullText)) return {};
-        return value;
+    if (!In::isMap(value)) {
+        if (isNullOrNullText<In>(value)) return {};
+        return In::take(value);
     }
 
-    const ZT_Map& entries = value.asMap();
     const ZT_Class* target = mapper ? mapper->objectClass() : cls;
     if (!target) return {};
     auto instance = target->makeInstance();
     if (!instance) return {};
 
-    for (const auto& [key, raw] : entries) {
-        const ZT_Member* member = key == kId ? target->member(convertPropertyAndClassName(key, entries.front().first))
-                                              : target->member(key);
+    static const ZT_JSONMapperBase none;
+    const auto rules = (mapper ? *mapper : none).rules();
+    auto&& entries = In::entries(value);
+    const ZT_Member* const first = target->members().data();
+    std::size_t next = 0;
+    for (auto& [key, raw] : entries) {
+        const bool renamed = key == kId;
+        const ZT_Member* member =
+            renamed ? target->member(ZT_NSObjectJSONSerializable::convertPropertyAndClassName(key, entries.front().first))
+                    : target->member(key, next);
         if (!member) continue;
         // The mapper is asked by the JSON key; its maps keep the sub-mappers alive.
-        const ZT_JSONMapperBase* sub = nullptr;
-        if (mapper) {
-            sub = find(mapper->collectionElementMappers(), key);
-            if (!sub) sub = find(mapper->propertyMappers(), key);
-        }
-        if (sub) {
-            member->set(*instance, deserializeJSONMapper(ZT_Serializer::deserializeObject(raw), sub, cls));
-        } else if (mapper && contains(mapper->dateProperties(), key)) {
-            if (!raw.isText())
+        const auto rule = rules.of(key, renamed ? -1 : member - first);
+        if (rule.mapper) {
+            member->set(*instance, In::isNull(raw) ? ZT_Value() : read<In>(raw, rule.mapper, cls));
+        } else if (rule.date) {
+            const std::string* text = In::text(raw);
+            if (!text)
                 throw Exception::invalidArgument(format("The date member '%@' cannot take the value %@", key,
-                                                        raw.description()));
-            auto d = ZT_DateParser::parseDate(raw.asText());
+                                                        In::take(raw).description()));
+            auto d = ZT_DateParser::parseDate(*text);
             member->set(*instance, d ? ZT_Value::date(*d) : ZT_Value());
-        } else if (mapper && contains(mapper->dictionaryProperties(), key)) {
-            if (raw.isMap()) member->set(*instance, raw);
-            else if (raw.isNull()) member->set(*instance, ZT_Value::map({}));
+        } else if (rule.map) {
+            if (In::isMap(raw)) member->set(*instance, In::take(raw));
+            else if (In::isNull(raw)) member->set(*instance, ZT_Value::map({}));
             else
                 throw Exception::invalidArgument(format("The map member '%@' cannot take the value %@", key,
-                                                        raw.description()));
-        } else if (raw.isList() || raw.isMap()) {
-            member->set(*instance, deserializeJSONMapper(raw, nullptr, cls));
-        } else if (raw.isNull() || (raw.isText() && raw.asText() == kNullText)) {
+                                                        In::take(raw).description()));
+        } else if (In::isList(raw) || In::isMap(raw)) {
+            member->set(*instance, read<In>(raw, nullptr, cls));
+        } else if (isNullOrNullText<In>(raw)) {
             member->set(*instance, ZT_Value());
         } else {
-            member->set(*instance, raw);  // texts, numbers and booleans as they are
+            member->set(*instance, In::take(raw));  // texts, numbers and booleans as they are
         }
     }
-    return ZT_Value::object(instance);
+    return ZT_Value::object(std::move(instance));
+}
+
+}  // namespace
+
+ZT_Value ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(const std::string& data, const ZT_JSONMapperBase* mapper,
+                                                           const ZT_Class& cls) {
+    // Read as JSONValue() reads, straight from the parsed tree.
+    auto tree = platform::json::Reader::parse(data);
+    if (!tree) {
+        // The reader refuses bytes that are not UTF-8 too; only those raise.
+        if (!platform::base::isValidUtf8(data)) throw Exception::invalidArgument("The data is not UTF-8 text");
+        return {};
+    }
+    return read<TreeInput>(*tree, mapper, &cls);
+}
+
+ZT_Value ZT_NSObjectJSONSerializable::deserializeJSONMapper(const ZT_Value& value, const ZT_JSONMapperBase* mapper,
+                                                           const ZT_Class* cls) {
+    return read<ValueInput>(value, mapper, cls);
 }

@@ -5,10 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
+#include "ads/serving/ZT_KeyTable.h"
 #include "ads/serving/ZT_Value.h"
 
 class ZT_NSObjectJSONSerializable;
@@ -22,9 +23,10 @@ struct ZT_Member {
     std::function<std::string()> typeName;
     bool isNumber = false;
     std::function<ZT_Value(const ZT_NSObjectJSONSerializable&)> get;
-    // Stores a value read from JSON; a value of another kind than the member
-    // holds is dropped, except where the reader's rules say it raises.
-    std::function<void(ZT_NSObjectJSONSerializable&, const ZT_Value&)> set;
+    // Stores a value read from JSON, taking its texts; a value of another
+    // kind than the member holds is dropped, except where the reader's rules
+    // say it raises.
+    std::function<void(ZT_NSObjectJSONSerializable&, ZT_Value&&)> set;
 };
 using ZT_MemberTable = std::vector<ZT_Member>;
 
@@ -38,33 +40,57 @@ public:
     const std::string& name() const { return _name; }
     std::shared_ptr<ZT_NSObjectJSONSerializable> makeInstance() const { return _make(); }
     const ZT_MemberTable& members() const { return _members; }
-    const ZT_Member* member(const std::string& name) const;
+    // The member of that exact name; the first one when a name is declared
+    // twice.
+    const ZT_Member* member(std::string_view name) const;
+    // The same, trying the member at `next` first, and leaving `next` past
+    // the one found: texts tend to list members in their declared order.
+    const ZT_Member* member(std::string_view name, std::size_t& next) const;
 
 private:
     std::string _name;
     std::function<std::shared_ptr<ZT_NSObjectJSONSerializable>()> _make;
     ZT_MemberTable _members;
-    std::unordered_map<std::string, std::size_t> _index;
+    ZT_KeyTable _index;
+    std::vector<char> _firsts;  // whether each member is the first of its name
 };
 
-// Builds a member table from typed fields. Object members are nil when unset
-// (optional empty, null pointer); number members are 32-bit integers.
+// How a member of each field type is read, written and named. Object members
+// are nil when unset (optional empty, null pointer); number members are
+// 32-bit integers.
+template <typename F>
+struct ZT_FieldKind;
+struct ZT_ObjectFieldKind {
+    static constexpr bool isNumber = false;
+};
+
+// Builds a member table from typed fields.
 template <typename C>
 class ZT_Members {
 public:
     explicit ZT_Members(const ZT_MemberTable& base) : _table(base) {}
 
-    ZT_Members& text(const char* name, std::optional<std::string> C::*field);
-    ZT_Members& number(const char* name, std::int32_t C::*field);
-    ZT_Members& date(const char* name, std::optional<ZT_Date> C::*field);
-    ZT_Members& map(const char* name, std::optional<ZT_Map> C::*field);
+    // A member of any field type that ZT_FieldKind knows.
+    template <typename F>
+    ZT_Members& member(const char* name, F C::*field);
+
+    ZT_Members& text(const char* name, std::optional<std::string> C::*field) { return member(name, field); }
+    ZT_Members& number(const char* name, std::int32_t C::*field) { return member(name, field); }
+    ZT_Members& date(const char* name, std::optional<ZT_Date> C::*field) { return member(name, field); }
+    ZT_Members& map(const char* name, std::optional<ZT_Map> C::*field) { return member(name, field); }
     // A list of plain values (texts, numbers) written element by element.
-    ZT_Members& list(const char* name, std::optional<ZT_List> C::*field);
-    ZT_Members& textList(const char* name, std::optional<std::vector<std::string>> C::*field);
+    ZT_Members& list(const char* name, std::optional<ZT_List> C::*field) { return member(name, field); }
+    ZT_Members& textList(const char* name, std::optional<std::vector<std::string>> C::*field) {
+        return member(name, field);
+    }
     template <typename E>
-    ZT_Members& objectList(const char* name, std::optional<std::vector<std::shared_ptr<E>>> C::*field);
+    ZT_Members& objectList(const char* name, std::optional<std::vector<std::shared_ptr<E>>> C::*field) {
+        return member(name, field);
+    }
     template <typename E>
-    ZT_Members& object(const char* name, std::shared_ptr<E> C::*field);
+    ZT_Members& object(const char* name, std::shared_ptr<E> C::*field) {
+        return member(name, field);
+    }
     ZT_Members& custom(ZT_Member member) {
         _table.push_back(std::move(member));
         return *this;
@@ -129,149 +155,134 @@ public:
 
 // ---- member table builders ----
 
-template <typename C>
-ZT_Members<C>& ZT_Members<C>::text(const char* name, std::optional<std::string> C::*field) {
-    _table.push_back({name, [] { return std::string("NSString"); }, false,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          const auto& v = static_cast<const C&>(o).*field;
-                          return v ? ZT_Value::text(*v) : ZT_Value();
-                      },
-                      [field](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          auto& f = static_cast<C&>(o).*field;
-                          if (v.isNil()) f.reset();
-                          else if (v.isText()) f = v.asText();
-                      }});
-    return *this;
-}
-
 std::int32_t ZT_numberMemberValue(const ZT_Value& v, const std::string& name);
 bool ZT_isNumberMemberValue(const ZT_Value& v);
 
-template <typename C>
-ZT_Members<C>& ZT_Members<C>::number(const char* name, std::int32_t C::*field) {
-    std::string n = name;
-    _table.push_back({name, [] { return std::string("NULL"); }, true,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          return ZT_Value::integer(static_cast<const C&>(o).*field);
-                      },
-                      [field, n](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          // A list, map or contract cannot become a number: left as it is.
-                          if (!v.isNil() && !ZT_isNumberMemberValue(v)) return;
-                          static_cast<C&>(o).*field = ZT_numberMemberValue(v, n);
-                      }});
-    return *this;
-}
+template <>
+struct ZT_FieldKind<std::optional<std::string>> : ZT_ObjectFieldKind {
+    static std::string typeName() { return "NSString"; }
+    static ZT_Value get(const std::optional<std::string>& f) { return f ? ZT_Value::text(*f) : ZT_Value(); }
+    static void set(std::optional<std::string>& f, ZT_Value&& v) {
+        if (v.isNil()) f.reset();
+        else if (v.isText()) f = std::move(v).takeText();
+    }
+};
 
-template <typename C>
-ZT_Members<C>& ZT_Members<C>::date(const char* name, std::optional<ZT_Date> C::*field) {
-    _table.push_back({name, [] { return std::string("NSDate"); }, false,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          const auto& v = static_cast<const C&>(o).*field;
-                          return v ? ZT_Value::date(*v) : ZT_Value();
-                      },
-                      [field](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          auto& f = static_cast<C&>(o).*field;
-                          if (v.isNil()) f.reset();
-                          else if (v.kind() == ZT_Value::Kind::Date) f = v.asDate();
-                      }});
-    return *this;
-}
+template <>
+struct ZT_FieldKind<std::int32_t> {
+    static constexpr bool isNumber = true;
+    static std::string typeName() { return "NULL"; }
+    static ZT_Value get(std::int32_t f) { return ZT_Value::integer(f); }
+    static void set(std::int32_t& f, ZT_Value&& v, const std::string& name) {
+        // A list, map or contract cannot become a number: left as it is.
+        if (!v.isNil() && !ZT_isNumberMemberValue(v)) return;
+        f = ZT_numberMemberValue(v, name);
+    }
+};
 
-template <typename C>
-ZT_Members<C>& ZT_Members<C>::map(const char* name, std::optional<ZT_Map> C::*field) {
-    _table.push_back({name, [] { return std::string("NSDictionary"); }, false,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          const auto& v = static_cast<const C&>(o).*field;
-                          return v ? ZT_Value::map(*v) : ZT_Value();
-                      },
-                      [field](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          auto& f = static_cast<C&>(o).*field;
-                          if (v.isNil()) f.reset();
-                          else if (v.isMap()) f = v.asMap();
-                      }});
-    return *this;
-}
+template <>
+struct ZT_FieldKind<std::optional<ZT_Date>> : ZT_ObjectFieldKind {
+    static std::string typeName() { return "NSDate"; }
+    static ZT_Value get(const std::optional<ZT_Date>& f) { return f ? ZT_Value::date(*f) : ZT_Value(); }
+    static void set(std::optional<ZT_Date>& f, ZT_Value&& v) {
+        if (v.isNil()) f.reset();
+        else if (v.kind() == ZT_Value::Kind::Date) f = v.asDate();
+    }
+};
 
-template <typename C>
-ZT_Members<C>& ZT_Members<C>::list(const char* name, std::optional<ZT_List> C::*field) {
-    _table.push_back({name, [] { return std::string("NSArray"); }, false,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          const auto& v = static_cast<const C&>(o).*field;
-                          return v ? ZT_Value::list(*v) : ZT_Value();
-                      },
-                      [field](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          auto& f = static_cast<C&>(o).*field;
-                          if (v.isNil()) f.reset();
-                          else if (v.isList()) f = v.asList();
-                      }});
-    return *this;
-}
+template <>
+struct ZT_FieldKind<std::optional<ZT_Map>> : ZT_ObjectFieldKind {
+    static std::string typeName() { return "NSDictionary"; }
+    static ZT_Value get(const std::optional<ZT_Map>& f) { return f ? ZT_Value::map(*f) : ZT_Value(); }
+    static void set(std::optional<ZT_Map>& f, ZT_Value&& v) {
+        if (v.isNil()) f.reset();
+        else if (v.isMap()) f = std::move(v).takeMap();
+    }
+};
 
-template <typename C>
-ZT_Members<C>& ZT_Members<C>::textList(const char* name, std::optional<std::vector<std::string>> C::*field) {
-    _table.push_back({name, [] { return std::string("NSArray"); }, false,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          const auto& v = static_cast<const C&>(o).*field;
-                          if (!v) return ZT_Value();
-                          ZT_List l;
-                          l.reserve(v->size());
-                          for (const auto& s : *v) l.push_back(ZT_Value::text(s));
-                          return ZT_Value::list(std::move(l));
-                      },
-                      [field](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          auto& f = static_cast<C&>(o).*field;
-                          if (v.isNil()) {
-                              f.reset();
-                          } else if (v.isList()) {
-                              std::vector<std::string> texts;
-                              for (const auto& e : v.asList())
-                                  if (e.isText()) texts.push_back(e.asText());
-                              f = std::move(texts);
-                          }
-                      }});
-    return *this;
-}
+template <>
+struct ZT_FieldKind<std::optional<ZT_List>> : ZT_ObjectFieldKind {
+    static std::string typeName() { return "NSArray"; }
+    static ZT_Value get(const std::optional<ZT_List>& f) { return f ? ZT_Value::list(*f) : ZT_Value(); }
+    static void set(std::optional<ZT_List>& f, ZT_Value&& v) {
+        if (v.isNil()) f.reset();
+        else if (v.isList()) f = std::move(v).takeList();
+    }
+};
 
-template <typename C>
+template <>
+struct ZT_FieldKind<std::optional<std::vector<std::string>>> : ZT_ObjectFieldKind {
+    static std::string typeName() { return "NSArray"; }
+    static ZT_Value get(const std::optional<std::vector<std::string>>& f) {
+        if (!f) return ZT_Value();
+        ZT_List l;
+        l.reserve(f->size());
+        for (const auto& s : *f) l.push_back(ZT_Value::text(s));
+        return ZT_Value::list(std::move(l));
+    }
+    static void set(std::optional<std::vector<std::string>>& f, ZT_Value&& v) {
+        if (v.isNil()) {
+            f.reset();
+        } else if (v.isList()) {
+            std::vector<std::string> texts;
+            for (auto& e : std::move(v).takeList())
+                if (e.isText()) texts.push_back(std::move(e).takeText());
+            f = std::move(texts);
+        }
+    }
+};
+
 template <typename E>
-ZT_Members<C>& ZT_Members<C>::objectList(const char* name, std::optional<std::vector<std::shared_ptr<E>>> C::*field) {
-    _table.push_back({name, [] { return std::string("NSArray"); }, false,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          const auto& v = static_cast<const C&>(o).*field;
-                          if (!v) return ZT_Value();
-                          ZT_List l;
-                          l.reserve(v->size());
-                          for (const auto& e : *v) l.push_back(e ? ZT_Value::object(e) : ZT_Value());
-                          return ZT_Value::list(std::move(l));
-                      },
-                      [field](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          auto& f = static_cast<C&>(o).*field;
-                          if (v.isNil()) {
-                              f.reset();
-                          } else if (v.isList()) {
-                              // Elements of another class than the list holds are dropped.
-                              std::vector<std::shared_ptr<E>> items;
-                              for (const auto& e : v.asList())
-                                  if (auto item = std::dynamic_pointer_cast<E>(e.asObject())) items.push_back(item);
-                              f = std::move(items);
-                          }
-                      }});
-    return *this;
-}
+struct ZT_FieldKind<std::optional<std::vector<std::shared_ptr<E>>>> : ZT_ObjectFieldKind {
+    static std::string typeName() { return "NSArray"; }
+    static ZT_Value get(const std::optional<std::vector<std::shared_ptr<E>>>& f) {
+        if (!f) return ZT_Value();
+        ZT_List l;
+        l.reserve(f->size());
+        for (const auto& e : *f) l.push_back(e ? ZT_Value::object(e) : ZT_Value());
+        return ZT_Value::list(std::move(l));
+    }
+    static void set(std::optional<std::vector<std::shared_ptr<E>>>& f, ZT_Value&& v) {
+        if (v.isNil()) {
+            f.reset();
+        } else if (v.isList()) {
+            // Elements of another class than the list holds are dropped.
+            auto list = std::move(v).takeList();
+            std::vector<std::shared_ptr<E>> items;
+            items.reserve(list.size());
+            for (auto& e : list)
+                if (auto item = std::dynamic_pointer_cast<E>(std::move(e).takeObject())) items.push_back(std::move(item));
+            f = std::move(items);
+        }
+    }
+};
+
+template <typename E>
+struct ZT_FieldKind<std::shared_ptr<E>> : ZT_ObjectFieldKind {
+    static std::string typeName() { return E::classObject().name(); }
+    static ZT_Value get(const std::shared_ptr<E>& f) { return f ? ZT_Value::object(f) : ZT_Value(); }
+    static void set(std::shared_ptr<E>& f, ZT_Value&& v) {
+        if (v.isNil()) f.reset();
+        else if (auto item = std::dynamic_pointer_cast<E>(std::move(v).takeObject())) f = std::move(item);
+    }
+};
 
 template <typename C>
-template <typename E>
-ZT_Members<C>& ZT_Members<C>::object(const char* name, std::shared_ptr<E> C::*field) {
-    _table.push_back({name, [] { return E::classObject().name(); }, false,
-                      [field](const ZT_NSObjectJSONSerializable& o) {
-                          const auto& v = static_cast<const C&>(o).*field;
-                          return v ? ZT_Value::object(v) : ZT_Value();
-                      },
-                      [field](ZT_NSObjectJSONSerializable& o, const ZT_Value& v) {
-                          auto& f = static_cast<C&>(o).*field;
-                          if (v.isNil()) f.reset();
-                          else if (auto item = std::dynamic_pointer_cast<E>(v.asObject())) f = item;
-                      }});
+template <typename F>
+ZT_Members<C>& ZT_Members<C>::member(const char* name, F C::*field) {
+    using Kind = ZT_FieldKind<F>;
+    std::function<void(ZT_NSObjectJSONSerializable&, ZT_Value&&)> set;
+    if constexpr (Kind::isNumber) {
+        // Named in the error a value of the wrong kind raises.
+        set = [field, n = std::string(name)](ZT_NSObjectJSONSerializable& o, ZT_Value&& v) {
+            Kind::set(static_cast<C&>(o).*field, std::move(v), n);
+        };
+    } else {
+        set = [field](ZT_NSObjectJSONSerializable& o, ZT_Value&& v) { Kind::set(static_cast<C&>(o).*field, std::move(v)); };
+    }
+    _table.push_back({name, [] { return Kind::typeName(); }, Kind::isNumber,
+                      [field](const ZT_NSObjectJSONSerializable& o) { return Kind::get(static_cast<const C&>(o).*field); },
+                      std::move(set)});
     return *this;
 }
 

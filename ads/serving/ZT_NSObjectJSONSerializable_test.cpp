@@ -263,6 +263,142 @@ TEST(ZT_JSONReading, TopLevelShapes) {
     }
 }
 
+namespace {
+
+void expectSame(const std::shared_ptr<Sample>& x, const std::shared_ptr<Sample>& y) {
+    ASSERT_EQ(x == nullptr, y == nullptr);
+    if (!x) return;
+    EXPECT_EQ(x->a, y->a);
+    EXPECT_EQ(x->b, y->b);
+    EXPECT_EQ(x->when.has_value(), y->when.has_value());
+    if (x->when && y->when) {
+        EXPECT_EQ(x->when->secondsSince1970(), y->when->secondsSince1970());
+    }
+    EXPECT_EQ(x->sizes, y->sizes);
+    EXPECT_EQ(x->extra.has_value(), y->extra.has_value());
+    if (x->extra && y->extra) {
+        EXPECT_EQ(ZT_Value::map(*x->extra), ZT_Value::map(*y->extra));
+    }
+    expectSame(x->child, y->child);
+    ASSERT_EQ(x->children.has_value(), y->children.has_value());
+    if (!x->children) return;
+    ASSERT_EQ(x->children->size(), y->children->size());
+    for (std::size_t i = 0; i < x->children->size(); ++i) expectSame((*x->children)[i], (*y->children)[i]);
+}
+
+// A contract that declares a member of its base's name again.
+class Shadowing : public Sample {
+public:
+    std::optional<std::string> shadow;
+
+    const ZT_Class& jsonClass() const override { return classObject(); }
+    static const ZT_Class& classObject() {
+        static const auto* c = new ZT_Class(ZT_makeClass<Shadowing, Sample>(
+            "Shadowing", [](ZT_Members<Shadowing>& m) { m.text("a", &Shadowing::shadow); }));
+        return *c;
+    }
+};
+
+// A mapper that answers its date members itself.
+class DatesByOverride : public ZT_JSONMapperBase {
+public:
+    DatesByOverride() : ZT_JSONMapperBase(&Sample::classObject(), {}, {}, {"extra"}) {}
+    const std::vector<std::string>& dateProperties() const override { return _dates; }
+
+private:
+    std::vector<std::string> _dates{"when"};
+};
+
+}  // namespace
+
+// Texts are read straight from the parsed tree, values through the same
+// rules: both give the same contracts.
+TEST(ZT_JSONReading, TextsAndParsedValuesGiveTheSameContracts) {
+    const char* texts[] = {
+        R"({"child":{"a":"c","b":2,"child":{"b":"7"}},"children":[{"a":"1"},"junk",null,{"a":"2","b":true}],)"
+        R"("when":"Tue, 15 Nov 1994 08:12:31 GMT","extra":{"bd":"FF8800","n":[1,{"k":null}]},"sizes":["a",1,"b"]})",
+        R"({"b":-12.9,"a":"<null>","extra":null,"child":null,"children":[]})",
+        R"([{"a":"x"},{"b":3},[],"y"])",
+    };
+    auto mapper = sampleMapper();
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ZT_Value fromText = ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(text, mapper.get());
+        ZT_Value fromValue = ZT_NSObjectJSONSerializable::deserializeJSONMapper(
+            ZT_NSStringJSONSerializable(text).JSONValue(), mapper.get());
+        ASSERT_EQ(fromText.kind(), fromValue.kind());
+        if (fromText.isList()) {
+            ASSERT_EQ(fromText.asList().size(), fromValue.asList().size());
+            for (std::size_t i = 0; i < fromText.asList().size(); ++i)
+                expectSame(std::dynamic_pointer_cast<Sample>(fromText.asList()[i].asObject()),
+                           std::dynamic_pointer_cast<Sample>(fromValue.asList()[i].asObject()));
+        } else {
+            expectSame(std::dynamic_pointer_cast<Sample>(fromText.asObject()),
+                       std::dynamic_pointer_cast<Sample>(fromValue.asObject()));
+        }
+    }
+}
+
+TEST(ZT_JSONReading, KeysInAnyOrderAndNamesDeclaredTwice) {
+    // Keys in the reverse of the declared order find their members too.
+    auto s = read(R"({"children":[{"b":2,"a":"y"}],"child":{"a":"c"},"sizes":["s"],"b":5,"a":"x"})");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->a, "x");
+    EXPECT_EQ(s->b, 5);
+    EXPECT_EQ(s->sizes, (std::vector<std::string>{"s"}));
+    ASSERT_TRUE(s->child);
+    EXPECT_EQ(s->child->a, "c");
+    ASSERT_TRUE(s->children);
+    EXPECT_EQ((*s->children)[0]->a, "y");
+    EXPECT_EQ((*s->children)[0]->b, 2);
+
+    // A name declared twice is its first member, however it is reached.
+    ZT_JSONMapperBase mapper(&Shadowing::classObject(), {}, {}, {});
+    for (const char* text : {R"({"a":"x","b":1})", R"({"b":1,"a":"x"})"}) {
+        SCOPED_TRACE(text);
+        auto d = std::dynamic_pointer_cast<Shadowing>(
+            ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(text, &mapper).asObject());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->a, "x");
+        EXPECT_FALSE(d->shadow);
+    }
+    Shadowing direct;
+    direct.setProperties({{"a", ZT_Value::text("y")}});
+    EXPECT_EQ(direct.a, "y");
+    EXPECT_FALSE(direct.shadow);
+}
+
+TEST(ZT_JSONReading, AMapperSubclassAnsweringItsListsIsAsked) {
+    DatesByOverride mapper;
+    auto s = std::dynamic_pointer_cast<Sample>(
+        ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(R"({"when":"Tue, 15 Nov 1994 08:12:31 GMT"})", &mapper)
+            .asObject());
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->when);
+    EXPECT_EQ(s->when->secondsSince1970(), 784887151.0);
+    EXPECT_THROW(ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(R"({"when":5})", &mapper), Exception);
+}
+
+// Values handed to a contract are moved in only where nothing else holds them.
+TEST(ZT_JSONReading, StoringSharedValuesLeavesThemWhole) {
+    const ZT_Map values = {{"sizes", ZT_Value::list({ZT_Value::text("320x48")})},
+                           {"extra", ZT_Value::map({{"k", ZT_Value::text("v")}})},
+                           {"a", ZT_Value::text("kept")}};
+    Sample s;
+    s.setProperties(values);
+    Sample again;
+    again.setProperties(values);
+    for (const Sample* x : {&s, &again}) {
+        EXPECT_EQ(x->sizes, (std::vector<std::string>{"320x48"}));
+        ASSERT_TRUE(x->extra);
+        EXPECT_EQ(x->extra->size(), 1u);
+        EXPECT_EQ(x->a, "kept");
+    }
+    EXPECT_EQ(values[0].second.asList().size(), 1u);
+    EXPECT_EQ(values[1].second.asMap().size(), 1u);
+    EXPECT_EQ(values[2].second.asText(), "kept");
+}
+
 // Null for a number, a date that is no text, a map member that is no map:
 // the whole reading is abandoned.
 TEST(ZT_JSONReading, UnstorableValuesAndNonUtf8Raise) {
@@ -337,13 +473,19 @@ TEST(ZT_DateParserTest, AnswerDatesHaveOneForm) {
         {"Tue, 15 Nov 1994 08:12:31 GMT trailing", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto d = ZT_DateParser::parseDate(std::string(c.text));
-        EXPECT_EQ(d.has_value(), c.seconds.has_value());
-        if (d && c.seconds) {
-            EXPECT_EQ(d->secondsSince1970(), *c.seconds);
+    // Twice over, and in another device zone: texts read lately are
+    // remembered, with the same answers.
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) TimeZone::setDevice(TimeZone::forSecondsFromGmt(-5 * 3600));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.text);
+            auto d = ZT_DateParser::parseDate(std::string(c.text));
+            EXPECT_EQ(d.has_value(), c.seconds.has_value());
+            if (d && c.seconds) {
+                EXPECT_EQ(d->secondsSince1970(), *c.seconds);
+            }
         }
     }
+    TimeZone::setDevice(TimeZone::gmt());
     EXPECT_THROW(ZT_DateParser::parseDate(std::nullopt), Exception);
 }

@@ -7,8 +7,13 @@
 namespace json = platform::json;
 
 namespace {
+bool isDelimiter(char c) { return c == '-' || c == '_'; }
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+}  // namespace
+
 // Consumes the parsed tree: texts are moved, not copied.
-ZT_Value fromJson(json::Value&& j) {
+ZT_Value ZT_NSStringJSONSerializable::fromJSONValue(json::Value&& j) {
     switch (j.kind()) {
     case json::Value::Kind::Null: return ZT_Value::null();
     case json::Value::Kind::Boolean: return ZT_Value::boolean(*j.boolean());
@@ -18,27 +23,22 @@ ZT_Value fromJson(json::Value&& j) {
     case json::Value::Kind::Array: {
         ZT_List l;
         l.reserve(j.array()->size());
-        for (auto& e : *j.array()) l.push_back(fromJson(std::move(e)));
+        for (auto& e : *j.array()) l.push_back(fromJSONValue(std::move(e)));
         return ZT_Value::list(std::move(l));
     }
     case json::Value::Kind::Object: {
         ZT_Map m;
         m.reserve(j.object()->size());
-        for (auto& [k, v] : j.object()->takeEntries()) m.emplace_back(std::move(k), fromJson(std::move(v)));
+        for (auto& [k, v] : j.object()->takeEntries()) m.emplace_back(std::move(k), fromJSONValue(std::move(v)));
         return ZT_Value::map(std::move(m));
     }
     }
     return {};
 }
 
-bool isDelimiter(char c) { return c == '-' || c == '_'; }
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-}  // namespace
-
 ZT_Value ZT_NSStringJSONSerializable::parse(const std::string& text, bool fragment) {
     auto v = json::Reader::parse(text, fragment ? json::Reader::Mode::Fragment : json::Reader::Mode::ObjectOrArray);
-    return v ? fromJson(std::move(*v)) : ZT_Value();
+    return v ? fromJSONValue(std::move(*v)) : ZT_Value();
 }
 
 ZT_Value ZT_NSStringJSONSerializable::JSONValue() const { return parse(_string, false); }

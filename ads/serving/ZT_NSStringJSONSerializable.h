@@ -3,6 +3,10 @@
 
 #include "ads/serving/ZT_Value.h"
 
+namespace platform::json {
+class Value;
+}
+
 // A text with the JSON reading and the name inflections of the JSON layer.
 class ZT_NSStringJSONSerializable {
 public:
@@ -35,6 +39,8 @@ public:
 
     // JSON text to a value: maps keep the text's key order. Nil on any error.
     static ZT_Value parse(const std::string& text, bool fragment);
+    // A parsed JSON value as a value of this layer, taking its texts.
+    static ZT_Value fromJSONValue(platform::json::Value&& json);
 
 private:
     std::string _string;

@@ -2,50 +2,21 @@
 
 #include <fmt/format.h>
 
-ZT_Value ZT_Value::null() {
-    ZT_Value v;
-    v._v = Null{};
-    return v;
-}
-ZT_Value ZT_Value::boolean(bool b) {
-    ZT_Value v;
-    v._v = b;
-    return v;
-}
-ZT_Value ZT_Value::integer(std::int64_t i) {
-    ZT_Value v;
-    v._v = i;
-    return v;
-}
-ZT_Value ZT_Value::real(double d) {
-    ZT_Value v;
-    v._v = d;
-    return v;
-}
-ZT_Value ZT_Value::text(std::string s) {
-    ZT_Value v;
-    v._v = std::move(s);
-    return v;
-}
-ZT_Value ZT_Value::date(ZT_Date d) {
-    ZT_Value v;
-    v._v = d;
-    return v;
-}
+ZT_Value ZT_Value::null() { return ZT_Value(std::in_place_type<Null>); }
+ZT_Value ZT_Value::boolean(bool b) { return ZT_Value(std::in_place_type<bool>, b); }
+ZT_Value ZT_Value::integer(std::int64_t i) { return ZT_Value(std::in_place_type<std::int64_t>, i); }
+ZT_Value ZT_Value::real(double d) { return ZT_Value(std::in_place_type<double>, d); }
+ZT_Value ZT_Value::date(ZT_Date d) { return ZT_Value(std::in_place_type<ZT_Date>, d); }
 ZT_Value ZT_Value::list(ZT_List l) {
-    ZT_Value v;
-    v._v = std::make_shared<const ZT_List>(std::move(l));
-    return v;
+    // Made changeable, so that a value holding the only reference can hand
+    // the elements over (takeList).
+    return ZT_Value(std::in_place_type<std::shared_ptr<const ZT_List>>, std::make_shared<ZT_List>(std::move(l)));
 }
 ZT_Value ZT_Value::map(ZT_Map m) {
-    ZT_Value v;
-    v._v = std::make_shared<const ZT_Map>(std::move(m));
-    return v;
+    return ZT_Value(std::in_place_type<std::shared_ptr<const ZT_Map>>, std::make_shared<ZT_Map>(std::move(m)));
 }
 ZT_Value ZT_Value::object(std::shared_ptr<ZT_NSObjectJSONSerializable> o) {
-    ZT_Value v;
-    v._v = std::move(o);
-    return v;
+    return ZT_Value(std::in_place_type<std::shared_ptr<ZT_NSObjectJSONSerializable>>, std::move(o));
 }
 
 bool ZT_Value::asBoolean() const {
@@ -83,6 +54,26 @@ const std::shared_ptr<ZT_NSObjectJSONSerializable>& ZT_Value::asObject() const {
     static const std::shared_ptr<ZT_NSObjectJSONSerializable> none;
     if (auto* o = std::get_if<std::shared_ptr<ZT_NSObjectJSONSerializable>>(&_v)) return *o;
     return none;
+}
+
+ZT_List ZT_Value::takeList() && {
+    auto* l = std::get_if<std::shared_ptr<const ZT_List>>(&_v);
+    if (!l) return {};
+    // Nothing else can see a list only this value holds.
+    if (l->use_count() == 1) return std::move(const_cast<ZT_List&>(**l));
+    return **l;
+}
+
+ZT_Map ZT_Value::takeMap() && {
+    auto* m = std::get_if<std::shared_ptr<const ZT_Map>>(&_v);
+    if (!m) return {};
+    if (m->use_count() == 1) return std::move(const_cast<ZT_Map&>(**m));
+    return **m;
+}
+
+std::shared_ptr<ZT_NSObjectJSONSerializable> ZT_Value::takeObject() && {
+    if (auto* o = std::get_if<std::shared_ptr<ZT_NSObjectJSONSerializable>>(&_v)) return std::move(*o);
+    return nullptr;
 }
 
 ZT_Value ZT_Value::operator[](const std::string& key) const {

@@ -31,7 +31,7 @@ public:
     static ZT_Value boolean(bool b);
     static ZT_Value integer(std::int64_t i);
     static ZT_Value real(double d);
-    static ZT_Value text(std::string s);
+    static ZT_Value text(std::string s) { return ZT_Value(std::in_place_type<std::string>, std::move(s)); }
     static ZT_Value date(ZT_Date d);
     static ZT_Value list(ZT_List l);
     static ZT_Value map(ZT_Map m);
@@ -50,10 +50,20 @@ public:
     std::int64_t asInteger() const;
     double asReal() const;
     const std::string& asText() const;
+    // The text, moved out of the value (empty for another kind).
+    std::string takeText() && {
+        if (auto* s = std::get_if<std::string>(&_v)) return std::move(*s);
+        return {};
+    }
     ZT_Date asDate() const;
     const ZT_List& asList() const;
     const ZT_Map& asMap() const;
     const std::shared_ptr<ZT_NSObjectJSONSerializable>& asObject() const;
+    // The contents moved out of the value where nothing else shares them
+    // (copied where something does; empty for another kind).
+    ZT_List takeList() &&;
+    ZT_Map takeMap() &&;
+    std::shared_ptr<ZT_NSObjectJSONSerializable> takeObject() &&;
 
     // The entry of a map, nil when absent or not a map.
     ZT_Value operator[](const std::string& key) const;
@@ -65,6 +75,10 @@ public:
     bool operator==(const ZT_Value& other) const;
 
 private:
+    // Each kind made in place.
+    template <typename T, typename... A>
+    explicit ZT_Value(std::in_place_type_t<T> kind, A&&... args) : _v(kind, std::forward<A>(args)...) {}
+
     struct Null {
         bool operator==(const Null&) const = default;
     };

@@ -1,7 +1,8 @@
 // The ad-serving client's JSON contracts and request layer: writing an ad
 // request, reading a 5 KB ad answer into contracts (against the bare JSON
-// library and the platform reader on the same text), and an ad request round
-// trip over loopback through the request layer to the finished callback.
+// library, the platform reader and the second parser on the same text), and an
+// ad request round trip over loopback through the request layer to the
+// finished callback.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
+#include "platform/json/Parsers.h"
 #include "platform/json/Reader.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -135,6 +137,18 @@ void BM_PlatformJsonParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
 }
 BENCHMARK(BM_PlatformJsonParse)->Unit(benchmark::kMicrosecond);
+
+// The second parser kept beside the platform's, on the same text.
+void BM_SimdjsonParse(benchmark::State& state) {
+    const std::string text = answer5KB();
+    for (auto _ : state) {
+        auto v = platform::json::detail::parseSimdjson(text, platform::json::Reader::Mode::ObjectOrArray,
+                                                       platform::json::Reader::kDefaultMaxDepth);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMicrosecond);
 
 struct RoundTripCaller {
     std::atomic<bool> done{false};

@@ -1,9 +1,11 @@
 // JSON read and write throughput: a 5 KB answer shaped like the ad server's
-// and a 1 MB document of the same records.
+// and a 1 MB document of the same records. Both parsers behind the reader
+// read the same texts in the same run.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "platform/json/Parsers.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
 
@@ -29,9 +31,11 @@ std::string document(std::size_t size) {
            R"(],"color":{"bd":"#ff8800","bg":"000000"},"trans":""})";
 }
 
-void Read(benchmark::State& state, const std::string& text) {
+using Parse = std::optional<Value> (*)(std::string_view, Reader::Mode, std::size_t);
+
+void Read(benchmark::State& state, const std::string& text, Parse parse) {
     for (auto _ : state) {
-        auto v = Reader::parse(text);
+        auto v = parse(text, Reader::Mode::ObjectOrArray, Reader::kDefaultMaxDepth);
         if (!v) state.SkipWithError("unreadable");
         benchmark::DoNotOptimize(v);
     }
@@ -50,17 +54,17 @@ void Write(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
 }
 
-void JsonRead5KB(benchmark::State& state) {
+void JsonRead5KB(benchmark::State& state, Parse parse) {
     static const std::string text = document(5 * 1024);
-    Read(state, text);
+    Read(state, text, parse);
 }
 void JsonWrite5KB(benchmark::State& state) {
     static const std::string text = document(5 * 1024);
     Write(state, text);
 }
-void JsonRead1MB(benchmark::State& state) {
+void JsonRead1MB(benchmark::State& state, Parse parse) {
     static const std::string text = document(1024 * 1024);
-    Read(state, text);
+    Read(state, text, parse);
 }
 void JsonWrite1MB(benchmark::State& state) {
     static const std::string text = document(1024 * 1024);
@@ -69,7 +73,9 @@ void JsonWrite1MB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(JsonRead5KB);
+BENCHMARK_CAPTURE(JsonRead5KB, own, detail::parseOwn);
+BENCHMARK_CAPTURE(JsonRead5KB, simdjson, detail::parseSimdjson);
 BENCHMARK(JsonWrite5KB);
-BENCHMARK(JsonRead1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(JsonRead1MB, own, detail::parseOwn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(JsonRead1MB, simdjson, detail::parseSimdjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonWrite1MB)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
-// Any bytes through the JSON reader in both modes. An independent strict
-// parser (keys in text order, a repeated key keeping its first place) must
-// agree: both refuse the text, or both read the same value. Whatever reads
-// must write, and the written text must read back to the same value.
+// Any bytes through the JSON reader, and the second parser kept beside it, in
+// both modes. An independent strict parser (keys in text order, a repeated
+// key keeping its first place) must agree with each: all refuse the text, or
+// all read the same value. Whatever reads must write, and the written text
+// must read back to the same value.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/Parsers.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
 
@@ -98,13 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool expected = oracleReads && (mode == Reader::Mode::Fragment || oracle.is_structured()) &&
                               oracleDepth <= kDepth;
         if (value.has_value() != expected) __builtin_trap();
+        auto second = platform::json::detail::parseSimdjson(text, mode, kDepth);
+        if (second.has_value() != expected) __builtin_trap();
         if (!value) continue;
-        if (!same(oracle, *value)) __builtin_trap();
+        if (!same(oracle, *value) || !same(oracle, *second)) __builtin_trap();
 
         // The limit holds exactly at the text's own nesting.
         if (oracleDepth > 0) {
             if (!Reader::parse(text, mode, oracleDepth)) __builtin_trap();
             if (Reader::parse(text, mode, oracleDepth - 1)) __builtin_trap();
+            if (!platform::json::detail::parseSimdjson(text, mode, oracleDepth)) __builtin_trap();
+            if (platform::json::detail::parseSimdjson(text, mode, oracleDepth - 1)) __builtin_trap();
         }
 
         auto written = Writer::write(*value);

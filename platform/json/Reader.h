@@ -20,9 +20,6 @@ public:
 
     static std::optional<Value> parse(std::string_view text, Mode mode = Mode::ObjectOrArray,
                                       std::size_t maxDepth = kDefaultMaxDepth);
-
-private:
-    class Parser;
 };
 
 }  // namespace platform::json

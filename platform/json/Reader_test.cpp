@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/json/Parsers.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,9 +27,28 @@ std::string nested(std::size_t depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);
 }
 
+// The reader and the second parser kept beside it follow the same rules.
+struct Parser {
+    const char* name;
+    std::optional<Value> (*parse)(std::string_view, Reader::Mode, std::size_t);
+};
+
+class JsonReader : public testing::TestWithParam<Parser> {
+protected:
+    static std::optional<Value> parse(std::string_view text, Reader::Mode mode = Reader::Mode::ObjectOrArray,
+                                      std::size_t maxDepth = Reader::kDefaultMaxDepth) {
+        return GetParam().parse(text, mode, maxDepth);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Parsers, JsonReader,
+                         testing::Values(Parser{"Reader", &Reader::parse},
+                                         Parser{"Simdjson", &platform::json::detail::parseSimdjson}),
+                         [](const testing::TestParamInfo<Parser>& info) { return std::string(info.param.name); });
+
 }  // namespace
 
-TEST(JsonReader, AcceptsAndRejectsTexts) {
+TEST_P(JsonReader, AcceptsAndRejectsTexts) {
     const std::vector<Case> cases = {
         {"empty object", "{}", true, true},
         {"empty array", "[]", true, true},
@@ -99,15 +120,24 @@ TEST(JsonReader, AcceptsAndRejectsTexts) {
         {"leading zero negative", "[-01]", false, false},
         {"leading point", "[.5]", false, false},
         {"hex number", "[0x10]", false, false},
+        // What follows a bare scalar at the top.
+        {"digit after a bare boolean", " false1", false, false},
+        {"letters after a bare null", "nullx", false, false},
+        {"text after a bare text", "\"a\"b", false, false},
+        {"two bare numbers", "1 2", false, false},
+        {"comma after a bare number", "1,", false, false},
+        {"bracket after a bare number", "1]", false, false},
+        {"bare scalar then a container", "1,[2]", false, false},
+        {"bare text then white space", "\"a\" \n", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Reader::parse(c.text).has_value(), c.valid);
-        EXPECT_EQ(Reader::parse(c.text, Reader::Mode::Fragment).has_value(), c.validFragment);
+        EXPECT_EQ(parse(c.text).has_value(), c.valid);
+        EXPECT_EQ(parse(c.text, Reader::Mode::Fragment).has_value(), c.validFragment);
     }
 }
 
-TEST(JsonReader, KeepsKindsApart) {
+TEST_P(JsonReader, KeepsKindsApart) {
     struct KindCase {
         const char* text;
         Kind kind;
@@ -130,11 +160,11 @@ TEST(JsonReader, KeepsKindsApart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto v = Reader::parse(c.text, Reader::Mode::Fragment);
+        auto v = parse(c.text, Reader::Mode::Fragment);
         ASSERT_TRUE(v);
         EXPECT_EQ(v->kind(), c.kind);
     }
-    auto v = Reader::parse("[9223372036854775807, 12.9, 320]");
+    auto v = parse("[9223372036854775807, 12.9, 320]");
     ASSERT_TRUE(v);
     const Array& a = *v->array();
     EXPECT_EQ(a[0].integer(), INT64_MAX);
@@ -144,8 +174,8 @@ TEST(JsonReader, KeepsKindsApart) {
     EXPECT_EQ(a[2].number(), 320.0);
 }
 
-TEST(JsonReader, ObjectKeepsTextOrderAndLastDuplicateWins) {
-    auto v = Reader::parse(R"({"zone":"z","Id":"7","adSizes":["320x48"],"id":null,"Id":"8"})");
+TEST_P(JsonReader, ObjectKeepsTextOrderAndLastDuplicateWins) {
+    auto v = parse(R"({"zone":"z","Id":"7","adSizes":["320x48"],"id":null,"Id":"8"})");
     ASSERT_TRUE(v);
     const Object& o = *v->object();
     EXPECT_EQ(*o.firstKey(), "zone");
@@ -157,7 +187,7 @@ TEST(JsonReader, ObjectKeepsTextOrderAndLastDuplicateWins) {
     EXPECT_EQ(*v->member("adSizes")->array()->at(0).string(), "320x48");
 }
 
-TEST(JsonReader, ReadsNumbersAtTheEdges) {
+TEST_P(JsonReader, ReadsNumbersAtTheEdges) {
     struct NumberCase {
         const char* text;
         Value value;
@@ -184,7 +214,7 @@ TEST(JsonReader, ReadsNumbersAtTheEdges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto v = Reader::parse(c.text, Reader::Mode::Fragment);
+        auto v = parse(c.text, Reader::Mode::Fragment);
         ASSERT_TRUE(v);
         EXPECT_EQ(*v, c.value);
         if (v->isReal() && *v->real() == 0) {
@@ -193,22 +223,24 @@ TEST(JsonReader, ReadsNumbersAtTheEdges) {
     }
 }
 
-TEST(JsonReader, RepeatedKeysAndKeysAlike) {
+TEST_P(JsonReader, RepeatedKeysAndKeysAlike) {
     // A repeated key keeps its first place and takes the last value, whatever
     // the kinds; an escaped spelling is the same key.
-    auto v = Reader::parse(R"({"a":{"x":[1]},"b":2,"a":[3],"\u0062":{"y":null},"":0,"":1})");
+    auto v = parse(R"({"a":{"x":[1]},"b":2,"a":[3],"\u0062":{"y":null},"":0,"":1,"c":[],"c":null,"d":"x","d":false})");
     ASSERT_TRUE(v);
     const Object& o = *v->object();
-    EXPECT_EQ(o.keys(), (std::vector<std::string>{"a", "b", ""}));
+    EXPECT_EQ(o.keys(), (std::vector<std::string>{"a", "b", "", "c", "d"}));
     EXPECT_EQ(*o.find("a"), Value(Array{Value(3)}));
     EXPECT_EQ(*o.find("b"), Value(Object{{"y", Value()}}));
     EXPECT_EQ(o.find("")->integer(), 1);
+    EXPECT_TRUE(o.find("c")->isNull());
+    EXPECT_EQ(o.find("d")->boolean(), false);
 
     // Keys of one length with the same first and last letters stay apart.
     std::string text = "{";
     for (int i = 0; i < 12; ++i) text += "\"k" + std::to_string(i % 10) + "z\":" + std::to_string(i) + ",";
     text += "\"k9z\":-9}";
-    v = Reader::parse(text);
+    v = parse(text);
     ASSERT_TRUE(v);
     ASSERT_EQ(v->object()->size(), 10u);
     EXPECT_EQ(v->object()->entries()[0].first, "k0z");
@@ -217,42 +249,47 @@ TEST(JsonReader, RepeatedKeysAndKeysAlike) {
     EXPECT_EQ(v->member("k9z")->integer(), -9);
 }
 
-TEST(JsonReader, StringsAtEveryOffset) {
+TEST_P(JsonReader, StringsAtEveryOffset) {
     // Long runs are scanned many bytes at a time; a special byte must be seen
     // wherever it falls in such a run.
     for (std::size_t k = 0; k < 40; ++k) {
         SCOPED_TRACE(k);
         const std::string pad(k, 'a');
-        auto v = Reader::parse("[\"" + pad + "\\n" + pad + "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" + pad + "\"]");
+        auto v = parse("[\"" + pad + "\\n" + pad + "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" + pad + "\"]");
         ASSERT_TRUE(v);
         EXPECT_EQ(*v->array()->at(0).string(), pad + "\n" + pad + "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" + pad);
-        EXPECT_FALSE(Reader::parse("[\"" + pad + "\x1f" + pad + "\"]"));
-        EXPECT_FALSE(Reader::parse("[\"" + pad + "\xe2\x82\"" + pad + "\"]"));
-        EXPECT_FALSE(Reader::parse("[\"" + pad));
-        v = Reader::parse("{\"" + pad + "\":\"" + pad + "\\\"\"}");
+        EXPECT_FALSE(parse("[\"" + pad + "\x1f" + pad + "\"]"));
+        EXPECT_FALSE(parse("[\"" + pad + "\xe2\x82\"" + pad + "\"]"));
+        EXPECT_FALSE(parse("[\"" + pad));
+        v = parse("{\"" + pad + "\":\"" + pad + "\\\"\"}");
         ASSERT_TRUE(v);
         EXPECT_EQ(*v->member(pad)->string(), pad + "\"");
     }
 }
 
-TEST(JsonReader, ReadsTheSameAfterOtherTexts) {
+TEST_P(JsonReader, ReadsTheSameAfterOtherTexts) {
     // Sizes carried over from earlier texts never change what is read.
     std::string wide = "[{";
     for (int i = 0; i < 40; ++i) wide += std::string(i ? "," : "") + "\"w" + std::to_string(i) + "\":[1,2,3,4,5,6]";
     wide += "}]";
-    ASSERT_TRUE(Reader::parse(wide));
-    EXPECT_FALSE(Reader::parse(nested(100, '[', ']').substr(0, 150)));
-    auto v = Reader::parse(R"([{"a":[]},{"b":[7]}])");
+    ASSERT_TRUE(parse(wide));
+    EXPECT_FALSE(parse(nested(100, '[', ']').substr(0, 150)));
+    // A text larger than what a thread keeps between texts.
+    std::string big = "[\"" + std::string(2 * 1024 * 1024, 'x') + "\"]";
+    auto b = parse(big);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->array()->at(0).string()->size(), 2u * 1024 * 1024);
+    auto v = parse(R"([{"a":[]},{"b":[7]}])");
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, Value(Array{Value(Object{{"a", Value(Array())}}), Value(Object{{"b", Value(Array{Value(7)})}})}));
 }
 
-TEST(JsonReader, ObjectWithManyKeysKeepsOrderAndLookups) {
+TEST_P(JsonReader, ObjectWithManyKeysKeepsOrderAndLookups) {
     // Large objects get an index; order and duplicate handling must not change.
     std::string text = "{";
     for (int i = 0; i < 200; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     text += "\"k5\":-5}";
-    auto v = Reader::parse(text);
+    auto v = parse(text);
     ASSERT_TRUE(v);
     const Object& o = *v->object();
     ASSERT_EQ(o.size(), 200u);
@@ -266,21 +303,21 @@ TEST(JsonReader, ObjectWithManyKeysKeepsOrderAndLookups) {
     EXPECT_EQ(copy.find("k0"), nullptr);
 }
 
-TEST(JsonReader, DecodesEscapes) {
-    auto v = Reader::parse(R"(["a\"b\\c\/d\b\f\n\r\t\u0001\u00e9\ud83d\ude00"])");
+TEST_P(JsonReader, DecodesEscapes) {
+    auto v = parse(R"(["a\"b\\c\/d\b\f\n\r\t\u0001\u00e9\ud83d\ude00"])");
     ASSERT_TRUE(v);
     EXPECT_EQ(*v->array()->at(0).string(), "a\"b\\c/d\b\f\n\r\t\x01\xc3\xa9\xf0\x9f\x98\x80");
 }
 
-TEST(JsonReader, LimitCanBeChosenByTheCaller) {
-    EXPECT_TRUE(Reader::parse("[[[]]]", Reader::Mode::ObjectOrArray, 3));
-    EXPECT_FALSE(Reader::parse("[[[]]]", Reader::Mode::ObjectOrArray, 2));
-    EXPECT_FALSE(Reader::parse(R"({"a":{"b":{}}})", Reader::Mode::ObjectOrArray, 2));
+TEST_P(JsonReader, LimitCanBeChosenByTheCaller) {
+    EXPECT_TRUE(parse("[[[]]]", Reader::Mode::ObjectOrArray, 3));
+    EXPECT_FALSE(parse("[[[]]]", Reader::Mode::ObjectOrArray, 2));
+    EXPECT_FALSE(parse(R"({"a":{"b":{}}})", Reader::Mode::ObjectOrArray, 2));
     // Objects and arrays count alike, empty ones too; at zero only scalars read.
-    EXPECT_TRUE(Reader::parse(R"({"a":[{"b":[]}]})", Reader::Mode::ObjectOrArray, 4));
-    EXPECT_FALSE(Reader::parse(R"({"a":[{"b":[]}]})", Reader::Mode::ObjectOrArray, 3));
-    EXPECT_TRUE(Reader::parse(R"([1,[2],[[]],3])", Reader::Mode::ObjectOrArray, 3));
-    EXPECT_FALSE(Reader::parse(R"([1,[2],[[]],3])", Reader::Mode::ObjectOrArray, 2));
-    EXPECT_FALSE(Reader::parse("[]", Reader::Mode::Fragment, 0));
-    EXPECT_TRUE(Reader::parse("320", Reader::Mode::Fragment, 0));
+    EXPECT_TRUE(parse(R"({"a":[{"b":[]}]})", Reader::Mode::ObjectOrArray, 4));
+    EXPECT_FALSE(parse(R"({"a":[{"b":[]}]})", Reader::Mode::ObjectOrArray, 3));
+    EXPECT_TRUE(parse(R"([1,[2],[[]],3])", Reader::Mode::ObjectOrArray, 3));
+    EXPECT_FALSE(parse(R"([1,[2],[[]],3])", Reader::Mode::ObjectOrArray, 2));
+    EXPECT_FALSE(parse("[]", Reader::Mode::Fragment, 0));
+    EXPECT_TRUE(parse("320", Reader::Mode::Fragment, 0));
 }

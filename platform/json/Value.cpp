@@ -118,21 +118,6 @@ bool Object::erase(std::string_view key) {
 
 bool Object::operator==(const Object& other) const { return _entries == other._entries; }
 
-std::optional<bool> Value::boolean() const {
-    if (auto* b = std::get_if<bool>(&_v)) return *b;
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> Value::integer() const {
-    if (auto* i = std::get_if<std::int64_t>(&_v)) return *i;
-    return std::nullopt;
-}
-
-std::optional<double> Value::real() const {
-    if (auto* d = std::get_if<double>(&_v)) return *d;
-    return std::nullopt;
-}
-
 std::optional<double> Value::number() const {
     if (auto* i = std::get_if<std::int64_t>(&_v)) return static_cast<double>(*i);
     return real();

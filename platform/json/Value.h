@@ -15,7 +15,10 @@
 namespace platform::json {
 
 class Value;
-class Reader;
+namespace detail {
+class OwnParser;
+class SimdjsonBuilder;
+}  // namespace detail
 using Array = std::vector<Value>;
 
 // A JSON object: text keys kept in the order they were added (for parsed text,
@@ -59,11 +62,12 @@ public:
     bool operator==(const Object& other) const;
 
 private:
-    // For the reader, which builds members in place. claim() answers the slot
+    // For the parsers, which build members in place. claim() answers the slot
     // for key's value where set() would put it: an existing key keeps its
     // slot, a new one gets a null member at the end. With `mayExist` false the
     // caller knows the key is new (an object with an index checks anyway).
-    friend class Reader;
+    friend class detail::OwnParser;
+    friend class detail::SimdjsonBuilder;
     void reserve(std::size_t count);
     Value& claim(std::string_view key, bool mayExist);
 
@@ -114,9 +118,18 @@ public:
     bool isObject() const { return kind() == Kind::Object; }
 
     // Each answers none (or nullptr) when the value is of another kind.
-    std::optional<bool> boolean() const;
-    std::optional<std::int64_t> integer() const;
-    std::optional<double> real() const;
+    std::optional<bool> boolean() const {
+        if (auto* b = std::get_if<bool>(&_v)) return *b;
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> integer() const {
+        if (auto* i = std::get_if<std::int64_t>(&_v)) return *i;
+        return std::nullopt;
+    }
+    std::optional<double> real() const {
+        if (auto* d = std::get_if<double>(&_v)) return *d;
+        return std::nullopt;
+    }
     // An integer or a real, as a double.
     std::optional<double> number() const;
     const std::string* string() const { return std::get_if<std::string>(&_v); }
@@ -133,8 +146,9 @@ public:
     bool operator==(const Value& other) const { return _v == other._v; }
 
 private:
-    // The reader sets values in place.
-    friend class Reader;
+    // The parsers set values in place.
+    friend class detail::OwnParser;
+    friend class detail::SimdjsonBuilder;
 
     std::variant<std::monostate, bool, std::int64_t, double, std::string, json::Array, json::Object> _v;
 };
