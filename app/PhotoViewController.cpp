@@ -510,7 +510,9 @@ void PhotoViewController::viewDidUnload() {
     banner.reset();
 }
 
-bool PhotoViewController::shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation) { return false; }
+bool PhotoViewController::shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) {
+    return orientation == platform::ui::InterfaceOrientation::Portrait;
+}
 
 void PhotoViewController::willAnimateRotationToInterfaceOrientationDuration(platform::ui::InterfaceOrientation,
                                                                             double) {}
