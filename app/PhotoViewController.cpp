@@ -487,7 +487,14 @@ void PhotoViewController::viewWillDisappear(bool animated) {
     if (auto nav = navigationController()) {
         auto& stack = nav->viewControllers();
         auto it = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
-        if (it != stack.end() && it + 1 != stack.end()) showBars(true, false);
+        if (it != stack.end() && it + 1 != stack.end()) {
+            showBars(true, false);
+        } else if (it == stack.end() && (nav->navigationBar().alpha() != 1.0f || nav->isNavigationBarHidden())) {
+            // Closed while the bars fade out ("Home" is still tappable then):
+            // the screen below keeps its navigation bar.
+            ModelViewController::showBars(true, false);
+            nav->setNavigationBarHidden(false);
+        }
     }
 }
 
@@ -644,6 +651,11 @@ std::optional<bool> PhotoViewController::thumbsViewControllerShouldNavigateToPho
     return false;
 }
 
+bool PhotoViewController::isTopOfNavigation() const {
+    auto nav = navigationController();
+    return nav && nav->topViewController().get() == this;
+}
+
 bool PhotoViewController::isShowingChrome() {
     auto nav = navigationController();
     if (!nav) return true;
@@ -662,7 +674,7 @@ void PhotoViewController::showBars(bool show, bool animated) {
         std::weak_ptr<PhotoViewController> weak = viewer;
         View::setAnimationDidStopAction([weak, show, alpha] {
             auto v = weak.lock();
-            if (!v) return;
+            if (!v || !v->isTopOfNavigation()) return;
             // Bars turned back before this fade ended (a tap right after a
             // drag) stay as that later call left them.
             if (v->_toolbar && v->_toolbar->alpha() != alpha) return;
