@@ -22,6 +22,40 @@ void ImagePickerControllerDelegate::imagePickerControllerDidCancel(ImagePickerCo
 namespace {
 
 constexpr float kRowHeight = 56;
+constexpr float kThumbSlot = 48;
+constexpr float kCountWidth = 60;
+
+// A picker row: the thumbnail centred in a slot of its own, so that the
+// names line up whatever the pictures' shapes; the count, if any, at the right.
+class PickerCell : public TableViewCell {
+public:
+    explicit PickerCell(ImageRef thumbnail, const std::string& name, std::optional<std::size_t> count = std::nullopt)
+        : TableViewCell(count ? TableViewCellStyle::Value1 : TableViewCellStyle::Default), _counts(count.has_value()) {
+        textLabel().setText(name);
+        if (count) detailTextLabel().setText(std::to_string(*count));
+        if (thumbnail) imageView().setImage(std::move(thumbnail));
+        setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    }
+    void layoutSubviews() override {
+        TableViewCell::layoutSubviews();
+        Rect b = bounds();
+        float content = contentView().frame().width();
+        if (auto image = imageView().image()) {
+            Size s = image->size();
+            imageView().setFrame({10 + (kThumbSlot - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
+        }
+        float x = 10 + kThumbSlot + 10;
+        float right = content - 10;
+        if (_counts) {
+            detailTextLabel().setFrame({right - kCountWidth, 0, kCountWidth, b.height()});
+            right -= kCountWidth + 4;
+        }
+        textLabel().setFrame({x, 0, std::max(0.0f, right - x), b.height()});
+    }
+
+private:
+    bool _counts;
+};
 
 // The pictures of one album, newest first; a tap picks one.
 class PickerAlbumController : public TableViewController {
@@ -35,14 +69,9 @@ public:
 
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_album->pictureList().size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        auto cell = std::make_shared<TableViewCell>();
         const auto& list = _album->pictureList();
-        if (ip.row < int(list.size())) {
-            cell->textLabel().setText(list[ip.row].file.filename().string());
-            cell->imageView().setImage(list[ip.row].thumbnail);
-            cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
-        }
-        return cell;
+        if (ip.row >= int(list.size())) return std::make_shared<TableViewCell>();
+        return std::make_shared<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
@@ -75,15 +104,10 @@ public:
     }
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_albums.size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Value1);
-        if (ip.row < int(_albums.size())) {
-            const auto& album = *_albums[ip.row];
-            cell->textLabel().setText(album.name());
-            cell->detailTextLabel().setText(std::to_string(album.pictureList().size()));
-            if (!album.pictureList().empty()) cell->imageView().setImage(album.pictureList().front().thumbnail);
-            cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
-        }
-        return cell;
+        if (ip.row >= int(_albums.size())) return std::make_shared<TableViewCell>();
+        const auto& album = *_albums[ip.row];
+        const auto& list = album.pictureList();
+        return std::make_shared<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
