@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/PictureAlbum.h"
+#include "platform/ui/RegularFile.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
@@ -159,7 +160,7 @@ std::vector<fs::path> ImagePickerController::pictures() const {
 
 bool ImagePickerController::pickImageAtPath(const fs::path& file) {
     // Only a regular file's bytes: a folder or a FIFO is no picture either.
-    auto bytes = readPictureFile(file);
+    auto bytes = readRegularFile(file, kMaxPickedFileBytes);
     auto image = bytes ? Image::decode(std::span<const std::uint8_t>(*bytes)) : nullptr;
     if (!image) {
         base::logf("Picker: cannot read the picture %@", file.string());

@@ -1,9 +1,5 @@
 #include "platform/ui/PictureAlbum.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/RegularFile.h"
 
 namespace platform::ui {
 
@@ -98,38 +95,6 @@ fs::path picturesFolder() {
     return home().empty() ? fs::path() : home() / "Pictures";
 }
 
-std::optional<std::vector<std::uint8_t>> readPictureFile(const fs::path& file, std::size_t maxBytes) {
-    // Non-blocking, so that a FIFO put there opens at once and is then refused.
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    std::optional<std::vector<std::uint8_t>> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= maxBytes) {
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve(std::size_t(st.st_size));
-        std::uint8_t buffer[64 * 1024];
-        bool ok = true;
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            // A file that grew while being read is no longer one we take.
-            if (bytes.size() + std::size_t(n) > maxBytes) {
-                ok = false;
-                break;
-            }
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-        if (ok) out = std::move(bytes);
-    }
-    ::close(fd);
-    return out;
-}
-
 // One pass over the album's files on a thread of its own; what it found
 // waits here for the main thread.
 struct PictureAlbum::Reading {
@@ -181,7 +146,7 @@ void PictureAlbum::reload(std::function<void()> changed) {
                 return a.first != b.first ? a.first > b.first : a.second > b.second;
             });
             for (auto& [time, file] : files) {
-                auto bytes = readPictureFile(file);
+                auto bytes = readRegularFile(file, kMaxPickedFileBytes);
                 if (!bytes) continue;
                 auto picture = graphics::Image::decode(std::span<const std::uint8_t>(*bytes));
                 if (!picture) continue;

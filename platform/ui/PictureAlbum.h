@@ -20,11 +20,6 @@ std::filesystem::path picturesFolder();
 // Files larger than this are no pictures the picker offers.
 inline constexpr std::size_t kMaxPickedFileBytes = 32 * 1024 * 1024;
 
-// The bytes of a picture file: none unless it is a regular file (a folder,
-// a FIFO or a device never blocks or fills memory) no larger than maxBytes.
-std::optional<std::vector<std::uint8_t>> readPictureFile(const std::filesystem::path& file,
-                                                         std::size_t maxBytes = kMaxPickedFileBytes);
-
 // One album of the photo picker: the pictures of a folder that can be read,
 // newest first, each with a thumbnail 48 points on its longer side. Reading
 // and thumbnails happen off the main thread; what is read so far is there to

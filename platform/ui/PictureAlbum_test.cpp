@@ -8,6 +8,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/RegularFile.h"
 #include "platform/ui/UiTest.h"
 
 namespace platform::ui {
@@ -116,7 +117,7 @@ TEST_F(PictureAlbumTest, AnEmptyOrMissingFolderIsAnEmptyAlbum) {
     }
 }
 
-TEST_F(PictureAlbumTest, APictureFileIsReadOnlyWhenItIsARegularFileWithinTheCap) {
+TEST_F(PictureAlbumTest, AFileIsReadOnlyWhenItIsARegularFileWithinTheCap) {
     auto small = png("small.png", 3, 3, 0);
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
     struct Case {
@@ -134,9 +135,11 @@ TEST_F(PictureAlbumTest, APictureFileIsReadOnlyWhenItIsARegularFileWithinTheCap)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto bytes = readPictureFile(c.file, c.cap);
+        auto bytes = readRegularFile(c.file, c.cap);
         EXPECT_EQ(bytes.has_value(), c.read);
-        if (c.read) EXPECT_EQ(bytes->size(), fs::file_size(c.file));
+        if (c.read) {
+            EXPECT_EQ(bytes->size(), fs::file_size(c.file));
+        }
     }
 }
 
