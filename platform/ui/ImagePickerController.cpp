@@ -99,7 +99,11 @@ public:
 
     void viewWillAppear(bool animated) override {
         // Read again each time: a picture may have been saved meanwhile.
-        for (auto& album : _albums) album->reload([picker = _picker] { refresh(*picker); });
+        std::weak_ptr<ViewController> picker = _picker->weak_from_this();
+        for (auto& album : _albums)
+            album->reload([picker] {
+                if (auto p = std::dynamic_pointer_cast<ImagePickerController>(picker.lock())) refresh(*p);
+            });
         TableViewController::viewWillAppear(animated);
         tableView()->reloadData();
     }
