@@ -6,6 +6,9 @@
 #include "platform/base/Exception.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 
 using tests::Answer;
 using tests::FakeGalleryServer;
@@ -81,6 +84,40 @@ TEST_F(AppDelegateTest, NewsAlertAndReadMore) {
             EXPECT_EQ(urlOfTop(), c.opened);
             EXPECT_TRUE(navigation()->lastTransitionAnimated());
         }
+        device.reset();
+    }
+}
+
+TEST_F(AppDelegateTest, ALongNewsTextScrollsInItsAlertAndBothButtonsWork) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += (i ? " " : "") + std::string("fans") + std::to_string(i);
+    server.answer(FakeGalleryServer::kNews, text + "_____tt://photoTest3");
+    for (std::string button : {"Read more", "Ignore"}) {
+        SCOPED_TRACE(button);
+        start();
+        auto shown = std::dynamic_pointer_cast<platform::ui::AlertView>(alert());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->messageScrolls());
+        EXPECT_EQ(shown->shownMessage(), text) << "2,000 words are shown whole";
+        auto scroller = shown->messageScrollView();
+        EXPECT_EQ(scroller->contentOffset().y, 0);
+        EXPECT_TRUE(device->expect("fans0 fans1 fans2"));
+        // Dragged up until its end shows.
+        auto m = shown->messageFrame();
+        float end = scroller->maximumContentOffset().y;
+        for (int i = 0; i < 200 && scroller->contentOffset().y < end; ++i)
+            device->drag(m.midX(), m.maxY() - 5, m.midX(), m.y() + 5, 0.3);
+        EXPECT_EQ(scroller->contentOffset().y, end);
+        for (const auto& name : {"Read more", "Ignore"}) {
+            auto element = platform::ui::Inspector::findVisibleText(name);
+            ASSERT_TRUE(element);
+            EXPECT_TRUE(platform::ui::Screen::bounds().contains(element->frame.origin));
+            EXPECT_GE(element->frame.y(), m.maxY());
+        }
+        ASSERT_TRUE(device->tap(button));
+        device->wait(1);
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_EQ(stackSize(), button == "Read more" ? 2u : 1u);
         device.reset();
     }
 }

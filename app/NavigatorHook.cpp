@@ -18,8 +18,11 @@ bool NavigatorHook::openProLink(const std::string& url) {
 
 void NavigatorHook::install() {
     platform::toolkit::Navigator::shared()->setFirstStep(&NavigatorHook::openProLink);
-    platform::toolkit::BaseViewController::setRotationAnswer([](platform::ui::InterfaceOrientation) { return false; });
-    platform::toolkit::ThumbsViewController::setRotationAnswer([](platform::ui::InterfaceOrientation) { return false; });
+    // Portrait is accepted, so a screen that comes back over a turned
+    // interface turns it upright again.
+    auto portraitOnly = [](platform::ui::InterfaceOrientation o) { return o == platform::ui::InterfaceOrientation::Portrait; };
+    platform::toolkit::BaseViewController::setRotationAnswer(portraitOnly);
+    platform::toolkit::ThumbsViewController::setRotationAnswer(portraitOnly);
     platform::toolkit::ThumbsViewController::setIgnoresRotationEnd(true);
     platform::toolkit::PhotoScrollView::setFollowsDeviceOrientation([](int) { return false; });
 }

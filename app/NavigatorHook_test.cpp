@@ -1,10 +1,13 @@
 #include "app/NavigatorHook.h"
 
+#include <sstream>
+
 #include "app/GalleryAppTest.h"
 #include "platform/system/Settings.h"
 #include "platform/toolkit/PhotoScrollView.h"
 #include "platform/toolkit/ThumbsViewController.h"
 #include "platform/toolkit/WebViewController.h"
+#include "platform/ui/Application.h"
 
 using platform::ui::InterfaceOrientation;
 
@@ -60,8 +63,10 @@ TEST_F(NavigatorHookTest, ScreensStayInPortraitButTheWebPageTurns) {
                                         InterfaceOrientation::LandscapeLeft, InterfaceOrientation::LandscapeRight};
     auto thumbs = std::make_shared<platform::toolkit::ThumbsViewController>();
     for (auto o : all) {
-        EXPECT_FALSE(top()->shouldAutorotateToInterfaceOrientation(o));
-        EXPECT_FALSE(thumbs->shouldAutorotateToInterfaceOrientation(o));
+        // Portrait, and only portrait.
+        bool portrait = o == InterfaceOrientation::Portrait;
+        EXPECT_EQ(top()->shouldAutorotateToInterfaceOrientation(o), portrait);
+        EXPECT_EQ(thumbs->shouldAutorotateToInterfaceOrientation(o), portrait);
     }
 
     // Turning the device on the home menu changes nothing.
@@ -82,6 +87,55 @@ TEST_F(NavigatorHookTest, ScreensStayInPortraitButTheWebPageTurns) {
     EXPECT_FALSE(web->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::PortraitUpsideDown));
     device->rotate(3);
     EXPECT_TRUE(platform::ui::isLandscape(platform::ui::Application::shared().statusBarOrientation()));
+}
+
+// The frame "(x y w h)" of the first line of the dump that holds `needle`.
+std::string frameIn(const std::string& dump, const std::string& needle) {
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(needle) == std::string::npos) continue;
+        auto open = line.find('('), close = line.find(')');
+        if (open != std::string::npos && close != std::string::npos) return line.substr(open, close - open + 1);
+    }
+    return "(not in the dump)";
+}
+
+TEST_F(NavigatorHookTest, GoingBackFromALandscapeWebPageTurnsTheInterfaceUpright) {
+    start();
+    auto& app = platform::ui::Application::shared();
+    device->open("http://pages.test/about.html");
+    device->wait(1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<platform::toolkit::WebViewController>(top()));
+    device->rotate(3);
+    ASSERT_TRUE(platform::ui::isLandscape(app.statusBarOrientation()));
+    EXPECT_EQ(frameIn(device->dump(), "StatusBar"), "(300 0 20 480)");
+
+    // Back, with the device still on its side: the home menu comes upright.
+    ASSERT_TRUE(device->tap("Home"));
+    device->wait(1);
+    ASSERT_EQ(stackSize(), 1u);
+    auto dump = device->dump();
+    SCOPED_TRACE(dump);
+    EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(top()->interfaceOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(frameIn(dump, "StatusBar"), "(0 0 320 20)");
+    EXPECT_EQ(frameIn(dump, "NavigationBar"), "(0 20 320 44)");
+    EXPECT_TRUE(device->expect("Send us Email"));
+
+    // Turning the device upright changes nothing more; the viewer opened from
+    // here is upright with its toolbar above the banner.
+    device->rotate(1);
+    EXPECT_EQ(frameIn(device->dump(), "StatusBar"), "(0 0 320 20)");
+    ASSERT_TRUE(device->tap("Vorl images"));
+    device->wait(1);
+    dump = device->dump();
+    EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(frameIn(dump, "Toolbar"), "(0 383 320 44)") << dump;
+
+    // Turned on its side while the viewer shows, nothing turns either.
+    device->rotate(4);
+    EXPECT_EQ(frameIn(device->dump(), "Toolbar"), "(0 383 320 44)");
+    EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::Portrait);
 }
 
 }  // namespace

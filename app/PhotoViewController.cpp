@@ -477,7 +477,14 @@ void PhotoViewController::viewWillDisappear(bool animated) {
     if (auto nav = navigationController()) {
         auto& stack = nav->viewControllers();
         auto it = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
-        if (it != stack.end() && it + 1 != stack.end()) showBars(true, false);
+        if (it != stack.end() && it + 1 != stack.end()) {
+            showBars(true, false);
+        } else if (it == stack.end() && (nav->navigationBar().alpha() != 1.0f || nav->isNavigationBarHidden())) {
+            // Closed while the bars fade out ("Home" is still tappable then):
+            // the screen below keeps its navigation bar.
+            ModelViewController::showBars(true, false);
+            nav->setNavigationBarHidden(false);
+        }
     }
 }
 
@@ -500,7 +507,9 @@ void PhotoViewController::viewDidUnload() {
     banner.reset();
 }
 
-bool PhotoViewController::shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation) { return false; }
+bool PhotoViewController::shouldAutorotateToInterfaceOrientation(platform::ui::InterfaceOrientation orientation) {
+    return orientation == platform::ui::InterfaceOrientation::Portrait;
+}
 
 void PhotoViewController::willAnimateRotationToInterfaceOrientationDuration(platform::ui::InterfaceOrientation,
                                                                             double) {}
@@ -629,6 +638,11 @@ std::optional<bool> PhotoViewController::thumbsViewControllerShouldNavigateToPho
     return false;
 }
 
+bool PhotoViewController::isTopOfNavigation() const {
+    auto nav = navigationController();
+    return nav && nav->topViewController().get() == this;
+}
+
 bool PhotoViewController::isShowingChrome() {
     auto nav = navigationController();
     if (!nav) return true;
@@ -658,6 +672,9 @@ void PhotoViewController::showBars(bool show, bool animated) {
 }
 
 void PhotoViewController::barsFadeDidStop(bool show, float alpha) {
+    // A viewer that left the top of the navigation meanwhile leaves the bars
+    // to the screen now there.
+    if (!isTopOfNavigation()) return;
     // Bars turned back before this fade ended (a tap right after a drag) stay
     // as that later call left them.
     if (_toolbar && _toolbar->alpha() != alpha) return;

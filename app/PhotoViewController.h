@@ -139,6 +139,9 @@ public:
     std::optional<std::string> URLForThumbnails();
     std::shared_ptr<platform::toolkit::ThumbsViewController> createThumbsViewController();
     bool isShowingChrome();
+    // On top of its navigation stack: a bar fade that ends later leaves the
+    // bars alone.
+    bool isTopOfNavigation() const;
     void showBars(bool show, bool animated) override;
     void showBarsAnimationDidStop();
     void hideBarsAnimationDidStop();

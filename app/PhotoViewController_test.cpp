@@ -340,6 +340,51 @@ TEST_F(PhotoViewControllerTest, ATapFadesTheBarsOutAndTheNextBringsThemBackAtOnc
     }
 }
 
+TEST_F(PhotoViewControllerTest, HomeDuringTheBarsFadeLeavesTheHomeMenuItsBar) {
+    struct Case {
+        const char* name;
+        bool byDrag;
+    } cases[] = {{"a tap on the photo", false}, {"the start of a drag", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto viewer = open();
+        ASSERT_TRUE(viewer);
+        auto& bar = navigation()->navigationBar();
+        if (c.byDrag)
+            device->drag(160, 200, 200, 200, 0.05);
+        else
+            device->tap(160, 200);
+        device->wait(0.1);
+        // Half way through the fade "Home" still shows and takes the tap.
+        ASSERT_GT(bar.presentationAlpha(), 0.1f);
+        ASSERT_TRUE(device->tap("Home"));
+        device->wait(1);
+        ASSERT_EQ(stackSize(), 1u);
+        auto dump = device->dump();
+        SCOPED_TRACE(dump);
+        EXPECT_FALSE(navigation()->isNavigationBarHidden());
+        EXPECT_EQ(bar.alpha(), 1.0f);
+        EXPECT_EQ(bar.presentationAlpha(), 1.0f);
+        EXPECT_NE(dump.find("NavigationBar (0 20 320 44) alpha=1 \"Vorl V3.0\""), std::string::npos);
+
+        // Every later screen has its title and its way back.
+        ASSERT_TRUE(device->tap("Upload image"));
+        device->wait(1);
+        top()->dismissModalViewControllerAnimated(false);
+        device->wait(1);
+        EXPECT_TRUE(device->expect("Home"));
+        ASSERT_TRUE(device->tap("Home"));
+        device->wait(1);
+        ASSERT_TRUE(device->tap("Vorl video"));
+        device->wait(1);
+        EXPECT_FALSE(navigation()->isNavigationBarHidden());
+        ASSERT_TRUE(device->tap("Home"));
+        device->wait(1);
+        EXPECT_EQ(stackSize(), 1u);
+        device.reset();
+    }
+}
+
 TEST_F(PhotoViewControllerTest, SaveWritesTheCentrePictureIntoTheAlbumAndBeeps) {
     auto viewer = open();
     ASSERT_TRUE(viewer);

@@ -1,9 +1,17 @@
 #include "app/UploadController.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "app/GalleryAppTest.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Text.h"
+#include "platform/toolkit/ActivityLabel.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/ImageView.h"
 
 using platform::graphics::Image;
@@ -51,6 +59,14 @@ TEST_F(UploadControllerTest, PickedPictureIsShownThenSentAsOnePart) {
     EXPECT_EQ(label->style(), platform::toolkit::ActivityLabelStyle::WhiteBox);
     EXPECT_EQ(label->frame().y(), upload->view()->frame().maxY() / 2);
     EXPECT_EQ(label->frame().width(), upload->view()->frame().width());
+    // The whole text fits the band: drawn a little smaller, not cut.
+    auto text = label->textLabel();
+    label->layoutIfNeeded();
+    auto font = text->fontForWidth(text->bounds().width());
+    EXPECT_LT(font.pointSize(), text->font().pointSize());
+    EXPECT_LE(platform::graphics::measureText(UploadController::kUploadingText, font).width, text->bounds().width());
+    EXPECT_GE(text->frame().x(), 0.0f);
+    EXPECT_LE(text->frame().maxX(), label->bounds().width());
 
     device->wait(0.3);
     auto sent = server.requests(FakeGalleryServer::kUpload);
@@ -88,6 +104,61 @@ TEST_F(UploadControllerTest, PickedPictureIsShownThenSentAsOnePart) {
     ASSERT_TRUE(device->alert("OK"));
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(top(), upload);
+}
+
+TEST_F(UploadControllerTest, APictureOfTheUsersPicturesFolderIsPickedFromItsAlbum) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("vorl-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto put = [&](const std::string& name, const std::string& bytes, int age) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+    };
+    auto pngOf = [](int w, int h) {
+        auto bytes = picture(w, h)->encodePNG();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    put("beach.png", pngOf(12, 10), 300);
+    put("castle.png", pngOf(20, 16), 200);
+    put("dunes.png", pngOf(16, 12), 100);
+    put("notes.txt", "not a picture", 50);
+    put("broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short", 10);
+    server.answer(FakeGalleryServer::kUpload, "Thanks!");
+    start({"picker.folder=" + folder.string()});
+    platform::ui::writeImageToSavedPhotosAlbum(picture(5, 5));
+
+    ASSERT_TRUE(device->tap("Upload image"));
+    device->wait(1);
+    // "Photo Albums": two rows with their counts.
+    auto texts = device->visibleTexts();
+    auto count = [&](const std::string& album) {
+        auto at = std::find(texts.begin(), texts.end(), album);
+        return at == texts.end() || at + 1 == texts.end() ? std::string("(none)") : *(at + 1);
+    };
+    EXPECT_EQ(count("Saved Photos"), "1");
+    EXPECT_EQ(count("Pictures"), "3");
+    ASSERT_TRUE(device->tap("Pictures"));
+    device->wait(1);
+    texts = device->visibleTexts();
+    std::vector<std::string> names;
+    for (const auto& t : texts)
+        if (t.size() > 4 && t.substr(t.size() - 4) == ".png") names.push_back(t);
+    EXPECT_EQ(names, (std::vector<std::string>{"dunes.png", "castle.png", "beach.png"}));
+
+    ASSERT_TRUE(device->tap("castle.png"));
+    device->wait(1);
+    auto sent = server.requests(FakeGalleryServer::kUpload);
+    ASSERT_EQ(sent.size(), 1u);
+    auto part = FakeGalleryServer::parseUpload(sent[0]);
+    ASSERT_TRUE(part);
+    auto sentPicture = Image::decode(part->data);
+    ASSERT_TRUE(sentPicture);
+    EXPECT_EQ(sentPicture->pixelWidth(), 20);
+    EXPECT_EQ(sentPicture->pixelHeight(), 16);
+    EXPECT_TRUE(device->expect("Thanks!"));
+    device.reset();
+    fs::remove_all(folder);
 }
 
 TEST_F(UploadControllerTest, AnswersAndFailures) {

@@ -1,3 +1,6 @@
+# Where tests find the user's pictures: a folder that is never made.
+set(VORL_TEST_PICTURES_DIR "${CMAKE_BINARY_DIR}/no-user-pictures")
+
 # vorl_tests(<target> <libs...> SOURCES <files...>): one gtest binary per layer,
 # each test case registered with ctest.
 function(vorl_tests name)
@@ -10,5 +13,7 @@ function(vorl_tests name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # A photo picker opened by a test reads no real user's pictures folder.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                       ENVIRONMENT "XDG_PICTURES_DIR=${VORL_TEST_PICTURES_DIR}")
 endfunction()

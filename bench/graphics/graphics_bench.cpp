@@ -64,3 +64,25 @@ static void GenerateOnePictureWithSmallVersion(benchmark::State& state) {
     }
 }
 BENCHMARK(GenerateOnePictureWithSmallVersion)->Unit(benchmark::kMillisecond);
+
+// A word of N characters without a space, wrapped to an alert's width: laid
+// out once (a new text each time, so nothing comes from the layout cache).
+static void WrapOneLongWord(benchmark::State& state) {
+    const Font f = Font::systemFont(16);
+    int i = 0;
+    for (auto _ : state) {
+        std::string word = std::to_string(i++) + std::string(std::size_t(state.range(0)), 'w');
+        benchmark::DoNotOptimize(measureText(word, f, 260, 0, LineBreakMode::WordWrap));
+    }
+}
+BENCHMARK(WrapOneLongWord)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same text measured again, as layout and drawing do on every frame.
+static void MeasureTheSameLongTextAgain(benchmark::State& state) {
+    const Font f = Font::systemFont(16);
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "word" + std::to_string(i % 97) + " ";
+    measureText(text, f, 260, 0, LineBreakMode::WordWrap);
+    for (auto _ : state) benchmark::DoNotOptimize(measureText(text, f, 260, 0, LineBreakMode::WordWrap));
+}
+BENCHMARK(MeasureTheSameLongTextAgain)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/graphics/DrawingContext.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/ImageView.h"
@@ -101,7 +102,28 @@ void BM_FullScreenPictureWithBars(benchmark::State& state) {
     renderFrames(state);
 }
 
+// An answer of the gallery server shown in an alert, from the show to its
+// first frame: a word of N characters without a space, or N bytes of words.
+// Each run has a text of its own, so nothing comes from the layout cache.
+void showAnswerAlert(benchmark::State& state, bool oneWord) {
+    Scene scene;
+    scene.window->setRootViewController(std::make_shared<Menu>());
+    int run = 0;
+    for (auto _ : state) {
+        std::string text = std::to_string(run++) + " ";
+        while (text.size() < std::size_t(state.range(0))) text += oneWord ? "w" : "word" + std::to_string(text.size() % 89) + " ";
+        auto alert = std::make_shared<AlertView>("Thank you!", text, nullptr, std::nullopt, std::vector<std::string>{"OK"});
+        alert->show();
+        benchmark::DoNotOptimize(Renderer::renderScreen(1));
+        alert->dismissWithClickedButtonIndexAnimated(0, false);
+    }
+}
+void BM_AlertWithOneLongWord(benchmark::State& state) { showAnswerAlert(state, true); }
+void BM_AlertWithManyWords(benchmark::State& state) { showAnswerAlert(state, false); }
+
 }  // namespace
 
+BENCHMARK(BM_AlertWithOneLongWord)->Arg(64000)->Arg(200000)->Arg(262144)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlertWithManyWords)->Arg(12000)->Arg(262144)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupedTableScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenPictureWithBars)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -6,10 +6,13 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <cmath>
+#include <cstring>
+#include <list>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -40,6 +43,53 @@ PangoEllipsizeMode ellipsizeFor(LineBreakMode mode) {
     }
 }
 
+// A word wider than the line: Pango breaks such a word in time quadratic in
+// its length, so the word gets a zero-width space between its characters and
+// breaks there, in one pass, like a character wrap.
+constexpr const char* kBreakHere = "\xE2\x80\x8B";  // U+200B
+constexpr std::size_t kBreakHereBytes = 3;
+
+// Layouts kept for reuse: enough for every text of a few screens, and a
+// bound on the bytes of text they hold (a long alert message is one).
+constexpr std::size_t kCachedLayouts = 256;
+constexpr std::size_t kCachedTextBytes = 512 * 1024;
+
+struct LayoutKey {
+    std::string text;
+    int family = 0;
+    bool bold = false;
+    float size = 0;
+    int width = -1;  // Pango units; -1 when the layout does not wrap
+    int lines = 0;   // only where it changes the layout (ellipsis height)
+    int mode = 0;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutKeyHash {
+    std::size_t operator()(const LayoutKey& k) const {
+        std::size_t h = std::hash<std::string>()(k.text);
+        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+        mix(std::size_t(k.family));
+        mix(k.bold);
+        mix(std::hash<float>()(k.size));
+        mix(std::size_t(k.width));
+        mix(std::size_t(k.lines));
+        mix(std::size_t(k.mode));
+        return h;
+    }
+};
+
+// A laid-out text: the layout, where zero-width spaces went into its text
+// (byte offsets there, ascending), and the extents measured so far.
+struct LaidOut {
+    PangoLayout* layout = nullptr;
+    std::vector<int> inserted;
+    std::map<int, Size> extents;  // by number of lines kept
+    ~LaidOut() {
+        if (layout) g_object_unref(layout);
+    }
+};
+
 // Pango is not safe to share between threads; one lock guards all of it.
 class PangoTextMetrics : public TextMetrics {
 public:
@@ -48,7 +98,8 @@ public:
         int added = 0;
         for (const char* file : kFontFiles) {
             std::string path = std::string(kFontDir) + file;
-            if (std::filesystem::exists(path) &&
+            std::error_code ec;
+            if (std::filesystem::exists(path, ec) &&
                 FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
                 ++added;
         }
@@ -73,9 +124,15 @@ public:
                  LineBreakMode mode) override {
         std::lock_guard lock(_mutex);
         if (text.empty()) return {0, 0};
-        PangoLayout* layout = makeLayout(text, font, maxWidth, numberOfLines, mode);
-        Size size = keptExtent(layout, numberOfLines);
-        g_object_unref(layout);
+        Held held = layoutFor(text, font, maxWidth, numberOfLines, mode);
+        int kept = std::max(0, numberOfLines);
+        Size size;
+        if (auto it = held->extents.find(kept); it != held->extents.end()) {
+            size = it->second;
+        } else {
+            size = keptExtent(held->layout, kept);
+            held->extents[kept] = size;
+        }
         if (maxWidth > 0) size.width = std::min(size.width, maxWidth);
         return size;
     }
@@ -85,25 +142,48 @@ public:
         return lineHeightLocked(font);
     }
 
+    std::string firstLines(std::string_view text, const Font& font, float maxWidth, int numberOfLines) override {
+        std::lock_guard lock(_mutex);
+        if (text.empty() || numberOfLines <= 0) return {};
+        Held held = layoutFor(text, font, maxWidth, 0, LineBreakMode::WordWrap);
+        const char* laid = pango_layout_get_text(held->layout);
+        int end = int(std::strlen(laid));
+        if (pango_layout_get_line_count(held->layout) > numberOfLines) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(held->layout, numberOfLines - 1);
+            end = line->start_index + line->length;
+        }
+        // The text as laid out, without the break points put in.
+        std::string out;
+        out.reserve(std::size_t(end));
+        int from = 0;
+        for (int at : held->inserted) {
+            if (at >= end) break;
+            out.append(laid + from, laid + at);
+            from = at + int(kBreakHereBytes);
+        }
+        if (from < end) out.append(laid + from, laid + end);
+        return out;
+    }
+
     void draw(DrawingContext& ctx, std::string_view text, Rect rect, const TextStyle& style) override {
         if (text.empty() || rect.width() <= 0 || rect.height() <= 0) return;
         std::lock_guard lock(_mutex);
         float lh = lineHeightLocked(style.font);
         int fit = lh > 0 ? std::max(1, int(std::floor((rect.height() + 0.01f) / lh))) : 1;
         int lines = style.numberOfLines > 0 ? std::min(style.numberOfLines, fit) : fit;
-        PangoLayout* layout = makeLayout(text, style.font, rect.width(), lines, style.lineBreakMode);
+        Held held = layoutFor(text, style.font, rect.width(), lines, style.lineBreakMode);
+        PangoLayout* layout = held->layout;
         bool laidOutToWidth = pango_layout_get_width(layout) >= 0;
-        if (laidOutToWidth) {
-            pango_layout_set_alignment(layout, style.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
-                                               : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
-                                                                                         : PANGO_ALIGN_LEFT);
-        }
         cairo_t* cr = ctx.cairo();
         cairo_path_t* parked = cairo_has_current_point(cr) ? cairo_copy_path(cr) : nullptr;
         cairo_save(cr);
         cairo_new_path(cr);
         cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
         cairo_clip(cr);
+        // Only the lines inside the area being drawn (a long text in a
+        // scrolling view shows a few of its lines).
+        double clipTop, clipBottom, unused;
+        cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
         Rgba c = style.color.rgba();
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * ctx.alpha());
         PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -112,13 +192,17 @@ public:
             if (index++ >= lines) break;
             PangoRectangle logical;
             pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            double top = rect.y() + logical.y / double(PANGO_SCALE);
+            double bottom = top + logical.height / double(PANGO_SCALE);
+            if (top > clipBottom) break;
+            if (bottom < clipTop) continue;
             double baseline = pango_layout_iter_get_baseline(iter) / double(PANGO_SCALE);
-            double x = logical.x / double(PANGO_SCALE);
-            if (!laidOutToWidth) {
-                double w = logical.width / double(PANGO_SCALE);
-                if (style.alignment == TextAlignment::Center) x = (rect.width() - w) / 2;
-                if (style.alignment == TextAlignment::Right) x = rect.width() - w;
-            }
+            double w = logical.width / double(PANGO_SCALE);
+            // Laid out left-aligned (a right-to-left line Pango puts at the
+            // right); centring and right alignment go by the line's width.
+            double x = laidOutToWidth ? logical.x / double(PANGO_SCALE) : 0;
+            if (style.alignment == TextAlignment::Center) x = (rect.width() - w) / 2;
+            if (style.alignment == TextAlignment::Right) x = rect.width() - w;
             cairo_move_to(cr, rect.x() + x, rect.y() + baseline);
             pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
         } while (pango_layout_iter_next_line(iter));
@@ -129,10 +213,17 @@ public:
             cairo_append_path(cr, parked);
             cairo_path_destroy(parked);
         }
-        g_object_unref(layout);
+    }
+
+    std::size_t cachedLayoutCount() override {
+        std::lock_guard lock(_mutex);
+        return _lru.size();
     }
 
 private:
+    using Held = std::shared_ptr<LaidOut>;
+    using Lru = std::list<std::pair<LayoutKey, Held>>;
+
     PangoFontDescription* describe(const Font& font) {
         PangoFontDescription* d = pango_font_description_new();
         pango_font_description_set_family(d, font.familyName());
@@ -141,19 +232,60 @@ private:
         return d;
     }
 
+    static bool wraps(float maxWidth, int numberOfLines, LineBreakMode mode) {
+        // Clip on one line: no wrapping at all, the drawing clips.
+        return maxWidth > 0 && !(numberOfLines == 1 && mode == LineBreakMode::Clip);
+    }
+
+    // The cached layout of the text, made when there is none. What the
+    // layout does not depend on is left out of the key, so a measure and a
+    // draw of the same text share one.
+    Held layoutFor(std::string_view text, const Font& font, float maxWidth, int numberOfLines, LineBreakMode mode) {
+        LayoutKey key;
+        key.text.assign(text);
+        key.family = int(font.family());
+        key.bold = font.isBold();
+        key.size = font.pointSize();
+        bool wrapping = wraps(maxWidth, numberOfLines, mode);
+        key.width = wrapping ? int(std::lround(maxWidth * PANGO_SCALE)) : -1;
+        key.lines = wrapping && ellipsizeFor(mode) != PANGO_ELLIPSIZE_NONE ? std::max(0, numberOfLines) : 0;
+        key.mode = wrapping ? int(mode) : -1;
+        if (auto it = _index.find(key); it != _index.end()) {
+            _lru.splice(_lru.begin(), _lru, it->second);
+            return it->second->second;
+        }
+        auto held = std::make_shared<LaidOut>();
+        held->layout = makeLayout(text, font, maxWidth, numberOfLines, mode, held->inserted);
+        if (text.size() <= kCachedTextBytes) {
+            _cachedBytes += text.size();
+            _lru.emplace_front(std::move(key), held);
+            _index.emplace(_lru.front().first, _lru.begin());
+            while (_lru.size() > kCachedLayouts || _cachedBytes > kCachedTextBytes) {
+                _cachedBytes -= _lru.back().first.text.size();
+                _index.erase(_lru.back().first);
+                _lru.pop_back();
+            }
+        }
+        return held;
+    }
+
     PangoLayout* makeLayout(std::string_view text, const Font& font, float maxWidth, int numberOfLines,
-                            LineBreakMode mode) {
+                            LineBreakMode mode, std::vector<int>& inserted) {
         PangoLayout* layout = pango_layout_new(_context);
-        // Pango wants valid UTF-8; broken bytes become replacement characters.
-        gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
-        pango_layout_set_text(layout, valid, -1);
-        g_free(valid);
         PangoFontDescription* d = describe(font);
         pango_layout_set_font_description(layout, d);
+        // Pango wants valid UTF-8; broken bytes become replacement characters.
+        gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+        bool wrapping = wraps(maxWidth, numberOfLines, mode);
+        if (wrapping && mode != LineBreakMode::CharacterWrap) {
+            std::string prepared = breakLongWords(valid, d, maxWidth, inserted);
+            pango_layout_set_text(layout, prepared.c_str(), int(prepared.size()));
+        } else {
+            pango_layout_set_text(layout, valid, -1);
+        }
+        g_free(valid);
         pango_font_description_free(d);
-        bool oneLine = numberOfLines == 1;
-        // Clip on one line: no wrapping at all, the drawing clips.
-        if (maxWidth > 0 && !(oneLine && mode == LineBreakMode::Clip)) {
+        if (wrapping) {
             pango_layout_set_width(layout, int(std::lround(maxWidth * PANGO_SCALE)));
             pango_layout_set_wrap(layout, mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
             PangoEllipsizeMode e = ellipsizeFor(mode);
@@ -161,6 +293,66 @@ private:
             if (e != PANGO_ELLIPSIZE_NONE) pango_layout_set_height(layout, numberOfLines > 0 ? -numberOfLines : G_MAXINT);
         }
         return layout;
+    }
+
+    // The text with a zero-width space between the characters of every word
+    // wider than maxWidth; `inserted` gets their byte offsets. A character
+    // that joins the one before it (a mark, a joiner) stays with it.
+    std::string breakLongWords(const char* valid, const PangoFontDescription* font, float maxWidth,
+                               std::vector<int>& inserted) {
+        std::string out;
+        std::string_view all(valid);
+        // No character is wider than this many ems: shorter words fit.
+        float widest = 1.5f * float(pango_font_description_get_size(font)) / PANGO_SCALE;
+        std::size_t i = 0;
+        while (i < all.size()) {
+            const char* at = all.data() + i;
+            gunichar c = g_utf8_get_char(at);
+            std::size_t n = std::size_t(g_utf8_next_char(at) - at);
+            if (g_unichar_isspace(c)) {
+                out.append(at, n);
+                i += n;
+                continue;
+            }
+            std::size_t start = i, count = 0;
+            while (i < all.size()) {
+                const char* p = all.data() + i;
+                gunichar w = g_utf8_get_char(p);
+                if (g_unichar_isspace(w)) break;
+                i += std::size_t(g_utf8_next_char(p) - p);
+                ++count;
+            }
+            std::string_view word = all.substr(start, i - start);
+            if (float(count) * widest <= maxWidth || singleLineWidth(word, font) <= maxWidth) {
+                out.append(word);
+                continue;
+            }
+            gunichar previous = 0;
+            for (std::size_t k = 0; k < word.size();) {
+                const char* p = word.data() + k;
+                gunichar w = g_utf8_get_char(p);
+                std::size_t len = std::size_t(g_utf8_next_char(p) - p);
+                bool joins = g_unichar_ismark(w) || w == 0x200D || previous == 0x200D || (w >= 0xFE00 && w <= 0xFE0F);
+                if (k > 0 && !joins) {
+                    inserted.push_back(int(out.size()));
+                    out.append(kBreakHere, kBreakHereBytes);
+                }
+                out.append(p, len);
+                previous = w;
+                k += len;
+            }
+        }
+        return out;
+    }
+
+    float singleLineWidth(std::string_view word, const PangoFontDescription* font) {
+        PangoLayout* layout = pango_layout_new(_context);
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, word.data(), int(word.size()));
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        return float(logical.width) / PANGO_SCALE;
     }
 
     // Extent of the first numberOfLines lines (all when 0), rounded up.
@@ -189,7 +381,8 @@ private:
         auto key = std::make_tuple(int(font.family()), font.isBold(), font.pointSize());
         auto it = _lineHeights.find(key);
         if (it != _lineHeights.end()) return it->second;
-        PangoLayout* layout = makeLayout("Mg", font, 0, 1, LineBreakMode::Clip);
+        std::vector<int> unused;
+        PangoLayout* layout = makeLayout("Mg", font, 0, 1, LineBreakMode::Clip, unused);
         float h = float(keptExtentExact(layout, 1).second);
         g_object_unref(layout);
         _lineHeights[key] = h;
@@ -200,6 +393,9 @@ private:
     PangoFontMap* _map = nullptr;
     PangoContext* _context = nullptr;
     std::map<std::tuple<int, bool, float>, float> _lineHeights;
+    Lru _lru;
+    std::unordered_map<LayoutKey, Lru::iterator, LayoutKeyHash> _index;
+    std::size_t _cachedBytes = 0;
 };
 
 std::mutex gProviderMutex;
@@ -247,8 +443,9 @@ void TextMetrics::setCurrent(std::shared_ptr<TextMetrics> metrics) {
 namespace {
 
 // Greedy line breaking for the fixed metrics: lines of code points.
+// `ends` (if given) gets where each line ends in the text.
 std::vector<std::vector<std::string_view>> fixedLines(std::string_view text, float charWidth, float maxWidth,
-                                                      int numberOfLines) {
+                                                      int numberOfLines, std::vector<size_t>* ends = nullptr) {
     std::vector<std::vector<std::string_view>> lines;
     bool wrap = maxWidth > 0 && numberOfLines != 1;
     size_t perLine = wrap && charWidth > 0 ? std::max<size_t>(1, size_t(std::floor(maxWidth / charWidth + 1e-4))) : SIZE_MAX;
@@ -267,6 +464,7 @@ std::vector<std::vector<std::string_view>> fixedLines(std::string_view text, flo
                 if (j > 0) take = j;
             }
             std::vector<std::string_view> line(cps.begin() + i, cps.begin() + i + take);
+            if (ends) ends->push_back(take > 0 ? size_t(cps[i + take - 1].data() + cps[i + take - 1].size() - text.data()) : start);
             while (!line.empty() && line.back() == " " && i + take < cps.size()) line.pop_back();
             lines.push_back(std::move(line));
             i += take;
@@ -275,6 +473,7 @@ std::vector<std::vector<std::string_view>> fixedLines(std::string_view text, flo
         start = end + 1;
     }
     if (numberOfLines > 0 && int(lines.size()) > numberOfLines) lines.resize(numberOfLines);
+    if (ends && numberOfLines > 0 && int(ends->size()) > numberOfLines) ends->resize(numberOfLines);
     return lines;
 }
 
@@ -289,6 +488,14 @@ Size FixedTextMetrics::measure(std::string_view text, const Font& font, float ma
     for (const auto& l : lines) width = std::max(width, l.size() * cw);
     if (maxWidth > 0) width = std::min(width, maxWidth);
     return {ceilPoints(width), ceilPoints(lines.size() * _lineHeight)};
+}
+
+std::string FixedTextMetrics::firstLines(std::string_view text, const Font& font, float maxWidth, int numberOfLines) {
+    if (text.empty() || numberOfLines <= 0) return {};
+    std::vector<size_t> ends;
+    auto lines = fixedLines(text, _advance * font.pointSize(), maxWidth, numberOfLines + 1, &ends);
+    if (int(lines.size()) <= numberOfLines) return std::string(text);
+    return std::string(text.substr(0, ends[numberOfLines - 1]));
 }
 
 void FixedTextMetrics::draw(DrawingContext& ctx, std::string_view text, Rect rect, const TextStyle& style) {

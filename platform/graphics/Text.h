@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/graphics/Color.h"
@@ -33,7 +35,8 @@ struct TextStyle {
 // drawing both ask it, so what is measured is what is drawn.
 //
 // Wrapping: with numberOfLines other than 1 text wraps at word boundaries (a
-// word longer than the width breaks inside). Only the first numberOfLines
+// word longer than the width breaks between its characters, in time linear in
+// its length). Only the first numberOfLines
 // lines (and in draw() only the lines that fit the rectangle's height) are
 // kept; the truncation modes put an ellipsis on the last kept line when text
 // is left out; WordWrap, CharacterWrap and Clip just cut.
@@ -52,6 +55,13 @@ public:
     // Draws from the rectangle's top; each line aligned within its width; no
     // pixel outside the rectangle.
     virtual void draw(DrawingContext& ctx, std::string_view text, Rect rect, const TextStyle& style) = 0;
+
+    // The text of the first numberOfLines lines of the text wrapped at word
+    // boundaries to maxWidth; all of it when it has no more lines.
+    virtual std::string firstLines(std::string_view text, const Font& font, float maxWidth, int numberOfLines) = 0;
+    // Layouts kept for reuse (a text is laid out once per font, width and
+    // line limit while it stays in the cache).
+    virtual std::size_t cachedLayoutCount() { return 0; }
 
     // Size of a single line without any limit.
     Size sizeOfLine(std::string_view text, const Font& font) {
@@ -76,6 +86,7 @@ public:
     Size measure(std::string_view text, const Font& font, float maxWidth, int numberOfLines,
                  LineBreakMode mode) override;
     float lineHeight(const Font&) override { return _lineHeight; }
+    std::string firstLines(std::string_view text, const Font& font, float maxWidth, int numberOfLines) override;
     void draw(DrawingContext& ctx, std::string_view text, Rect rect, const TextStyle& style) override;
 
 private:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <unistd.h>
 #include <thread>
 
 #include "platform/graphics/DrawingContext.h"
@@ -154,6 +156,80 @@ TEST(TextMetrics, DrawsInsideItsRectangleWithAlignment) {
     EXPECT_LT(ink.maxY, 50);
 }
 
+TEST(TextMetrics, AWordLongerThanTheLineBreaksBetweenItsCharacters) {
+    Font f = Font::systemFont(16);
+    float line = f.lineHeight();
+    auto& metrics = TextMetrics::current();
+    // A word of 64,000 characters, as a server once sent in an alert.
+    const std::string word(64000, 'w');
+    float perChar = measureText("wwwwwwwwww", f).width / 10;
+    Size s = measureText(word, f, 260, 0, LineBreakMode::WordWrap);
+    EXPECT_LE(s.width, 260);
+    double lines = s.height / line;
+    double expected = std::ceil(64000 / std::floor(260 / perChar));
+    EXPECT_NEAR(lines, expected, expected * 0.05);
+    // Every line but the last is full; the first holds as many as fit.
+    std::string first = metrics.firstLines(word, f, 260, 1);
+    EXPECT_EQ(first, std::string(first.size(), 'w')) << "no break character shows up in the text";
+    EXPECT_LE(measureText(first, f).width, 260);
+    EXPECT_GT(measureText(first + "w", f).width, 260);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string firstLine;  // at 100 points
+    } cases[] = {
+        // Words that fit a line still move to the next one whole.
+        {"short words", "aaaa bbbbbbbb cc", "aaaa "},
+        // A long word after a short one fills the rest of the line.
+        {"short then long", "ab " + std::string(40, 'x'), "ab xxxxxxx"},
+        // An accent stays on its letter.
+        {"marks", [] {
+             std::string t;
+             for (int i = 0; i < 60; ++i) t += "e\xCC\x81";
+             return t;
+         }(), ""},
+        // A zero-width space of the text itself is kept.
+        {"own break point", "abc\xE2\x80\x8B" + std::string(40, 'y'), "abc\xE2\x80\x8Byyyyyyy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string got = metrics.firstLines(c.text, f, 100, 1);
+        if (!c.firstLine.empty()) {
+            EXPECT_EQ(got, c.firstLine);
+        }
+        EXPECT_EQ(c.text.compare(0, got.size(), got), 0) << "the first line is the start of the text";
+        if (std::string(c.name) == "marks") {
+            ASSERT_GE(got.size(), 3u);
+            EXPECT_EQ(got.substr(got.size() - 2), "\xCC\x81") << "the line ends after a letter's accent";
+        }
+        EXPECT_EQ(metrics.firstLines(c.text, f, 100, 1000), c.text) << "fewer lines than asked: all of it";
+    }
+}
+
+TEST(TextMetrics, ATextIsLaidOutOncePerFontWidthAndLimit) {
+    auto& metrics = TextMetrics::current();
+    Font f = Font::systemFont(15);
+    const std::string text = "A text measured and drawn again and again, " + std::to_string(::getpid());
+    std::size_t before = metrics.cachedLayoutCount();
+    Size once = measureText(text, f, 150, 0, LineBreakMode::WordWrap);
+    std::size_t after = metrics.cachedLayoutCount();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(measureText(text, f, 150, 0, LineBreakMode::WordWrap), once);
+    // Drawing it wrapped to the same width in any alignment takes the same layout.
+    DrawingContext ctx(200, 200);
+    for (auto a : {TextAlignment::Left, TextAlignment::Center, TextAlignment::Right})
+        drawText(ctx, text, {0, 0, 150, 200}, {f, Color::black(), a, LineBreakMode::WordWrap, 0});
+    if (before < 256) {
+        EXPECT_EQ(after, before + 1);
+        EXPECT_EQ(metrics.cachedLayoutCount(), after);
+    }
+    // Another width is another layout.
+    measureText(text, f, 120, 0, LineBreakMode::WordWrap);
+    if (after < 256) {
+        EXPECT_EQ(metrics.cachedLayoutCount(), after + 1);
+    }
+}
+
 TEST(TextMetrics, FixedMetricsCanBeInstalledForTests) {
     auto fixed = std::make_shared<FixedTextMetrics>(0.5f, 15.0f);
     TextMetrics::setCurrent(fixed);
@@ -163,6 +239,10 @@ TEST(TextMetrics, FixedMetricsCanBeInstalledForTests) {
     EXPECT_EQ(measureText("abcd efgh ijkl mnop qrst", arial, 50, 0, LineBreakMode::WordWrap), (Size{45, 45}));
     EXPECT_EQ(measureText("abcd efgh ijkl mnop qrst", arial, 50, 2, LineBreakMode::WordWrap), (Size{45, 30}));
     EXPECT_EQ(measureText("abcdefghijklmn", arial, 50, 2, LineBreakMode::WordWrap), (Size{50, 30}));
+    EXPECT_EQ(fixed->firstLines("abcd efgh ijkl mnop qrst", arial, 50, 1), "abcd efgh ");
+    EXPECT_EQ(fixed->firstLines("abcd efgh ijkl mnop qrst", arial, 50, 2), "abcd efgh ijkl mnop ");
+    EXPECT_EQ(fixed->firstLines("abcd\n\nefgh", arial, 50, 2), "abcd\n");
+    EXPECT_EQ(fixed->firstLines("abcd efgh", arial, 50, 3), "abcd efgh");
     DrawingContext ctx(100, 20);
     drawText(ctx, "ab", {0, 0, 100, 20}, {arial, Color::black(), TextAlignment::Left, LineBreakMode::Clip, 1});
     auto img = ctx.makeImage();

@@ -23,7 +23,9 @@ std::string defaultDataDir() {
         return (fs::path(xdg) / "vorl").string();
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "vorl").string();
-    return (fs::current_path() / "vorl-data").string();
+    std::error_code ec;
+    auto here = fs::current_path(ec);
+    return ((ec ? fs::path(".") : here) / "vorl-data").string();
 }
 
 std::string usageText() {

@@ -1,8 +1,14 @@
 #include "platform/host/Host.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -45,6 +51,20 @@ ui::TouchPhase uiPhase(TouchPhase p) {
         case TouchPhase::Cancelled: return ui::TouchPhase::Cancelled;
     }
     return ui::TouchPhase::Cancelled;
+}
+
+// Why the phone's home folder cannot be used (made if missing), if it cannot.
+std::optional<std::string> dataFolderProblem(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::error_code statError;
+    auto status = fs::status(dir, statError);
+    if (statError) return (ec ? ec : statError).message();
+    if (!fs::is_directory(status)) return std::string("it is not a folder");
+    // Entered and listed at least; a folder that cannot be written to still
+    // runs (nothing is kept then).
+    if (::access(dir.c_str(), R_OK | X_OK) != 0) return std::string(std::strerror(errno));
+    return std::nullopt;
 }
 
 int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
@@ -115,19 +135,18 @@ int runHost(int argc, char** argv, ui::DelegateFactory makeDelegate) {
         std::printf("%s\nIn the window:\n%s", usageText().c_str(), keyHelpText());
         return kExitSuccess;
     }
-    std::error_code ec;
-    o.dataDir = fs::absolute(o.dataDir, ec).string();
-    fs::create_directories(o.dataDir, ec);
-    if (!fs::is_directory(o.dataDir)) {
-        std::fprintf(stderr, "vorl: cannot make the data folder %s\n", o.dataDir.c_str());
+    if (auto problem = dataFolderProblem(o.dataDir)) {
+        std::fprintf(stderr, "vorl: cannot use the data folder %s: %s\n", o.dataDir.c_str(), problem->c_str());
         return kExitUsage;
     }
+    std::error_code ec;
+    if (auto absolute = fs::absolute(o.dataDir, ec); !ec) o.dataDir = absolute.string();
     if (o.resources.empty()) {
         o.resources = defaultResourcesDir();
-        if (!fs::is_directory(o.resources))
+        if (!fs::is_directory(o.resources, ec))
             std::fprintf(stderr, "vorl: warning: no resources in %s (build the resources first or give --resources)\n",
                          o.resources.c_str());
-    } else if (!fs::is_directory(o.resources)) {
+    } else if (!fs::is_directory(o.resources, ec)) {
         std::fprintf(stderr, "vorl: --resources %s is not a folder\n", o.resources.c_str());
         return kExitUsage;
     } else {

@@ -13,6 +13,7 @@ constexpr float kPadding = 10;
 constexpr float kSpacing = 8;
 constexpr float kBarHeight = 9;
 constexpr float kBezelWidth = 150;
+constexpr float kMinimumFontSize = 10;
 }  // namespace
 
 ActivityLabel::ActivityLabel(ActivityLabelStyle style) : _style(style) { build({}); }
@@ -49,6 +50,11 @@ void ActivityLabel::build(const std::string& text) {
         case ActivityLabelStyle::WhiteBox:
             setBackgroundColor(graphics::Color::white());
             break;
+    }
+    // A band's one line of text shrinks rather than lose its end.
+    if (_style != ActivityLabelStyle::BlackBezel) {
+        _label->setAdjustsFontSizeToFitWidth(true);
+        _label->setMinimumFontSize(kMinimumFontSize);
     }
     if (_style != ActivityLabelStyle::BlackBezel) _box->setBackgroundColor(std::nullopt);
     _box->setUserInteractionEnabled(false);

@@ -36,6 +36,7 @@ public:
     float progress() const { return _progress; }
     void setProgress(float progress);
     bool showsProgress() const { return _showsProgress; }
+    const std::shared_ptr<ui::Label>& textLabel() const { return _label; }
 
     graphics::Size sizeThatFits(graphics::Size size) override;
     void layoutSubviews() override;

@@ -7,6 +7,8 @@
 #include "platform/graphics/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Draw.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Screen.h"
 
 namespace platform::ui {
@@ -138,6 +140,16 @@ void AlertPanel::touchesCancelledWithEvent(const TouchSet&, const Event&) {
 
 // --- AlertView ----------------------------------------------------------------------
 
+namespace {
+// Above and below the box, clear of the status bar.
+constexpr float kScreenMargin = 24;
+// A scrolling message sits in a well this far inside the box's text column.
+constexpr float kWellInset = 5;
+constexpr const char* kEllipsis = "\xE2\x80\xA6";
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+}  // namespace
+
 AlertView::AlertView(std::string title, std::string message, WeakRef<AlertViewDelegate> delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : DelegatingPanel(std::move(delegate)) {
@@ -148,31 +160,100 @@ AlertView::AlertView(std::string title, std::string message, WeakRef<AlertViewDe
         _cancelIndex = 0;
     }
     for (auto& t : otherButtonTitles) _buttons.push_back(t);
+    _messageScroller = std::make_shared<ScrollView>();
+    _messageScroller->setBackgroundColor(std::nullopt);
+    _messageLabel = std::make_shared<Label>();
+    _messageLabel->setBackgroundColor(std::nullopt);
+    _messageLabel->setTextColor(Color::white());
+    _messageLabel->setFont(messageFont());
+    _messageLabel->setTextAlignment(TextAlignment::Center);
+    _messageLabel->setNumberOfLines(0);
+    _messageLabel->setLineBreakMode(LineBreakMode::WordWrap);
+    _messageScroller->addSubview(_messageLabel);
+    addSubview(_messageScroller);
 }
 
 void AlertView::show() { present(); }
 
-namespace {
-struct AlertGeometry {
-    Rect box, title, message;
-    std::vector<Rect> buttons;
-};
+const std::string& AlertView::shownMessageAt(float width) const {
+    if (_shownWidth == width && _shownFor == _message) return _shown;
+    _shownFor = _message;
+    _shownWidth = width;
+    std::string_view head = _message;
+    bool cut = false;
+    if (head.size() > kMaxMessageBytes) {
+        // Not inside a character.
+        std::size_t n = kMaxMessageBytes;
+        while (n > 0 && (static_cast<unsigned char>(_message[n]) & 0xC0) == 0x80) --n;
+        head = head.substr(0, n);
+        cut = true;
+    }
+    auto& metrics = graphics::TextMetrics::current();
+    _shown = metrics.firstLines(head, messageFont(), width, kMaxMessageLines);
+    if (!cut) {
+        float all = metrics.measure(head, messageFont(), width, 0, LineBreakMode::WordWrap).height;
+        float kept = metrics.measure(head, messageFont(), width, kMaxMessageLines, LineBreakMode::WordWrap).height;
+        cut = all > kept;
+    }
+    if (cut) {
+        // The ellipsis ends the last line kept, in place of what no longer fits.
+        std::string before = metrics.firstLines(head, messageFont(), width, kMaxMessageLines - 1);
+        std::string last = _shown.substr(std::min(before.size(), _shown.size()));
+        auto trim = [&last] {
+            while (!last.empty() && isSpace(last.back())) last.pop_back();
+        };
+        trim();
+        while (!last.empty() && metrics.sizeOfLine(last + kEllipsis, messageFont()).width > width) {
+            // One character off the end (its continuation bytes, then its lead).
+            while (!last.empty() && (static_cast<unsigned char>(last.back()) & 0xC0) == 0x80) last.pop_back();
+            if (!last.empty()) last.pop_back();
+            trim();
+        }
+        _shown = before + last + kEllipsis;
+    }
+    return _shown;
+}
 
-AlertGeometry alertGeometry(const std::string& title, const std::string& message, int buttons, Size screen) {
-    AlertGeometry g;
+const std::string& AlertView::shownMessage() const {
+    const auto& g = geometry();
+    return shownMessageAt(g.message.width());
+}
+
+bool AlertView::messageScrolls() const { return geometry().scrolls; }
+
+const AlertView::Geometry& AlertView::geometry() const {
+    Size screen = bounds().size;
+    if (_laidButtons == numberOfButtons() && _laidSize == screen && _laidTitle == _title && _laidMessage == _message)
+        return _geometry;
+    _laidTitle = _title;
+    _laidMessage = _message;
+    _laidButtons = numberOfButtons();
+    _laidSize = screen;
+    Geometry g;
+    int buttons = numberOfButtons();
     float inner = kAlertWidth - 2 * kPad;
-    float th = textHeight(title, titleFont(), inner);
-    float mh = std::min(textHeight(message, messageFont(), inner), 260.0f);
+    float th = textHeight(_title, titleFont(), inner);
     bool sideBySide = buttons == 2;
     float bh = buttons == 0 ? 0 : sideBySide ? kButtonHeight : buttons * kButtonHeight + (buttons - 1) * 8;
-    float h = kPad + th + (th > 0 ? 6 : 0) + mh + (mh > 0 ? 12 : 0) + bh + kPad + 4;
+    float mh = _message.empty() ? 0 : textHeight(shownMessageAt(inner), messageFont(), inner);
+    float fixed = kPad + th + (th > 0 ? 6 : 0) + (mh > 0 ? 12 : 0) + bh + kPad + 4;
+    // What the screen leaves for the message; two lines at least.
+    float room = std::max(screen.height - 2 * kScreenMargin - fixed, 2 * messageFont().lineHeight());
+    float messageWidth = inner;
+    if (mh > room) {
+        g.scrolls = true;
+        messageWidth = inner - 2 * kWellInset;
+        mh = room;
+    }
+    g.contentHeight = _message.empty() ? 0 : textHeight(shownMessageAt(messageWidth), messageFont(), messageWidth);
+    float h = fixed + mh;
     float x = (screen.width - kAlertWidth) / 2;
     float y = std::max(10.0f, (screen.height - h) / 2);
     g.box = {x, y, kAlertWidth, h};
     float cy = y + kPad;
     g.title = {x + kPad, cy, inner, th};
     cy += th + (th > 0 ? 6 : 0);
-    g.message = {x + kPad, cy, inner, mh};
+    g.message = {x + kPad + (g.scrolls ? kWellInset : 0), cy, messageWidth, mh};
     cy += mh + (mh > 0 ? 12 : 0);
     if (sideBySide) {
         float w = (inner - 8) / 2;
@@ -181,21 +262,36 @@ AlertGeometry alertGeometry(const std::string& title, const std::string& message
     } else {
         for (int i = 0; i < buttons; ++i) g.buttons.push_back({x + kPad, cy + i * (kButtonHeight + 8), inner, kButtonHeight});
     }
-    return g;
+    _geometry = std::move(g);
+    return _geometry;
 }
-}  // namespace
 
-Rect AlertView::titleFrame() const { return alertGeometry(_title, _message, numberOfButtons(), bounds().size).title; }
-Rect AlertView::messageFrame() const { return alertGeometry(_title, _message, numberOfButtons(), bounds().size).message; }
+Rect AlertView::titleFrame() const { return geometry().title; }
+Rect AlertView::messageFrame() const { return geometry().message; }
 
-std::vector<Rect> AlertView::computeLayout() { return alertGeometry(_title, _message, numberOfButtons(), bounds().size).buttons; }
+std::vector<Rect> AlertView::computeLayout() { return geometry().buttons; }
+
+void AlertView::layoutSubviews() {
+    AlertPanel::layoutSubviews();
+    const auto& g = geometry();
+    _messageScroller->setHidden(_message.empty());
+    _messageScroller->setFrame(g.message);
+    _messageScroller->setScrollEnabled(g.scrolls);
+    _messageScroller->setContentSize({g.message.width(), g.contentHeight});
+    _messageLabel->setText(shownMessageAt(g.message.width()));
+    _messageLabel->setFrame({0, 0, g.message.width(), g.contentHeight});
+    // Back in range when the area grew (a turn of the screen).
+    Point offset = _messageScroller->contentOffset();
+    Point most = _messageScroller->maximumContentOffset();
+    if (offset.y > most.y) _messageScroller->setContentOffset({0, most.y});
+}
 
 void AlertView::drawRect(const Rect&) {
     auto* ctx = DrawingContext::current();
     if (!ctx) return;
     ctx->setFillColor(Color::fromWhite(0, 0.45f));
     ctx->fillRect(bounds());
-    auto g = alertGeometry(_title, _message, numberOfButtons(), bounds().size);
+    const auto& g = geometry();
     draw::roundedGradient(*ctx, g.box, 10, draw::hex(0x2b3d6e, 0.92f), draw::hex(0x0e1a3d, 0.92f));
     draw::strokeRounded(*ctx, g.box, 10, Color::fromWhite(1, 0.85f), 2);
     ctx->saveState();
@@ -205,6 +301,19 @@ void AlertView::drawRect(const Rect&) {
     ctx->setFillColor(Color::fromWhite(1, 0.08f));
     ctx->fillEllipseInRect({g.box.x() - 60, g.box.y() - 160, g.box.width() + 120, 200});
     ctx->restoreState();
+    if (g.scrolls) {
+        // The well the message scrolls in, and where in it the view is.
+        Rect well = g.message.insetBy(-kWellInset, -3);
+        ctx->setFillColor(Color::fromWhite(0, 0.3f));
+        ctx->fillRoundedRect(well, 5);
+        draw::strokeRounded(*ctx, well, 5, Color::fromWhite(1, 0.25f));
+        float area = g.message.height(), content = std::max(g.contentHeight, area);
+        float knob = std::max(24.0f, area * area / content);
+        float most = content - area;
+        float at = most > 0 ? std::clamp(_messageScroller->contentOffset().y / most, 0.0f, 1.0f) : 0;
+        ctx->setFillColor(Color::fromWhite(1, 0.55f));
+        ctx->fillRoundedRect({well.maxX() - 4, g.message.y() + (area - knob) * at, 3, knob}, 1.5f);
+    }
     graphics::TextStyle style;
     style.color = Color::white();
     style.alignment = TextAlignment::Center;
@@ -213,10 +322,6 @@ void AlertView::drawRect(const Rect&) {
     if (!_title.empty()) {
         style.font = titleFont();
         graphics::drawText(*ctx, _title, g.title, style);
-    }
-    if (!_message.empty()) {
-        style.font = messageFont();
-        graphics::drawText(*ctx, _message, g.message, style);
     }
     for (int i = 0; i < int(g.buttons.size()); ++i) {
         Rect f = g.buttons[i];

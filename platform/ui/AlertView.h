@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,12 +109,23 @@ public:
     virtual void alertViewDidDismissWithButtonIndex(AlertView&, int /*buttonIndex*/) {}
 };
 
+class Label;
+class ScrollView;
+
 // A box in the middle of the screen over a dimmed background. The cancel
 // button, when given, has index 0; other buttons follow in adding order.
+//
+// The message sits in a scroll view: a message taller than the screen leaves
+// room for scrolls there (drag to read on), the buttons always below it. The
+// scroll view holds at most kMaxMessageLines lines of the first
+// kMaxMessageBytes bytes of the message; the rest is cut with an ellipsis.
 class AlertView : public DelegatingPanel<AlertView, AlertViewDelegate, &AlertViewDelegate::alertViewClickedButtonAtIndex,
                                          &AlertViewDelegate::alertViewWillDismissWithButtonIndex,
                                          &AlertViewDelegate::alertViewDidDismissWithButtonIndex> {
 public:
+    static constexpr int kMaxMessageLines = 1000;
+    static constexpr std::size_t kMaxMessageBytes = 32 * 1024;
+
     AlertView(std::string title, std::string message, WeakRef<AlertViewDelegate> delegate = nullptr,
               std::optional<std::string> cancelButtonTitle = std::nullopt,
               std::vector<std::string> otherButtonTitles = {});
@@ -122,11 +134,40 @@ public:
     void show();
 
     Rect titleFrame() const override;
+    // The part of the message on screen (the scroll view's frame).
     Rect messageFrame() const override;
+    // The message as shown: cut with an ellipsis past what the scroll view holds.
+    const std::string& shownMessage() const;
+    // Whether the message is taller than its area and scrolls.
+    bool messageScrolls() const;
+    const std::shared_ptr<ScrollView>& messageScrollView() const { return _messageScroller; }
+    void layoutSubviews() override;
     void drawRect(const Rect& rect) override;
 
 protected:
     std::vector<Rect> computeLayout() override;
+
+private:
+    struct Geometry {
+        Rect box, title, message;
+        float contentHeight = 0;  // of the whole shown message
+        bool scrolls = false;
+        std::vector<Rect> buttons;
+    };
+    // Laid out for the current texts, buttons and size; worked out again
+    // only when one of them changed.
+    const Geometry& geometry() const;
+    const std::string& shownMessageAt(float width) const;
+
+    std::shared_ptr<ScrollView> _messageScroller;
+    std::shared_ptr<Label> _messageLabel;
+    mutable Geometry _geometry;
+    mutable std::string _laidTitle, _laidMessage;
+    mutable int _laidButtons = -1;
+    mutable Size _laidSize;
+    mutable std::string _shownFor;
+    mutable float _shownWidth = -1;
+    mutable std::string _shown;
 };
 
 class ActionSheetDelegate {

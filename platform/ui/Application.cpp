@@ -109,16 +109,43 @@ void Application::rotate(int deviceOrientation) {
     system::Device::setOrientation(deviceOrientation);
     if (deviceOrientation < 1 || deviceOrientation > 4) return;
     auto to = static_cast<InterfaceOrientation>(deviceOrientation);
-    auto key = keyWindow();
     for (auto& w : windows()) {
         auto root = w->rootViewController();
-        if (!root || !root->_acceptsRotation(to)) continue;
-        if (root->interfaceOrientation() == to) continue;
-        if (w == key) _interfaceOrientation = to;
-        w->_setContentOrientation(to);
-        root->_rotate(to, 0.3);
-        relayoutAll(*w);
+        if (!root) continue;
+        if (root->_acceptsRotation(to)) {
+            if (w->contentOrientation() != to) turnWindow(*w, *root, to);
+        } else if (!root->_acceptsRotation(w->contentOrientation())) {
+            // Left in an orientation its screen refuses: turn to one it takes.
+            if (auto fit = acceptedOrientation(*root)) turnWindow(*w, *root, *fit);
+        }
     }
+    setScreenNeedsDisplay();
+}
+
+void Application::fitInterfaceOrientation() {
+    for (auto& w : windows()) {
+        auto root = w->rootViewController();
+        if (!root || root->_acceptsRotation(w->contentOrientation())) continue;
+        if (auto fit = acceptedOrientation(*root)) turnWindow(*w, *root, *fit);
+    }
+}
+
+std::optional<InterfaceOrientation> Application::acceptedOrientation(ViewController& root) const {
+    int device = system::Device::orientation();
+    if (device >= 1 && device <= 4 && root._acceptsRotation(static_cast<InterfaceOrientation>(device)))
+        return static_cast<InterfaceOrientation>(device);
+    for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight,
+                   InterfaceOrientation::LandscapeLeft, InterfaceOrientation::PortraitUpsideDown})
+        if (root._acceptsRotation(o)) return o;
+    return std::nullopt;
+}
+
+void Application::turnWindow(Window& w, ViewController& root, InterfaceOrientation to) {
+    if (&w == _keyWindow) _interfaceOrientation = to;
+    w._setContentOrientation(to);
+    root._rotate(to, 0.3);
+    relayoutAll(w);
+    w.layoutIfNeeded();
     // Alerts turn with the interface.
     if (_alertWindowRef) {
         _alertWindowRef->_setContentOrientation(_interfaceOrientation);

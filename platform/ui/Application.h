@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ public:
     // The device turns: its orientation changes and the controllers on screen
     // are asked whether the interface follows.
     void rotate(int deviceOrientation);
+    // Turns every window whose top screen refuses the orientation it is in
+    // to one that screen accepts (the device's if it can, else portrait
+    // first). Containers call it when another screen comes on top.
+    void fitInterfaceOrientation();
     DeviceOrientation deviceOrientation() const;
     InterfaceOrientation statusBarOrientation() const { return _interfaceOrientation; }
     void resignActive();
@@ -154,6 +159,11 @@ private:
     void _registerController(ViewController* vc);
     void _unregisterController(ViewController* vc);
     std::shared_ptr<Window> _alertWindow();
+
+    void turnWindow(Window& window, ViewController& root, InterfaceOrientation to);
+    // The orientation a refused window turns to: the device's when the
+    // screen accepts it, else the first it accepts, portrait first.
+    std::optional<InterfaceOrientation> acceptedOrientation(ViewController& root) const;
 
     struct TouchState;
     void beginTouch(Point screenPoint, int finger);

@@ -7,6 +7,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/PictureAlbum.h"
+#include "platform/ui/RegularFile.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
@@ -19,47 +21,124 @@ void ImagePickerControllerDelegate::imagePickerControllerDidCancel(ImagePickerCo
 }
 
 namespace {
-// The list of album pictures inside the picker.
-class PickerListController : public TableViewController {
-public:
-    explicit PickerListController(ImagePickerController* picker) : _picker(picker) { setTitle("Photo Albums"); }
-    std::string className() const override { return "ImagePickerList"; }
 
-    void viewWillAppear(bool animated) override {
-        _files = savedPhotos();
-        TableViewController::viewWillAppear(animated);
-        tableView()->reloadData();
+constexpr float kRowHeight = 56;
+constexpr float kThumbSlot = 48;
+constexpr float kCountWidth = 60;
+
+// A picker row: the thumbnail centred in a slot of its own, so that the
+// names line up whatever the pictures' shapes; the count, if any, at the right.
+class PickerCell : public TableViewCell {
+public:
+    explicit PickerCell(ImageRef thumbnail, const std::string& name, std::optional<std::size_t> count = std::nullopt)
+        : TableViewCell(count ? TableViewCellStyle::Value1 : TableViewCellStyle::Default), _counts(count.has_value()) {
+        textLabel().setText(name);
+        if (count) detailTextLabel().setText(std::to_string(*count));
+        if (thumbnail) imageView().setImage(std::move(thumbnail));
+        setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
     }
-    int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_files.size()); }
-    TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        auto cell = std::make_shared<TableViewCell>();
-        if (ip.row < int(_files.size())) {
-            cell->textLabel().setText(_files[ip.row].filename().string());
-            if (auto picture = Image::fromFile(_files[ip.row])) {
-                // Drawn 48 points on its longer side, from the picture's own pixels.
-                float side = float(std::max(picture->pixelWidth(), picture->pixelHeight()));
-                auto thumb = picture->withScale(std::max(1.0f, side) / 48.0f);
-                thumb->setSource(_files[ip.row].string());
-                cell->imageView().setImage(thumb);
-            }
-            cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    void layoutSubviews() override {
+        TableViewCell::layoutSubviews();
+        Rect b = bounds();
+        float content = contentView().frame().width();
+        if (auto image = imageView().image()) {
+            Size s = image->size();
+            imageView().setFrame({10 + (kThumbSlot - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
         }
-        return cell;
+        float x = 10 + kThumbSlot + 10;
+        float right = content - 10;
+        if (_counts) {
+            detailTextLabel().setFrame({right - kCountWidth, 0, kCountWidth, b.height()});
+            right -= kCountWidth + 4;
+        }
+        textLabel().setFrame({x, 0, std::max(0.0f, right - x), b.height()});
     }
-    std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return 56.0f; }
+
+private:
+    bool _counts;
+};
+
+// The pictures of one album, newest first; a tap picks one.
+class PickerAlbumController : public TableViewController {
+public:
+    PickerAlbumController(ImagePickerController* picker, std::shared_ptr<PictureAlbum> album)
+        : _picker(picker), _album(std::move(album)) {
+        setTitle(_album->name());
+    }
+    std::string className() const override { return "ImagePickerAlbum"; }
+    const std::shared_ptr<PictureAlbum>& album() const { return _album; }
+
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_album->pictureList().size()); }
+    TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        const auto& list = _album->pictureList();
+        if (ip.row >= int(list.size())) return std::make_shared<TableViewCell>();
+        return std::make_shared<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
+    }
+    std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
         table.deselectRowAtIndexPathAnimated(ip, false);
-        if (ip.row < int(_files.size())) _picker->pickImageAtPath(_files[ip.row]);
+        const auto& list = _album->pictureList();
+        if (ip.row < int(list.size())) _picker->pickImageAtPath(list[ip.row].file);
     }
 
 private:
     ImagePickerController* _picker;
-    std::vector<fs::path> _files;
+    std::shared_ptr<PictureAlbum> _album;
+};
+
+// The picker's first screen: one row per album with its number of pictures
+// and its newest one; a row opens the album.
+class PickerAlbumsController : public TableViewController {
+public:
+    explicit PickerAlbumsController(ImagePickerController* picker)
+        : _picker(picker), _albums{PictureAlbum::savedPhotos(), PictureAlbum::pictures()} {
+        setTitle("Photo Albums");
+    }
+    std::string className() const override { return "ImagePickerList"; }
+    const std::vector<std::shared_ptr<PictureAlbum>>& albums() const { return _albums; }
+
+    void viewWillAppear(bool animated) override {
+        // Read again each time: a picture may have been saved meanwhile.
+        std::weak_ptr<ViewController> picker = _picker->weak_from_this();
+        for (auto& album : _albums)
+            album->reload([picker] {
+                if (auto p = std::dynamic_pointer_cast<ImagePickerController>(picker.lock())) refresh(*p);
+            });
+        TableViewController::viewWillAppear(animated);
+        tableView()->reloadData();
+    }
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_albums.size()); }
+    TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        if (ip.row >= int(_albums.size())) return std::make_shared<TableViewCell>();
+        const auto& album = *_albums[ip.row];
+        const auto& list = album.pictureList();
+        return std::make_shared<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
+    }
+    std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
+    void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+        table.deselectRowAtIndexPathAnimated(ip, false);
+        if (ip.row >= int(_albums.size())) return;
+        auto screen = std::make_shared<PickerAlbumController>(_picker, _albums[ip.row]);
+        screen->navigationItem().setRightBarButtonItem(
+            std::make_shared<BarButtonItem>(BarButtonSystemItem::Cancel, [picker = _picker] { picker->cancel(); }));
+        _picker->pushViewControllerAnimated(screen, true);
+    }
+
+    // Pictures arrived: the screens of the picker that show them redraw.
+    static void refresh(ImagePickerController& picker) {
+        for (auto& screen : picker.viewControllers())
+            if (auto table = std::dynamic_pointer_cast<TableViewController>(screen); table && table->isViewLoaded())
+                table->tableView()->reloadData();
+    }
+
+private:
+    ImagePickerController* _picker;
+    std::vector<std::shared_ptr<PictureAlbum>> _albums;
 };
 }  // namespace
 
 ImagePickerController::ImagePickerController() {
-    auto list = std::make_shared<PickerListController>(this);
+    auto list = std::make_shared<PickerAlbumsController>(this);
     list->navigationItem().setRightBarButtonItem(std::make_shared<BarButtonItem>(
         BarButtonSystemItem::Cancel, [this] { cancel(); }));
     setViewControllersAnimated({list}, false);
@@ -70,10 +149,23 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
     return type != ImagePickerSourceType::Camera;
 }
 
-std::vector<fs::path> ImagePickerController::pictures() const { return savedPhotos(); }
+std::vector<std::shared_ptr<PictureAlbum>> ImagePickerController::albums() const {
+    if (viewControllers().empty()) return {};
+    if (auto list = std::dynamic_pointer_cast<PickerAlbumsController>(viewControllers().front())) return list->albums();
+    return {};
+}
+
+std::vector<fs::path> ImagePickerController::pictures() const {
+    std::vector<fs::path> out;
+    for (auto& album : albums())
+        for (auto& p : album->pictureList()) out.push_back(p.file);
+    return out;
+}
 
 bool ImagePickerController::pickImageAtPath(const fs::path& file) {
-    auto image = Image::fromFile(file);
+    // Only a regular file's bytes: a folder or a FIFO is no picture either.
+    auto bytes = readRegularFile(file, kMaxPickedFileBytes);
+    auto image = bytes ? Image::decode(std::span<const std::uint8_t>(*bytes)) : nullptr;
     if (!image) {
         base::logf("Picker: cannot read the picture %@", file.string());
         return false;

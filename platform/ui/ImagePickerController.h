@@ -23,7 +23,11 @@ public:
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
 };
 
-// Shows the pictures of the photo album as a list; a tap picks one.
+class PictureAlbum;
+
+// Shows the albums ("Saved Photos", the phone's photo album, and "Pictures",
+// the user's pictures folder) as a list; a row opens an album's pictures,
+// newest first, and a tap on one picks it.
 class ImagePickerController : public NavigationController {
 public:
     ImagePickerController();
@@ -37,10 +41,12 @@ public:
     void setDelegate(WeakRef<ImagePickerControllerDelegate> delegate) { _pickerDelegate = std::move(delegate); }
     std::shared_ptr<ImagePickerControllerDelegate> pickerDelegate() const { return _pickerDelegate.lock(); }
 
-    // The pictures offered.
+    // The albums offered, and the pictures read from them so far (album by
+    // album, newest first).
+    std::vector<std::shared_ptr<PictureAlbum>> albums() const;
     std::vector<std::filesystem::path> pictures() const;
-    // Picks the picture in the file (any readable PNG or JPEG); false when it
-    // cannot be read.
+    // Picks the picture in the file (any readable PNG, JPEG or GIF); false
+    // when it cannot be read (a folder, a special file, not a picture).
     bool pickImageAtPath(const std::filesystem::path& file);
     // The Cancel button.
     void cancel();

@@ -94,7 +94,8 @@ struct Walker {
                 p.alert = weakAlert;
                 out.push_back(p);
             }
-            if (!alert->message().empty()) {
+            // An alert's message is a label of its own, in a scroll view.
+            if (alert->kind() != AlertPanel::Kind::Alert && !alert->message().empty()) {
                 auto p = part(ScreenElement::Kind::AlertText, "AlertMessage", alert->messageFrame(), alert->message());
                 p.alert = weakAlert;
                 out.push_back(p);

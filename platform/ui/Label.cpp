@@ -1,6 +1,7 @@
 #include "platform/ui/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/graphics/DrawingContext.h"
 
@@ -51,6 +52,28 @@ void Label::setLineBreakMode(LineBreakMode mode) {
     setNeedsDisplay();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    _adjustsFontSize = adjusts;
+    setNeedsDisplay();
+}
+void Label::setMinimumFontSize(float size) {
+    _minimumFontSize = std::max(0.0f, size);
+    setNeedsDisplay();
+}
+
+Font Label::fontForWidth(float width) const {
+    if (!_adjustsFontSize || _lines != 1 || _text.empty() || width <= 0) return _font;
+    float wide = graphics::measureText(_text, _font, 0, 1, LineBreakMode::Clip).width;
+    if (wide <= width) return _font;
+    // Half points, from the proportional guess down until the line fits.
+    float floorSize = std::min(_minimumFontSize > 0 ? _minimumFontSize : 1.0f, _font.pointSize());
+    float size = std::max(floorSize, std::floor(_font.pointSize() * width / wide * 2) / 2);
+    while (size > floorSize &&
+           graphics::measureText(_text, _font.withSize(size), 0, 1, LineBreakMode::Clip).width > width)
+        size = std::max(floorSize, size - 0.5f);
+    return _font.withSize(size);
+}
+
 Color Label::currentTextColor() const {
     if (!_enabled) return _textColor.withAlpha(_textColor.alpha() * 0.45f);
     if (_highlighted && _highlightedTextColor) return *_highlightedTextColor;
@@ -66,10 +89,11 @@ Rect Label::textRectForBoundsLimitedToNumberOfLines(const Rect& bounds, int numb
 void Label::drawTextInRect(const Rect& rect) {
     auto* ctx = graphics::DrawingContext::current();
     if (!ctx || _text.empty()) return;
-    Size s = graphics::measureText(_text, _font, rect.width(), _lines, _lineBreak);
+    Font font = fontForWidth(rect.width());
+    Size s = graphics::measureText(_text, font, rect.width(), _lines, _lineBreak);
     float h = std::min(s.height, rect.height());
     graphics::TextStyle style;
-    style.font = _font;
+    style.font = font;
     style.color = currentTextColor();
     style.alignment = _alignment;
     style.lineBreakMode = _lineBreak;

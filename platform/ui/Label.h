@@ -38,6 +38,15 @@ public:
     void setNumberOfLines(int lines);
     LineBreakMode lineBreakMode() const { return _lineBreak; }
     void setLineBreakMode(LineBreakMode mode);
+    // A one-line label may draw its text smaller, down to the minimum font
+    // size, so that it fits the width; off by default.
+    bool adjustsFontSizeToFitWidth() const { return _adjustsFontSize; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    float minimumFontSize() const { return _minimumFontSize; }
+    void setMinimumFontSize(float size);
+    // The font the text is drawn with in a width: the label's font, or a
+    // smaller one when the label adjusts its size to fit.
+    Font fontForWidth(float width) const;
 
     // Where the text goes inside `bounds` with at most `numberOfLines` lines:
     // the bounds' origin and the text's measured size, no larger than the bounds.
@@ -62,6 +71,8 @@ private:
     TextAlignment _alignment = TextAlignment::Left;
     int _lines = 1;
     LineBreakMode _lineBreak = LineBreakMode::TailTruncation;
+    bool _adjustsFontSize = false;
+    float _minimumFontSize = 0;
 };
 
 }  // namespace platform::ui

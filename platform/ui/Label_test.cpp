@@ -74,5 +74,41 @@ TEST_F(LabelTest, StartsAsAPlainOneLineLabel) {
     EXPECT_FALSE(label.isUserInteractionEnabled());
 }
 
+
+TEST_F(LabelTest, AOneLineLabelThatAdjustsShrinksItsTextToTheWidth) {
+    // Fixed metrics: each character is half the font size wide.
+    struct Case {
+        const char* name;
+        std::string text;
+        float width;
+        int lines;
+        bool adjusts;
+        float minimum;
+        float drawnSize;
+    } cases[] = {
+        {"fits as it is", "0123456789", 100, 1, true, 8, 20},
+        {"shrunk until it fits", "0123456789", 80, 1, true, 8, 16},
+        {"half points", "0123456789", 75, 1, true, 8, 15},
+        {"never below the minimum", "0123456789", 20, 1, true, 8, 8},
+        {"not asked to adjust", "0123456789", 80, 1, false, 8, 20},
+        {"wrapping labels keep their size", "0123456789", 80, 2, true, 8, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label label(Rect{0, 0, c.width, 30});
+        label.setFont(Font::systemFont(20));
+        label.setText(c.text);
+        label.setNumberOfLines(c.lines);
+        label.setAdjustsFontSizeToFitWidth(c.adjusts);
+        label.setMinimumFontSize(c.minimum);
+        auto font = label.fontForWidth(c.width);
+        EXPECT_EQ(font.pointSize(), c.drawnSize);
+        EXPECT_EQ(font.isBold(), label.font().isBold());
+        if (c.adjusts && c.drawnSize > c.minimum && c.lines == 1) {
+            EXPECT_LE(graphics::measureText(c.text, font).width, c.width);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -3,10 +3,12 @@
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/SystemSound.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/system/Home.h"
+#include "platform/system/Settings.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTest.h"
@@ -209,6 +211,7 @@ public:
 };
 
 TEST_F(MediaTest, ThePickerOffersTheAlbumAndHandsOverThePickedPicture) {
+    system::Settings::set("picker.folder", (_home / "no pictures").string());
     writeImageToSavedPhotosAlbum(picture(8, 6));
     auto window = showWindow();
     auto screen = std::make_shared<Picking>();
@@ -217,6 +220,19 @@ TEST_F(MediaTest, ThePickerOffersTheAlbumAndHandsOverThePickedPicture) {
     picker->setDelegate(std::static_pointer_cast<ImagePickerControllerDelegate>(screen));
     screen->presentModalViewControllerAnimated(picker, false);
     EXPECT_EQ(ImagePickerController::current(), picker);
+    // The albums, read off the main thread, with their counts.
+    turn();
+    EXPECT_TRUE(Inspector::findVisibleText("Photo Albums"));
+    auto texts = Inspector::visibleTexts();
+    auto at = std::find(texts.begin(), texts.end(), "Saved Photos");
+    ASSERT_NE(at, texts.end()) << Inspector::dump();
+    EXPECT_EQ(*(at + 1), "1");
+    at = std::find(texts.begin(), texts.end(), "Pictures");
+    ASSERT_NE(at, texts.end()) << Inspector::dump();
+    EXPECT_EQ(*(at + 1), "0");
+    ASSERT_TRUE(Inspector::tapText("Saved Photos"));
+    advance(1);
+    EXPECT_TRUE(Inspector::findVisibleText("Cancel"));
     ASSERT_EQ(picker->pictures().size(), 1u);
     // The row shows the picture itself, shrunk to the row.
     auto views = Inspector::viewsOfClass("ImageView");
@@ -235,6 +251,7 @@ TEST_F(MediaTest, ThePickerOffersTheAlbumAndHandsOverThePickedPicture) {
     EXPECT_EQ(ImagePickerController::current(), nullptr);
 
     EXPECT_FALSE(picker->pickImageAtPath(writeFile("junk.png", "no picture")));
+    EXPECT_FALSE(picker->pickImageAtPath(_home)) << "a folder is not a picture";
 }
 
 TEST_F(MediaTest, CancelClosesThePickerWhenTheDelegateDoesNotAnswer) {

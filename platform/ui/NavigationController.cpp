@@ -173,6 +173,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         }
         return;
     }
+    // A screen that refuses the interface's orientation turns it first.
+    Application::shared().fitInterfaceOrientation();
     if (auto d = _delegate.lock(); d && to) d->navigationControllerWillShowViewControllerAnimated(*this, *to, animated);
     std::uint64_t id = ++_transitionId;
     std::shared_ptr<View> toView = to ? to->view() : nullptr;
@@ -325,6 +327,7 @@ void TabBarController::setSelectedIndex(int index) {
     _selected = index;
     _tabBar->setSelectedIndex(index);
     auto now = selectedViewController();
+    if (onScreen) Application::shared().fitInterfaceOrientation();
     if (now && onScreen) now->_beginAppearance(true, false);
     if (old && old->isViewLoaded()) old->view()->removeFromSuperview();
     if (isViewLoaded()) showSelected();

@@ -1,12 +1,12 @@
 #include "platform/ui/SystemSound.h"
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "platform/base/ResetRegistry.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/RegularFile.h"
 
 namespace platform::ui {
 
@@ -30,6 +30,9 @@ SoundState& sounds() {
 }  // namespace
 
 namespace {
+// Larger than any system sound.
+constexpr std::size_t kMaxSoundFileBytes = 16 * 1024 * 1024;
+
 // RIFF/WAVE with a "fmt " chunk, by its header.
 bool isWave(const std::vector<std::uint8_t>& b) {
     return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
@@ -37,9 +40,10 @@ bool isWave(const std::vector<std::uint8_t>& b) {
 }  // namespace
 
 int createSystemSoundID(const fs::path& file, SystemSoundID* outSoundID) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return kSystemSoundErrorFileUnreadable;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only a regular file (a folder would end the read in an exception).
+    auto read = readRegularFile(file, kMaxSoundFileBytes);
+    if (!read) return kSystemSoundErrorFileUnreadable;
+    std::vector<std::uint8_t> bytes = std::move(*read);
     if (!isWave(bytes)) return kSystemSoundErrorUnsupportedFile;
     std::lock_guard lock(sounds().mutex);
     SystemSoundID id = sounds().nextSound++;

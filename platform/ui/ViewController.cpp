@@ -186,6 +186,7 @@ void ViewController::presentModalViewControllerAnimated(std::shared_ptr<ViewCont
     if (onScreen) _beginAppearance(false, animated);
     _presented = controller;
     controller->_presenter = weak_from_this();
+    if (onScreen) Application::shared().fitInterfaceOrientation();
     Rect target = controller->_frameInWindow();
     if (window) {
         detail::NoAnimations still;
@@ -230,6 +231,7 @@ void ViewController::dismissModalViewControllerAnimated(bool animated) {
     // This screen comes back when its own place is on screen.
     bool comesBack = _view && _view->window() && (_parent.expired() || parentViewController()->isAppearing());
     _presented.reset();
+    if (presentedOnScreen) Application::shared().fitInterfaceOrientation();
     if (comesBack) _beginAppearance(true, animated);
     auto finish = [presented, weakSelf = weak_from_this(), comesBack] {
         if (presented->isViewLoaded()) presented->view()->removeFromSuperview();

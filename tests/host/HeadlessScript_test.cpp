@@ -110,6 +110,47 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
     }
 }
 
+TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
+    hosttest::writeFile(dir.path() / "script.vorl", "snapshot first.png\n");
+    hosttest::writeFile(dir.path() / "a-file", "x");
+    std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
+    struct Case {
+        const char* name;
+        std::filesystem::path dataDir;
+        std::string reason;
+    } cases[] = {
+        {"a file", dir.path() / "a-file", "it is not a folder"},
+        {"under a file", dir.path() / "a-file" / "home", "Not a directory"},
+        {"a name too long for the system", dir.path() / std::string(300, 'n') / "home", "File name too long"},
+        {"through a loop of links", dir.path() / "loop" / "home", "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "script.vorl", "--data-dir",
+                                c.dataDir.string()},
+                               dir.path());
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("vorl: cannot use the data folder " + c.dataDir.string() + ": " + c.reason),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("uncaught exception"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.png"));
+    }
+}
+
+TEST_F(HeadlessScriptTest, PickingAFolderOrASpecialFileIsNotAPicture) {
+    std::filesystem::create_directories(dir.path() / "a-folder.png");
+    for (std::string file : {"a-folder.png", "/dev/zero"}) {
+        SCOPED_TRACE(file);
+        auto r = runScript("tap \"Photo\"\nwait 1\npick " + file + "\n");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("script.vorl:3: pick " + file + ": the file is not a picture that can be read"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("uncaught exception"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(HeadlessScriptTest, PickedPicturesAreFoundBesideTheScript) {
     // Run from another folder than the script's: the picture is found beside the script.
     std::filesystem::create_directories(dir.path() / "scripts");

@@ -1,0 +1,177 @@
+#include "platform/ui/PictureAlbum.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+#include "platform/base/OperationQueue.h"
+#include "platform/base/RunLoop.h"
+#include "platform/graphics/DrawingContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/system/Settings.h"
+#include "platform/ui/PhotoAlbum.h"
+#include "platform/ui/RegularFile.h"
+
+namespace platform::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kThumbnailPoints = 48;
+constexpr float kThumbnailScale = 2;
+
+fs::path home() {
+    const char* h = std::getenv("HOME");
+    return h && *h ? fs::path(h) : fs::path();
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs: a path in quotes,
+// absolute or starting with $HOME.
+std::optional<fs::path> picturesFromUserDirs() {
+    fs::path config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && fs::path(x).is_absolute())
+        config = x;
+    else if (!home().empty())
+        config = home() / ".config";
+    else
+        return std::nullopt;
+    std::ifstream in(config / "user-dirs.dirs");
+    if (!in) return std::nullopt;
+    for (std::string line; std::getline(in, line);) {
+        const std::string key = "XDG_PICTURES_DIR=\"";
+        if (line.rfind(key, 0) != 0) continue;
+        auto close = line.find('"', key.size());
+        if (close == std::string::npos) continue;
+        std::string value = line.substr(key.size(), close - key.size());
+        if (value.rfind("$HOME", 0) == 0) {
+            std::string rest = value.substr(5);
+            while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+            // A folder that is the home folder itself means none.
+            if (rest.empty() || home().empty()) return std::nullopt;
+            return home() / rest;
+        }
+        if (fs::path(value).is_absolute()) return fs::path(value);
+    }
+    return std::nullopt;
+}
+
+bool hasPictureExtension(const fs::path& p) {
+    auto ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
+}
+
+std::vector<fs::path> picturesOfFolder() {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(picturesFolder(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && hasPictureExtension(it->path())) out.push_back(it->path());
+    }
+    return out;
+}
+
+// A picture 48 points on its longer side: small pictures keep their own
+// pixels, larger ones are drawn down to twice that many.
+std::shared_ptr<graphics::Image> thumbnailOf(const graphics::Image& picture) {
+    float side = float(std::max(picture.pixelWidth(), picture.pixelHeight()));
+    if (side <= kThumbnailPoints * kThumbnailScale) return picture.withScale(std::max(1.0f, side) / kThumbnailPoints);
+    float w = picture.pixelWidth() * kThumbnailPoints / side, h = picture.pixelHeight() * kThumbnailPoints / side;
+    auto ctx = graphics::DrawingContext::forSize({std::max(1.0f, w), std::max(1.0f, h)}, kThumbnailScale);
+    ctx->drawImage(picture, {0, 0, w, h});
+    return ctx->makeImage();
+}
+
+}  // namespace
+
+fs::path picturesFolder() {
+    if (auto set = system::Settings::find("picker.folder"); set && !set->empty()) return *set;
+    if (const char* x = std::getenv("XDG_PICTURES_DIR"); x && *x) return x;
+    if (auto named = picturesFromUserDirs()) return *named;
+    return home().empty() ? fs::path() : home() / "Pictures";
+}
+
+// One pass over the album's files on a thread of its own; what it found
+// waits here for the main thread.
+struct PictureAlbum::Reading {
+    std::mutex mutex;
+    std::vector<Picture> found;
+    bool done = false;
+    bool posted = false;
+};
+
+PictureAlbum::PictureAlbum(std::string name, Lister lister) : _name(std::move(name)), _lister(std::move(lister)) {}
+
+std::shared_ptr<PictureAlbum> PictureAlbum::savedPhotos() {
+    return std::make_shared<PictureAlbum>("Saved Photos", [] { return ui::savedPhotos(); });
+}
+
+std::shared_ptr<PictureAlbum> PictureAlbum::pictures() {
+    return std::make_shared<PictureAlbum>("Pictures", picturesOfFolder);
+}
+
+void PictureAlbum::reload(std::function<void()> changed) {
+    auto reading = std::make_shared<Reading>();
+    _reading = reading;
+    _loading = true;
+    std::weak_ptr<PictureAlbum> weak = weak_from_this();
+    // Hands what was found to the main thread, once per batch.
+    auto hand = [reading, weak, changed] {
+        {
+            std::lock_guard lock(reading->mutex);
+            if (reading->posted) return;
+            reading->posted = true;
+        }
+        base::RunLoop::main().post([reading, weak, changed] {
+            auto self = weak.lock();
+            if (!self || self->_reading != reading) return;
+            self->arrived(reading);
+            if (changed) changed();
+        });
+    };
+    base::detachThread(
+        [reading, lister = _lister, hand] {
+            std::vector<std::pair<fs::file_time_type, fs::path>> files;
+            for (auto& file : lister()) {
+                std::error_code ec;
+                auto time = fs::last_write_time(file, ec);
+                files.push_back({ec ? fs::file_time_type::min() : time, file});
+            }
+            // Newest first; the same time by name, the later name first.
+            std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second > b.second;
+            });
+            for (auto& [time, file] : files) {
+                auto bytes = readRegularFile(file, kMaxPickedFileBytes);
+                if (!bytes) continue;
+                auto picture = graphics::Image::decode(std::span<const std::uint8_t>(*bytes));
+                if (!picture) continue;
+                auto thumb = thumbnailOf(*picture);
+                thumb->setSource(file.string());
+                {
+                    std::lock_guard lock(reading->mutex);
+                    reading->found.push_back({file, std::move(thumb)});
+                }
+                hand();
+            }
+            {
+                std::lock_guard lock(reading->mutex);
+                reading->done = true;
+            }
+            hand();
+        },
+        "picture-album");
+}
+
+void PictureAlbum::arrived(const std::shared_ptr<Reading>& reading) {
+    std::lock_guard lock(reading->mutex);
+    _pictures = reading->found;
+    _loading = !reading->done;
+    reading->posted = false;
+}
+
+}  // namespace platform::ui
