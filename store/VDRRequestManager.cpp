@@ -9,6 +9,7 @@
 #include "ads/serving/ZT_Settings.h"
 #include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 #include "store/VDRCallerDescriptor.h"
@@ -47,21 +48,14 @@ bool VDRRequestManager::postRequestWithAndEndSelector(const std::shared_ptr<VDRR
         request.setHeader("Content-Type", "text/json");
 
         auto result = std::make_shared<VDRRequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
-        {
-            std::lock_guard lock(_mutex);
-            _requestResults[requestDescriptor->uniqueId()] = result;
-        }
+        _requestResults.add(requestDescriptor->uniqueId(), result);
         filedId = requestDescriptor->uniqueId();
 
         auto fetcher = HttpFetcher::fetcherWithRequest(std::move(request));
         fetcher->setPostData(std::move(*body));
         fetcher->setUserData(requestDescriptor);
-        std::weak_ptr<VDRRequestManager> weak = weak_from_this();
-        platform::base::performOnMainThread(
-            [weak, fetcher] {
-                if (auto self = weak.lock()) self->request(fetcher);
-            },
-            false);
+        platform::base::performOnMainThread(platform::base::bindWeak(this, &VDRRequestManager::request, fetcher),
+                                            false);
         return true;
     } catch (...) {
         if (!filedId.empty()) removeResult(filedId);
@@ -132,34 +126,15 @@ void VDRRequestManager::fail(const std::shared_ptr<VDRRequestDescriptor>& descri
 }
 
 std::shared_ptr<VDRRequestDescriptor> VDRRequestManager::takeDescriptor(HttpFetcher& fetcher) {
-    std::any data = fetcher.userData();
-    fetcher.clearUserData();
-    if (auto* d = std::any_cast<std::shared_ptr<VDRRequestDescriptor>>(&data)) return *d;
-    return nullptr;
+    return ZT_takeDescriptor<VDRRequestDescriptor>(fetcher);
 }
 
 std::shared_ptr<VDRRequestResult> VDRRequestManager::findResult(const std::string& uniqueId) const {
-    std::lock_guard lock(_mutex);
-    auto it = _requestResults.find(uniqueId);
-    return it == _requestResults.end() ? nullptr : it->second;
+    return _requestResults.find(uniqueId);
 }
 
-void VDRRequestManager::removeResult(const std::string& uniqueId) {
-    std::shared_ptr<VDRRequestResult> dropped;
-    std::lock_guard lock(_mutex);
-    auto it = _requestResults.find(uniqueId);
-    if (it == _requestResults.end()) return;
-    dropped = std::move(it->second);
-    _requestResults.erase(it);
-}
+void VDRRequestManager::removeResult(const std::string& uniqueId) { _requestResults.remove(uniqueId); }
 
-std::size_t VDRRequestManager::pendingCount() const {
-    std::lock_guard lock(_mutex);
-    return _requestResults.size();
-}
+std::size_t VDRRequestManager::pendingCount() const { return _requestResults.size(); }
 
-void VDRRequestManager::resetForTesting() {
-    std::map<std::string, std::shared_ptr<VDRRequestResult>> dropped;
-    std::lock_guard lock(_mutex);
-    dropped.swap(_requestResults);
-}
+void VDRRequestManager::resetForTesting() { _requestResults.clear(); }

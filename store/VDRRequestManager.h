@@ -1,10 +1,9 @@
 #pragma once
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "ads/serving/ZT_PendingResults.h"
 #include "platform/net/HttpFetcher.h"
 #include "store/VDRRequestResult.h"
 
@@ -52,6 +51,5 @@ private:
     // Ends the request with the caller's failed selector, on the main thread.
     void fail(const std::shared_ptr<VDRRequestDescriptor>& descriptor);
 
-    mutable std::mutex _mutex;
-    std::map<std::string, std::shared_ptr<VDRRequestResult>> _requestResults;
+    ZT_PendingResults<VDRRequestResult> _requestResults;
 };

@@ -45,10 +45,7 @@ bool ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_R
         request.setMethod("POST");
 
         auto result = std::make_shared<ZT_RequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
-        {
-            std::lock_guard lock(_mutex);
-            _requestResults[requestDescriptor->uniqueId()] = result;
-        }
+        _requestResults.add(requestDescriptor->uniqueId(), result);
         filedId = requestDescriptor->uniqueId();
 
         auto fetcher = HttpFetcher::fetcherWithRequest(std::move(request));
@@ -116,28 +113,13 @@ void ZT_RequestManager::failed(HttpFetcher& fetcher) {
 }
 
 std::shared_ptr<ZT_RequestDescriptor> ZT_RequestManager::takeDescriptor(HttpFetcher& fetcher) {
-    std::any data = fetcher.userData();
-    fetcher.clearUserData();
-    if (auto* d = std::any_cast<std::shared_ptr<ZT_RequestDescriptor>>(&data)) return *d;
-    return nullptr;
+    return ZT_takeDescriptor<ZT_RequestDescriptor>(fetcher);
 }
 
 std::shared_ptr<ZT_RequestResult> ZT_RequestManager::findResult(const std::string& uniqueId) const {
-    std::lock_guard lock(_mutex);
-    auto it = _requestResults.find(uniqueId);
-    return it == _requestResults.end() ? nullptr : it->second;
+    return _requestResults.find(uniqueId);
 }
 
-void ZT_RequestManager::removeResult(const std::string& uniqueId) {
-    std::shared_ptr<ZT_RequestResult> dropped;
-    std::lock_guard lock(_mutex);
-    auto it = _requestResults.find(uniqueId);
-    if (it == _requestResults.end()) return;
-    dropped = std::move(it->second);
-    _requestResults.erase(it);
-}
+void ZT_RequestManager::removeResult(const std::string& uniqueId) { _requestResults.remove(uniqueId); }
 
-std::size_t ZT_RequestManager::pendingCount() const {
-    std::lock_guard lock(_mutex);
-    return _requestResults.size();
-}
+std::size_t ZT_RequestManager::pendingCount() const { return _requestResults.size(); }

@@ -1,9 +1,8 @@
 #pragma once
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "ads/serving/ZT_PendingResults.h"
 #include "ads/serving/ZT_RequestResult.h"
 #include "platform/net/HttpFetcher.h"
 
@@ -46,6 +45,5 @@ protected:
 private:
     void failed(platform::net::HttpFetcher& fetcher);
 
-    mutable std::mutex _mutex;
-    std::map<std::string, std::shared_ptr<ZT_RequestResult>> _requestResults;
+    ZT_PendingResults<ZT_RequestResult> _requestResults;
 };
