@@ -18,6 +18,7 @@
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/mediation/MediationTestSupport.h"
 #include "tests/support/FakeGalleryServer.h"
 
 struct GalleryAppTest : ::testing::Test {
@@ -39,6 +40,7 @@ struct GalleryAppTest : ::testing::Test {
         QMStore::lastTime = 0.0;
         selectedVolume = 0;
         platform::toolkit::EmbeddedVideoView::clearPlayedURLs();
+        tests::resetAdMediation();
     }
 
     // Starts the application against the fake server; extra settings last.
