@@ -162,6 +162,23 @@ struct MediationTest : AdViewsTest {
         slot->addSubview(manager->view());
         return manager;
     }
+    // A new manager after every process-wide object went back to its start,
+    // its first answer in: for cases that need adapters made afresh.
+    void restart() {
+        manager.reset();
+        if (slot) slot->removeFromSuperview();
+        resetAdMediation();
+        ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse(server.base()));
+        makeManager();
+        wait();
+        host->notices.clear();
+    }
+    // The next refresh may go out (the client's minimum interval is 2 s).
+    void refreshLater() {
+        wait(2.1);
+        manager->requestRefreshAd();
+        wait();
+    }
     std::shared_ptr<ZentrelView> banner() const {
         auto adapter = TXAAdNetworkManager::sharedTXAManager()->objectForKey("zentrel");
         return adapter ? std::dynamic_pointer_cast<ZentrelView>(adapter->adView()) : nullptr;

@@ -84,9 +84,9 @@ std::optional<bool> TXAAdProperties::boolean(const std::string& key) const {
 
 std::optional<std::int32_t> TXAAdProperties::integer(const std::string& key) const {
     auto n = number(key);
-    if (!n) return std::nullopt;
     constexpr double lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::trunc(std::clamp(*n, lo, hi)));
+    if (!n || std::trunc(*n) < lo || std::trunc(*n) > hi) return std::nullopt;
+    return static_cast<std::int32_t>(std::trunc(*n));
 }
 
 std::optional<float> TXAAdProperties::size(const std::string& key) const {

@@ -31,7 +31,7 @@ public:
     // A number (not 0), a boolean, a text holding a decimal number, or one
     // of the words true, false, yes and no in any letter case.
     std::optional<bool> boolean(const std::string& key) const;
-    // A number toward zero, held within 32 bits.
+    // A number toward zero that fits in 32 bits.
     std::optional<std::int32_t> integer(const std::string& key) const;
     // A number within 1 to kLargestSide points.
     std::optional<float> size(const std::string& key) const;
