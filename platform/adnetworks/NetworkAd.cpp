@@ -21,9 +21,9 @@ std::optional<float> side(const json::Value* v) {
     return static_cast<float>(*n);
 }
 
-bool isWebAddress(const std::string& text) {
-    auto url = net::Url::parse(text);
-    return url && url->isHttp() && url->host();
+bool isWebAddress(const std::optional<net::Url>& url) {
+    auto scheme = url ? url->scheme() : std::nullopt;
+    return scheme && (*scheme == "http" || *scheme == "https") && url->host();
 }
 
 // The end of a request that never went out, on a later turn as every other.
@@ -40,7 +40,7 @@ std::optional<NetworkAd> NetworkAd::fromJSON(std::string_view body) {
     if (!text || !text->string()) return std::nullopt;
     NetworkAd ad;
     ad.text = *text->string();
-    if (const auto* link = parsed->member("link"); link && link->string() && isWebAddress(*link->string()))
+    if (const auto* link = parsed->member("link"); link && link->string() && isWebAddress(net::Url::parse(*link->string())))
         ad.link = *link->string();
     auto w = side(parsed->member("width")), h = side(parsed->member("height"));
     if (w && h) ad.size = graphics::Size{*w, *h};
@@ -57,7 +57,7 @@ void requestNetworkAd(const std::string& serverSetting, const QueryItems& query,
         joiner = '&';
     }
     auto url = net::Url::parse(text);
-    if (!url || !url->isHttp() || !url->host()) return failLater(done, "the server address is not http: " + server);
+    if (!isWebAddress(url)) return failLater(done, "the server address is not http: " + server);
 
     net::Request request(*url);
     request.setTimeoutInterval(kRequestTimeout);
