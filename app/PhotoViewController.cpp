@@ -441,6 +441,8 @@ std::shared_ptr<TXAAdManager> PhotoViewController::adManager() { return am; }
 void PhotoViewController::resetAdBannerForTests() {
     am.reset();
     lastTime = 0.0;
+    SharedDelegator::resetForTests();
+    TXAAdManager::resetForTests();
 }
 
 // --- Life cycle --------------------------------------------------------------------------------

@@ -117,7 +117,8 @@ public:
     // --- Ad banner ---------------------------------------------------------------------
     // The process's one ad manager, none before the first viewer built its views.
     static std::shared_ptr<TXAAdManager> adManager();
-    // No manager, no refresh yet (tests).
+    // No manager, no refresh yet, a new shared delegator, and the mediation
+    // back to its start: every process-wide object of the banner (tests).
     static void resetAdBannerForTests();
 
     // --- Life cycle and rotation -----------------------------------------------------

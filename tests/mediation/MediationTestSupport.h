@@ -11,8 +11,8 @@
 
 #include "ads/mediation/Controllers/TXAAdManager.h"
 #include "ads/mediation/Networks/TXA_MobclixController.h"
+#include "ads/mediation/Networks/ZentrelController.h"
 #include "ads/mediation/Other/TXAAdNetworkManager.h"
-#include "ads/mediation/Other/TXAWatchDogManager.h"
 #include "ads/serving/ZT_ColorManager.h"
 #include "ads/serving/ZT_ResourcesManager.h"
 #include "ads/serving/ZT_Settings.h"
@@ -21,8 +21,6 @@
 #include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 #include "app/PhotoViewController.h"
 #include "app/SharedDelegator.h"
-#include "platform/adnetworks/MobclixBanner.h"
-#include "platform/adnetworks/QuattroBanner.h"
 #include "platform/base/Format.h"
 #include "platform/json/Writer.h"
 #include "platform/net/Url.h"
@@ -32,17 +30,11 @@
 
 namespace tests {
 
-// Every process-wide object of the mediation, the viewer's banner and the
-// ad-serving client's views back to its start; the client points where
-// nothing listens until a test names its server.
+// Every process-wide object of the viewer's banner and the mediation (one
+// call), and of the ad-serving client's views, back to its start; the client
+// points where nothing listens until a test names its server.
 inline void resetAdMediation() {
     PhotoViewController::resetAdBannerForTests();
-    SharedDelegator::resetForTests();
-    TXAAdNetworkManager::sharedTXAManager()->resetForTests();
-    TXAWatchDogManager::current()->resetForTests();
-    TXA_MobclixController::removeSettingsHookForTests();
-    platform::adnetworks::MobclixLibrary::resetForTests();
-    platform::adnetworks::QuattroBanner::resetForTests();
 
     ZT_ZentrelViewPropertiesHolder::current()->resetForTests();
     ZT_Window::resetForTests();

@@ -9,6 +9,8 @@
 #include "ads/mediation/Other/TXACustomAdInstruction.h"
 #include "ads/mediation/Other/TXAWatchDogManager.h"
 #include "ads/serving/ZentrelView.h"
+#include "platform/adnetworks/MobclixBanner.h"
+#include "platform/adnetworks/QuattroBanner.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/system/Device.h"
@@ -275,6 +277,14 @@ std::int32_t TXAAdManager::getAnchor() const {
 TXAAdManager::Point TXAAdManager::getAnchorPoint() const {
     auto d = delegate();
     return d ? d->anchorPoint().value_or(Point{0, 0}) : Point{0, 0};
+}
+
+void TXAAdManager::resetForTests() {
+    registry()->resetForTests();
+    TXAWatchDogManager::current()->resetForTests();
+    TXA_MobclixController::removeSettingsHookForTests();
+    platform::adnetworks::MobclixLibrary::resetForTests();
+    platform::adnetworks::QuattroBanner::resetForTests();
 }
 
 // --- Notices to the host ---------------------------------------------------------------------

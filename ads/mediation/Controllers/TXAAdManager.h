@@ -96,6 +96,11 @@ public:
     Size currentViewSize() const { return _currentViewSize; }
     Size currentZentrelViewSize() const { return _currentZentrelViewSize; }
 
+    // Every process-wide object of the mediation back to its start: no
+    // adapters, no last request, the watchdog off, the platform's own bundle
+    // lookup, the networks' libraries as before their first use (tests).
+    static void resetForTests();
+
 private:
     TXAAdManager();
     void sharedInit();
