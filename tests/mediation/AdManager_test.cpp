@@ -58,12 +58,21 @@ TEST_F(AdManagerTest, CreationMakesOneBannerAndAsksAtOnceWithTheHostsIdentifiers
     ASSERT_TRUE(adapter);
     EXPECT_EQ(adapter->placement(), std::nullopt);
     EXPECT_EQ(adapter->pubTargeting(), TXAAdManager::kTargeting);
+    // The adapter alone asks its banner without moving the last request.
+    adapter->requestRefreshAd();
+    EXPECT_EQ(TXAAdNetworkManager::sharedTXAManager()->lastRequest(), std::nullopt);
+    EXPECT_EQ(host->notices.back(), "throttled");
+    host->notices.pop_back();
 
     // The firm's ad: the container takes its size, centred at the top of the slot.
     EXPECT_EQ(host->notices, (std::vector<std::string>{"size 320x50 from 0x0", "loaded zentrel"}));
     EXPECT_EQ(manager->view()->frame(), platform::graphics::Rect(0, 0, 320, 50));
     EXPECT_EQ(topmost(), banner());
     EXPECT_TRUE(device->isShowing("Collect every card"));
+    // Only the manager places its container.
+    manager->view()->setFrame({5, 5, 100, 10});
+    manager->view()->setCenter({0, 0});
+    EXPECT_EQ(manager->view()->frame(), platform::graphics::Rect(0, 0, 320, 50));
     EXPECT_EQ(shows().size(), 1u);
 
     // A refresh within the client's minimum interval is refused: the host

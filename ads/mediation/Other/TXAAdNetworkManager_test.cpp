@@ -43,20 +43,21 @@ TEST_F(Registry, IsSafeFromManyThreadsAtOnce) {
     auto registry = TXAAdNetworkManager::sharedTXAManager();
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
-    std::atomic<long> seen{0};
+    std::atomic<long> rounds{0};
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
             while (!stop) {
-                if (registry->objectForKey("mobclix")) ++seen;
+                ++rounds;
+                registry->objectForKey("mobclix");
                 for (const auto& key : registry->allKeys()) registry->objectForKey(key);
-                auto last = registry->lastRequest();
-                seen += last ? static_cast<long>(last->size()) : 0;
+                registry->lastRequest();
                 registry->count();
             }
         });
     }
     const std::vector<std::string> keys = {"zentrel", "admob", "mobclix", "quattro"};
-    for (int i = 0; i < 2000; ++i) {
+    // Until the readers have been at it for a while, however the threads are scheduled.
+    for (int i = 0; i < 2000 || rounds < 400; ++i) {
         const auto& key = keys[i % keys.size()];
         registry->setObjectForKey(std::make_shared<TXAAdNetworkController>(), key);
         registry->setLastRequest(key);
@@ -65,7 +66,6 @@ TEST_F(Registry, IsSafeFromManyThreadsAtOnce) {
     }
     stop = true;
     for (auto& t : readers) t.join();
-    EXPECT_GT(seen.load(), 0);
     EXPECT_LE(registry->count(), keys.size());
 }
 
