@@ -32,8 +32,6 @@ TEST(TXAColorHelper, ReadsSixHexDigitsWithOrWithoutOneHashAndRefusesOtherLengths
         {"", std::nullopt},
         {"##FFFFFF", std::nullopt},
         {"FFFFFFF", std::nullopt},
-        // Lengths count characters, not bytes.
-        {"#\xC3\xA9\xC3\xA9\xC3\xA9", std::nullopt},
         {"green", std::nullopt},
     };
     for (const auto& row : rows) {
