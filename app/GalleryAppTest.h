@@ -15,6 +15,7 @@
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/mediation/MediationTestSupport.h"
 #include "tests/support/FakeGalleryServer.h"
 
 struct GalleryAppTest : ::testing::Test {
@@ -27,7 +28,9 @@ struct GalleryAppTest : ::testing::Test {
     void start(std::vector<std::string> settings = {}, bool launch = true) {
         std::vector<std::string> all = {
             "gallery.base=" + server.baseUrl(), std::string("device.id=") + kDeviceId,
-            std::string("device.name=") + kDeviceName, "net.timeout=5"};
+            std::string("device.name=") + kDeviceName, "net.timeout=5",
+            // The viewer's banner asks where nothing listens unless a test names a server.
+            "ads.server=http://127.0.0.1:9/", "ads.icons=http://127.0.0.1:9/icons/"};
         all.insert(all.end(), settings.begin(), settings.end());
         platform::host::DeviceOptions options;
         options.settings = all;

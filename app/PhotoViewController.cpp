@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "ads/mediation/Controllers/TXAAdManager.h"
+#include "app/SharedDelegator.h"
 #include "app/plinqSound.h"
 #include "platform/base/BindWeak.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/toolkit/ActivityLabel.h"
 #include "platform/toolkit/ImageCache.h"
 #include "platform/toolkit/Localization.h"
@@ -32,6 +36,16 @@ using platform::ui::BarButtonSystemItem;
 using platform::ui::View;
 
 namespace {
+
+// The one ad manager of the process, made by the first viewer that builds
+// its views, and the time of the last refresh that a move asked for.
+std::shared_ptr<TXAAdManager> am;
+double lastTime = 0.0;
+const bool kReset = platform::base::ResetRegistry::add(platform::base::ResetLayer::Subsystem, "viewer ad banner", [] {
+    am.reset();
+    lastTime = 0.0;
+});
+constexpr double kRefreshInterval = 10.0;
 
 platform::ui::ImageRef toolkitImage(const std::string& name) {
     return ImageCache::shared().imageForURL(platform::toolkit::toolkitImageURL(name));
@@ -126,8 +140,13 @@ void PhotoViewController::moveToPhotoAtIndexWithDelay(int photoIndex, bool withD
 }
 
 void PhotoViewController::moveToPhoto(const std::shared_ptr<Photo>& photo) {
-    // Ad banner hook: the refresh check (at most one new ad every 10 seconds of
-    // moves) goes here, before the centre photo changes.
+    // At most one new ad every 10 seconds of moves.
+    double now = platform::base::Clock::secondsSince1970();
+    if (now > lastTime + kRefreshInterval) {
+        lastTime = platform::base::Clock::secondsSince1970();
+        platform::base::logf("TIme %f", lastTime);
+        if (am) am->requestRefreshAd();
+    }
     auto previous = _centerPhoto;
     _centerPhoto = photo;
     didMoveToPhotoFromPhoto(_centerPhoto, previous);
@@ -413,6 +432,10 @@ void PhotoViewController::showActivity(const std::optional<std::string>& text) {
     if (_scrollView) _scrollView->setScrollEnabled(false);
 }
 
+// --- Ad banner ------------------------------------------------------------------------------
+
+std::shared_ptr<TXAAdManager> PhotoViewController::adManager() { return am; }
+
 // --- Life cycle --------------------------------------------------------------------------------
 
 void PhotoViewController::loadView() {
@@ -451,17 +474,21 @@ void PhotoViewController::loadView() {
     _toolbar->setItems({_previousButton, space, _saveButton, space, playButton, space, _nextButton});
     _innerView->addSubview(_toolbar);
 
-    // Ad banner hook: log "New TXAO", then create the process's one ad manager
-    // or ask the existing one for a new ad.
+    platform::base::log("New TXAO");
+    if (am)
+        am->requestRefreshAd();
+    else
+        am = TXAAdManager::initWithDelegate(SharedDelegator::getSharedInstance());
 
     // Fixed numbers, not the screen's: the banner is 320 x 53 at the foot.
     banner = std::make_shared<View>(platform::graphics::Rect(0, 427, 320, kBannerHeight));
-    // Ad banner hook: the ad manager's view goes into the banner here.
+    banner->addSubview(am->view());
     _innerView->addSubview(banner);
 }
 
 void PhotoViewController::viewWillAppear(bool animated) {
-    // Ad banner hook: put the ad manager's view back into the banner.
+    // The one ad view moves into the banner of the viewer on screen.
+    if (banner && am) banner->addSubview(am->view());
     platform::base::log("will appear");
     ModelViewController::viewWillAppear(animated);
     updateToolbarWithOrientation(static_cast<int>(interfaceOrientation()));
@@ -469,7 +496,7 @@ void PhotoViewController::viewWillAppear(bool animated) {
 
 void PhotoViewController::viewWillDisappear(bool animated) {
     platform::base::log("will disappear");
-    // Ad banner hook: take the ad manager's view out of whatever holds it.
+    if (am) am->view()->removeFromSuperview();
     ModelViewController::viewWillDisappear(animated);
     if (_scrollView) _scrollView->cancelTouches();
     pauseAction();

@@ -13,6 +13,7 @@
 #include "platform/ui/Bars.h"
 
 class plinqSound;
+class TXAAdManager;
 
 // The full-screen photo screen: one collection (its photo source is the
 // screen's model) on a paged, zoomable scroller, with a toolbar of previous,
@@ -112,6 +113,10 @@ public:
     std::optional<bool> thumbsViewControllerShouldNavigateToPhoto(
         platform::toolkit::ThumbsViewController& controller,
         const std::shared_ptr<platform::toolkit::Photo>& photo) override;
+
+    // --- Ad banner ---------------------------------------------------------------------
+    // The process's one ad manager, none before the first viewer built its views.
+    static std::shared_ptr<TXAAdManager> adManager();
 
     // --- Life cycle and rotation -----------------------------------------------------
     void loadView() override;

@@ -1,6 +1,8 @@
 // Flicking through the 210 photos of the first collection in the viewer of
 // the running application: the real time from the flick to its drawn frame,
-// and the process's peak resident memory afterwards.
+// and the process's peak resident memory afterwards; with no ad server to
+// reach (0), and with the banner live (1): a loopback ad server whose answers
+// alternate between the firm's text ad and an outside network's ad.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -9,11 +11,14 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "ads/serving/ZT_Settings.h"
+#include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 #include "app/PhotoViewController.h"
 #include "platform/base/Log.h"
 #include "platform/host/Device.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Renderer.h"
+#include "tests/ads/FakeAdServer.h"
 #include "tests/support/FakeGalleryServer.h"
 
 namespace {
@@ -25,13 +30,24 @@ double peakResidentMB() {
 }
 
 void BM_FlickThroughTheFirstCollection(benchmark::State& state) {
+    const bool live = state.range(0) == 1;
     tests::FakeGalleryServer server;
     server.answer(tests::FakeGalleryServer::kNews, "");
+    tests::FakeAdServer ads;
+    tests::FakeServer network;
+    network.on("GET", "/ad", tests::Answer::json(R"({"text":"Vorl figures, hand painted","link":"http://x.invalid/"})"));
+    for (int i = 0; i < 64; ++i)
+        ads.enqueue(tests::FakeAdServer::kAdRequest,
+                    i % 2 ? tests::FakeAdServer::adAnswer({tests::FakeAd::custom("admob?{}", 10 + i)})
+                          : tests::FakeAdServer::adAnswer({tests::FakeAd::text("Vorl trading cards", 10 + i)}));
     platform::base::Log::setEcho(false);
     platform::host::DeviceOptions options;
     options.resources = VORL_BUNDLE;
-    options.settings = {"gallery.base=" + server.baseUrl()};
+    options.settings = {"gallery.base=" + server.baseUrl(), "ads.server=http://127.0.0.1:9/"};
+    if (live) options.settings = {"gallery.base=" + server.baseUrl(), "ads.server=" + ads.base(),
+                                  "adnetworks.admob.server=" + network.url("/ad")};
     options.delegate = [] { return std::make_shared<AppDelegate>(); };
+    // Both variants run in one process: each device starts without a viewer or a banner.
     platform::host::Device device(options);
     device.open("tt://photoTest1");
     device.wait(1);
@@ -68,8 +84,9 @@ void BM_FlickThroughTheFirstCollection(benchmark::State& state) {
         state.counters["max_ms"] = ms.back();
     }
     state.counters["peak_rss_mb"] = peakResidentMB();
+    if (live) state.counters["ad_requests"] = static_cast<double>(ads.count(tests::FakeAdServer::kAdRequest));
 }
 // One pass through the collection, then a second one from photo 1.
-BENCHMARK(BM_FlickThroughTheFirstCollection)->Iterations(2 * 209)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlickThroughTheFirstCollection)->Arg(0)->Arg(1)->Iterations(2 * 209)->Unit(benchmark::kMillisecond);
 
 }  // namespace

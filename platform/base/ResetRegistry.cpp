@@ -46,10 +46,15 @@ bool ResetRegistry::add(ResetLayer layer, std::string name, std::function<void()
     return true;
 }
 
-void ResetRegistry::resetAll() {
+void ResetRegistry::resetAll() { run(std::nullopt); }
+
+void ResetRegistry::resetLayer(ResetLayer layer) { run(layer); }
+
+void ResetRegistry::run(std::optional<ResetLayer> only) {
     // Run outside the lock: a reset may make (and so register) another object.
     std::exception_ptr first;
     for (auto& e : registry().ordered()) {
+        if (only && e.layer != *only) continue;
         try {
             e.reset();
         } catch (...) {

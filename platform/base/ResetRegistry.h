@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,14 @@ public:
     // does not stop the others; the first exception is rethrown at the end.
     // Main thread.
     static void resetAll();
+    // The resets of one layer only, in the same order: the system's own code
+    // started afresh on a device that stays (a test's later rounds).
+    static void resetLayer(ResetLayer layer);
     // The names in the order resetAll() runs them.
     static std::vector<std::string> names();
+
+private:
+    static void run(std::optional<ResetLayer> only);
 };
 
 // Registers the reset of an object made inside its accessor and hands the

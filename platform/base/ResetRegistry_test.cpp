@@ -42,6 +42,17 @@ TEST(ResetRegistryTest, ResetsRunFromTheTopLayerDownNewestFirstWithinALayer) {
     EXPECT_EQ(withPrefix(gCalls, "order: "), expected);
 }
 
+// A later round of a test starts the system's own code afresh while the
+// platform under it (its device, windows and run loop) stays.
+TEST(ResetRegistryTest, OneLayerResetsAloneInTheSameOrder) {
+    record(ResetLayer::Subsystem, "layer: manager");
+    record(ResetLayer::Ui, "layer: window");
+    record(ResetLayer::Subsystem, "layer: adapters");
+    gCalls.clear();
+    ResetRegistry::resetLayer(ResetLayer::Subsystem);
+    EXPECT_EQ(withPrefix(gCalls, "layer: "), (std::vector<std::string>{"layer: adapters", "layer: manager"}));
+}
+
 TEST(ResetRegistryTest, AResetThatThrowsStopsNoOtherAndIsReportedAtTheEnd) {
     static bool thrown = false;
     ResetRegistry::add(ResetLayer::Subsystem, "throws once", [] {

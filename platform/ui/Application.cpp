@@ -24,6 +24,7 @@ namespace platform::ui {
 // while the finger is down) and the window it is delivered through.
 struct Application::TouchState {
     int finger = 0;
+    std::uint64_t sequence = 0;
     TouchRef touch;
     std::shared_ptr<View> owner;
     std::shared_ptr<Window> window;
@@ -287,6 +288,7 @@ void Application::deliver(const TouchState& s, TouchPhase phase) {
     Event e;
     e.timestamp = s.touch->_timestamp;
     e.allTouches = {s.touch};
+    e.touchSequence = s.sequence;
     if (s.window) s.window->sendEvent(e);
 }
 
@@ -312,8 +314,10 @@ void Application::beginTouch(Point p, int finger) {
     }
     auto s = std::make_shared<TouchState>();
     s->finger = finger;
+    s->sequence = ++_touchSequences;
     Event probe;
     probe.timestamp = t;
+    probe.touchSequence = s->sequence;
     for (auto& w : candidates) {
         if (w->isHidden()) continue;
         if (!w->frame().contains(p)) continue;

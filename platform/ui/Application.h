@@ -192,6 +192,7 @@ private:
         int count = 0;
     } _lastTap;
     std::vector<std::shared_ptr<TouchState>> _touches;
+    std::uint64_t _touchSequences = 0;
 };
 
 // The entry point of an application: makes the delegate, launches, and runs

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct Event {
     MotionType motion = MotionType::None;
     double timestamp = 0;
     TouchSet allTouches;
+    // The touch sequence (a finger's touch-down to its lift) that the event
+    // belongs to, the same for the hit tests and every phase of it; 0 for
+    // motions and events made outside the dispatcher.
+    std::uint64_t touchSequence = 0;
 };
 
 }  // namespace platform::ui

@@ -91,5 +91,36 @@ TEST_F(TouchTest, ARedirectedTouchIsCancelledWhereItWasAndGoesOnWhereItIsSent) {
     EXPECT_EQ(to->log, (std::vector<std::string>{"began", "moved", "ended"}));
 }
 
+// Records the touch sequence of its hit tests and of every phase it is given.
+class SequenceLog : public View {
+public:
+    using View::View;
+    std::shared_ptr<View> hitTestWithEvent(Point p, const Event* event) override {
+        auto hit = View::hitTestWithEvent(p, event);
+        if (hit && event) hitTests.push_back(event->touchSequence);
+        return hit;
+    }
+    void touchesBeganWithEvent(const TouchSet&, const Event& e) override { phases.push_back(e.touchSequence); }
+    void touchesMovedWithEvent(const TouchSet&, const Event& e) override { phases.push_back(e.touchSequence); }
+    void touchesEndedWithEvent(const TouchSet&, const Event& e) override { phases.push_back(e.touchSequence); }
+    void touchesCancelledWithEvent(const TouchSet&, const Event& e) override { phases.push_back(e.touchSequence); }
+    std::vector<std::uint64_t> hitTests, phases;
+};
+
+TEST_F(TouchTest, EveryPhaseOfOneTouchCarriesItsHitTestsSequenceAndTheNextTouchANewOne) {
+    auto [left, right] = showHalves<SequenceLog>();
+    Input::touchDown({80, 80});
+    Input::touchMove({90, 90});
+    Input::touchUp({90, 90});
+    // A second tap at the same moment and place is still another sequence.
+    Input::tap({90, 90});
+    ASSERT_EQ(left->hitTests.size(), 2u);
+    ASSERT_EQ(left->phases.size(), 5u);
+    std::uint64_t first = left->hitTests[0], second = left->hitTests[1];
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(left->phases, (std::vector<std::uint64_t>{first, first, first, second, second}));
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Image.h"
+#include "tests/ads/FakeAdServer.h"
 #include "tests/support/FakeGalleryServer.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +29,14 @@ struct HeadlessPhotoViewer : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // Runs the script in the folder; the exit status and everything printed.
-    std::pair<int, std::string> run(const std::string& script) {
+    // Runs the script in the folder, with settings of its own ("name=value",
+    // no blanks); the exit status and everything printed.
+    std::pair<int, std::string> run(const std::string& script, const std::vector<std::string>& settings = {}) {
         std::ofstream(folder / "script.vorl") << script;
         std::string command = "cd '" + folder.string() + "' && '" + VORL_EXE + "' --headless --resources '" +
-                              VORL_BUNDLE + "' --data-dir home --set gallery.base=" + server.baseUrl() +
-                              " --script script.vorl 2>&1";
+                              VORL_BUNDLE + "' --data-dir home --set gallery.base=" + server.baseUrl();
+        for (const auto& setting : settings) command += " --set '" + setting + "'";
+        command += " --script script.vorl 2>&1";
         std::string output;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return {-1, "cannot start vorl"};
@@ -78,6 +82,61 @@ snapshot shots/photo2.png
     auto first = platform::graphics::Image::fromFile(fs::path(VORL_BUNDLE) / "10001.jpg");
     ASSERT_TRUE(first);
     EXPECT_NE(shot->pixelAt(160, 150), first->pixelAt(160, 150));
+}
+
+// The banner with the ad server and a network's server set: the firm's ad,
+// a tap through its click flow, and after ten seconds of paging the ad of
+// the network that the next answer names, with its own click flow.
+TEST_F(HeadlessPhotoViewer, TheBannerShowsTheServersAdsAndATapGoesThroughTheClickFlow) {
+    tests::FakeAdServer ads;
+    ads.serveStandardIcons();
+    tests::FakeServer network;
+    auto page = [](const std::string& title) {
+        return tests::Answer::text("<html><head><title>" + title + "</title></head><body>" + title + "</body></html>");
+    };
+    ads.server().on("GET", "/shop", page("Vorl shop"));
+    ads.server().on("GET", "/landing", page("Vorl cards"));
+    tests::FakeAd firm = tests::FakeAd::text("Collect every card", 5);
+    firm.clkData = "clk-firm";
+    tests::FakeAd custom = tests::FakeAd::custom("admob?{\"pubID\":\"a14\"}", 6);
+    custom.clkData = "clk-custom";
+    ads.enqueue(tests::FakeAdServer::kAdRequest, tests::FakeAdServer::adAnswer({firm}));
+    ads.enqueue(tests::FakeAdServer::kAdRequest, tests::FakeAdServer::adAnswer({custom}));
+    ads.answer(tests::FakeAdServer::kClick, tests::FakeAdServer::clickAnswer(ads.url("/shop")));
+    network.on("GET", "/ad", tests::Answer::json(R"({"text":"Vorl figures, hand painted","link":")" +
+                                                 ads.url("/landing") + R"("})"));
+    // (160, 450) lies in the banner area, (300, 405) is the next button.
+    auto [status, output] = run(R"(open tt://photoTest1
+wait 1
+expect "Collect every card"
+tap 160 450
+wait 2
+expect "Vorl shop"
+tap "Done"
+wait 2
+expect-not "Vorl shop"
+wait 11
+tap 300 405
+wait 1
+expect "Vorl figures, hand painted"
+expect-not "Collect every card"
+snapshot shots/network.png
+tap 160 450
+wait 1
+expect "Vorl cards"
+tap "Done"
+wait 1
+expect-not "Vorl cards"
+)",
+                                {"ads.server=" + ads.base(), "ads.icons=" + ads.iconsBase(),
+                                 "adnetworks.admob.server=" + network.url("/ad")});
+    ASSERT_EQ(status, 0) << output;
+    auto clicks = ads.received(tests::FakeAdServer::kClick);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(*clicks[0].member("encData")->string(), "clk-firm");
+    EXPECT_EQ(*clicks[1].member("encData")->string(), "clk-custom");
+    EXPECT_EQ(network.requests("GET", "/ad").at(0).queryParam("publisherId"), "a14");
+    EXPECT_TRUE(platform::graphics::Image::fromFile(folder / "shots" / "network.png"));
 }
 
 }  // namespace

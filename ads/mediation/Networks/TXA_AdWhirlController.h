@@ -1,0 +1,5 @@
+#pragma once
+#include "ads/mediation/Controllers/TXAAdNetworkController.h"
+
+// An adapter of a network that no instruction reaches: it adds nothing to the base.
+class TXA_AdWhirlController : public TXAAdNetworkController {};
