@@ -228,6 +228,10 @@ TEST_F(StatusViewTest, TheEarlierProductsLateCloseLeavesTheNewerViewOpen) {
     EXPECT_TRUE(VendraManager::current()->isUIOpened());
     EXPECT_EQ(VendraManager::current()->fullScreenView().get(), static_cast<VDStatusView*>(&second));
     EXPECT_TRUE(device->isShowing("Failed to download content"));
+    // Any other view's close leaves the manager's open flag alone.
+    VDFullScreenView::init()->close();
+    EXPECT_TRUE(VendraManager::current()->isUIOpened());
+    EXPECT_EQ(VendraManager::current()->fullScreenView().get(), static_cast<VDStatusView*>(&second));
 
     wait(start + 4.5 - now());  // the first window has slid out; the second's waits
     EXPECT_TRUE(second.isClosed());
