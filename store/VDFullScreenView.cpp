@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
+#include "store/VDRClearLabel.h"
 #include "store/VendraManager.h"
 
 using platform::base::RunLoop;
@@ -17,9 +18,8 @@ using platform::graphics::TextAlignment;
 namespace ui = platform::ui;
 
 namespace {
-std::shared_ptr<ui::Label> centredLine(const Rect& frame) {
-    auto label = std::make_shared<ui::Label>(frame);
-    label->setBackgroundColor(std::nullopt);
+std::shared_ptr<ui::Label> centredLine(const Rect& frame, const Font& font) {
+    auto label = VDRClearLabel(frame, font);
     label->setTextAlignment(TextAlignment::Center);
     return label;
 }
@@ -30,10 +30,9 @@ std::shared_ptr<VDFullScreenView> VDFullScreenView::init() { return std::make_sh
 VDFullScreenView::VDFullScreenView() : View(ui::Screen::bounds()) {
     VORL_MAIN_THREAD_ONLY();
     setBackgroundColor(std::nullopt);
-    _productName = centredLine({10, 150, 300, 50});
-    _productName->setFont(Font::boldSystemFont(16));
+    _productName = centredLine({10, 150, 300, 50}, Font::boldSystemFont(16));
     _productName->setNumberOfLines(3);
-    _actionLabel = centredLine({10, 200, 300, 50});
+    _actionLabel = centredLine({10, 200, 300, 50}, Font());
     _progressView = std::make_shared<ui::ProgressView>(ui::ProgressViewStyle::Bar);
     _progressView->setFrame({10, 250, 300, 15});
     _progressView->setHidden(true);

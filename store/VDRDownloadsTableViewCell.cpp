@@ -2,8 +2,8 @@
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
+#include "store/VDRClearLabel.h"
 #include "store/VDRDownloadHistoryItem.h"
 
 using platform::graphics::Color;
@@ -11,27 +11,18 @@ using platform::graphics::Font;
 using platform::graphics::Rect;
 namespace ui = platform::ui;
 
-namespace {
-std::shared_ptr<ui::Label> clearLabel(const Rect& frame, const Font& font) {
-    auto label = std::make_shared<ui::Label>(frame);
-    label->setBackgroundColor(std::nullopt);
-    label->setFont(font);
-    return label;
-}
-}  // namespace
-
 std::shared_ptr<VDRDownloadsTableViewCell> VDRDownloadsTableViewCell::init() {
     return std::make_shared<VDRDownloadsTableViewCell>();
 }
 
 VDRDownloadsTableViewCell::VDRDownloadsTableViewCell() {
-    _title = clearLabel({60, 10, 150, 20}, Font::boldSystemFont(18));
+    _title = VDRClearLabel({60, 10, 150, 20}, Font::boldSystemFont(18));
     _activityView = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray,
                                                                 Rect{290, 20, 25, 25});
     _activityView->setHidesWhenStopped(true);
     _progressView = std::make_shared<ui::ProgressView>(Rect{60, 50, 250, 10});
-    _dateView = clearLabel({200, 5, 150, 10}, Font::systemFont(12));
-    _processing = clearLabel({200, 20, 100, 12}, Font::systemFont(12));
+    _dateView = VDRClearLabel({200, 5, 150, 10}, Font::systemFont(12));
+    _processing = VDRClearLabel({200, 20, 100, 12}, Font::systemFont(12));
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{_title, _activityView, _progressView,
                                                                          _dateView, _processing})
         contentView().addSubview(v);

@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextView.h"
 #include "store/VDRAsyncImageView.h"
+#include "store/VDRClearLabel.h"
 
 using platform::graphics::Color;
 using platform::graphics::Font;
@@ -14,11 +15,8 @@ namespace ui = platform::ui;
 std::shared_ptr<VDRProductDetailViewController> VDRProductDetailViewController::init() {
     auto c = std::make_shared<VDRProductDetailViewController>();
     c->initDoneButton();
-    c->_titleLabel = std::make_shared<ui::Label>(Rect{80, 20, 200, 30});
-    c->_titleLabel->setFont(Font::boldSystemFont(18));
-    c->_revisionLabel = std::make_shared<ui::Label>(Rect{80, 60, 200, 20});
-    c->_revisionLabel->setFont(Font::systemFont(14));
-    for (const auto& label : {c->_titleLabel, c->_revisionLabel}) label->setBackgroundColor(std::nullopt);
+    c->_titleLabel = VDRClearLabel({80, 20, 200, 30}, Font::boldSystemFont(18));
+    c->_revisionLabel = VDRClearLabel({80, 60, 200, 20}, Font::systemFont(14));
     c->_descriptionView = std::make_shared<ui::TextView>(Rect{0, 100, 320, 265});
     c->_descriptionView->setFont(Font::systemFont(14));
     c->_descriptionView->setBackgroundColor(std::nullopt);

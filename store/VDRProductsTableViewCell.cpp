@@ -2,21 +2,12 @@
 
 #include "platform/graphics/Font.h"
 #include "platform/net/Url.h"
-#include "platform/ui/Label.h"
 #include "store/VDRAsyncImageView.h"
+#include "store/VDRClearLabel.h"
 
 using platform::graphics::Font;
 using platform::graphics::Rect;
 namespace ui = platform::ui;
-
-namespace {
-std::shared_ptr<ui::Label> clearLabel(const Rect& frame, const Font& font) {
-    auto label = std::make_shared<ui::Label>(frame);
-    label->setBackgroundColor(std::nullopt);
-    label->setFont(font);
-    return label;
-}
-}  // namespace
 
 std::shared_ptr<VDRProductsTableViewCell> VDRProductsTableViewCell::init() {
     return std::make_shared<VDRProductsTableViewCell>();
@@ -24,12 +15,12 @@ std::shared_ptr<VDRProductsTableViewCell> VDRProductsTableViewCell::init() {
 
 VDRProductsTableViewCell::VDRProductsTableViewCell() {
     setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
-    _nameLabel = clearLabel({50, 5, 200, 20}, Font::boldSystemFont(15));
-    _descriptionLabel = clearLabel({50, 30, 200, 30}, Font::systemFont(14));
+    _nameLabel = VDRClearLabel({50, 5, 200, 20}, Font::boldSystemFont(15));
+    _descriptionLabel = VDRClearLabel({50, 30, 200, 30}, Font::systemFont(14));
     _descriptionLabel->setNumberOfLines(2);
     _descriptionLabel->setLineBreakMode(ui::LineBreakMode::TailTruncation);
     _iconView = VDRAsyncImageView::init({8, 14, 32, 32});
-    _priceLabel = clearLabel({250, 20, 50, 20}, Font::boldSystemFont(16));
+    _priceLabel = VDRClearLabel({250, 20, 50, 20}, Font::boldSystemFont(16));
     contentView().addSubview(_nameLabel);
     contentView().addSubview(_descriptionLabel);
     contentView().addSubview(_iconView);

@@ -4,6 +4,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "store/VDRClearLabel.h"
 #include "store/VDRProductDetailViewController.h"
 #include "store/VDRProductsHolder.h"
 #include "store/VDRProductsTableViewCell.h"
@@ -22,9 +23,7 @@ std::shared_ptr<VDRProductsViewController> VDRProductsViewController::init() {
     c->setTitle("Products");
     auto v = c->view();
     v->setBackgroundColor(Color::gray());
-    c->_statusLabel = std::make_shared<ui::Label>(Rect{30, 150, 260, 30});
-    c->_statusLabel->setBackgroundColor(std::nullopt);
-    c->_statusLabel->setFont(Font::systemFont(14));
+    c->_statusLabel = VDRClearLabel({30, 150, 260, 30}, Font::systemFont(14));
     c->_statusLabel->setNumberOfLines(2);
     c->_statusLabel->setTextAlignment(ui::TextAlignment::Center);
     c->_activityIndicator =

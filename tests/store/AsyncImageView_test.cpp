@@ -60,6 +60,13 @@ struct AsyncImageViewTest : tests::StoreTest {
         view->loadImageFromURLWithRoundedEdges(platform::net::Url::parse(images.url(path)), round);
     }
     Pixel shown(int x, int y) const { return view->image() ? view->image()->pixelAt(x, y) : Pixel{}; }
+    // A blue picture a little late, a red one at once.
+    void serveSlowBlueAndQuickRed() {
+        Answer slow = picture(tests::pngOf(16, 16, Color::blue()));
+        slow.delaySeconds = 0.3;
+        images.on("GET", "/slow.png", slow);
+        images.on("GET", "/quick.png", picture(tests::pngOf(16, 16, Color::red())));
+    }
 };
 
 }  // namespace
@@ -126,10 +133,7 @@ TEST_F(AsyncImageViewTest, AFailedLoadKeepsTheImageShownBefore) {
 }
 
 TEST_F(AsyncImageViewTest, OnlyTheLatestLoadIsShownAndNoAddressStartsNothing) {
-    Answer slow = picture(tests::pngOf(16, 16, Color::blue()));
-    slow.delaySeconds = 0.3;
-    images.on("GET", "/slow.png", slow);
-    images.on("GET", "/quick.png", picture(tests::pngOf(16, 16, Color::red())));
+    serveSlowBlueAndQuickRed();
     load("/slow.png");
     load("/quick.png");
     // Neither nothing nor an empty text replaces the running load.
@@ -152,10 +156,7 @@ TEST_F(AsyncImageViewTest, RoundedEdgesCutTheCornersOfTheLoadedPicture) {
 }
 
 TEST_F(AsyncImageViewTest, AViewThatGoesWhileLoadingHearsNothing) {
-    Answer slow = picture(tests::pngOf(16, 16, Color::blue()));
-    slow.delaySeconds = 0.2;
-    images.on("GET", "/slow.png", slow);
-    images.on("GET", "/quick.png", picture(tests::pngOf(16, 16, Color::red())));
+    serveSlowBlueAndQuickRed();
     load("/slow.png");
     view.reset();
     settle();

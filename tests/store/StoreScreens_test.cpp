@@ -39,6 +39,12 @@ Dictionary entry(const std::string& title, const std::string& id, const std::str
     return {{"title", title}, {"product_identifier", id}, {"order", date}, {"date_display", date}};
 }
 
+Array threeEntries() {
+    return {Value(entry("Level Pack One", "pack.1", "2010-03-01 09:15:00")),
+            Value(entry("Winter Maps", "maps.2", "2010-03-02 18:40:12")),
+            Value(entry("Card Art", "art.3", "2010-03-05 07:00:59"))};
+}
+
 struct StoreScreensTest : tests::StoreUiTest {
     void writeHistory(const Array& entries) {
         platform::system::Files::createDirectories(inDocuments("vdr"));
@@ -136,9 +142,7 @@ TEST_F(StoreScreensTest, AScriptPresentsTheScreensAndSaysWhenItCannot) {
 }
 
 TEST_F(StoreScreensTest, TheDownloadsScreenListsTheHistoryFileAsFinishedRows) {
-    writeHistory({Value(entry("Level Pack One", "pack.1", "2010-03-01 09:15:00")),
-                  Value(entry("Winter Maps", "maps.2", "2010-03-02 18:40:12")),
-                  Value(entry("Card Art", "art.3", "2010-03-05 07:00:59"))});
+    writeHistory(threeEntries());
     auto tab = presentScreens();
     ASSERT_TRUE(tab);
     auto& downloads = *tab->downloadsViewController();
@@ -326,9 +330,7 @@ struct StoreScreensSnapshotTest : StoreScreensTest {
 }  // namespace
 
 TEST_F(StoreScreensSnapshotTest, EachScreen) {
-    writeHistory({Value(entry("Level Pack One", "pack.1", "2010-03-01 09:15:00")),
-                  Value(entry("Winter Maps", "maps.2", "2010-03-02 18:40:12")),
-                  Value(entry("Card Art", "art.3", "2010-03-05 07:00:59"))});
+    writeHistory(threeEntries());
     auto tab = presentScreens();
     ASSERT_TRUE(tab);
     auto item = tab->downloadsViewController()->addDownload(*tests::product("season.two"));
