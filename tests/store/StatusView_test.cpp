@@ -5,6 +5,7 @@
 
 #include "ads/serving/ZT_Window.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "store/VDFullScreenView.h"
 #include "store/Vendra.h"
@@ -207,6 +208,27 @@ TEST_F(StatusViewTest, HideUiWithinTheFailuresTwoSecondsClosesOnceAndTheDelayedC
     EXPECT_TRUE(window->isClosing());
     wait(1);
     EXPECT_TRUE(appWindowIsKey());
+}
+
+TEST_F(StatusViewTest, HideUiDuringADownloadClosesTheViewAndLaterNoticesReachOnlyTheDelegate) {
+    // A host that hides the store's view as soon as the download starts.
+    struct HidingDelegate : tests::RecordingDelegate {
+        void downloadStarted(const std::shared_ptr<VDRProduct>& p) override {
+            RecordingDelegate::downloadStarted(p);
+            Vendra::hideUI();
+        }
+    };
+    auto delegate = std::make_shared<HidingDelegate>();
+    Vendra::initializeWithDelegate(delegate);
+    server.productWithArchive("pack", ZipBuilder().file("pack/a.txt", "a").bytes());
+    ASSERT_TRUE(Vendra::handleUrl(platform::net::Url::parse(handleUrlFor("pack"))));
+    wait(0);
+    EXPECT_EQ(delegate->road("pack"), (std::vector<std::string>{"downloadStarted", "decompressionStarted",
+                                                                "productDelivered"}));
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0]->messages(), (std::vector<std::string>{"open", "downloadingContent", "close"}));
+    EXPECT_EQ(views[0]->actionLabel()->text(), "Downloading content...");
+    EXPECT_FALSE(VendraManager::current()->isUIOpened());
 }
 
 TEST_F(StatusViewTest, TheEarlierProductsLateCloseLeavesTheNewerViewOpen) {

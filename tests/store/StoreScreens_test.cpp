@@ -226,6 +226,29 @@ TEST_F(StoreScreensTest, ADownloadRowFollowsItsStatesAndANewDownloadComesFirst) 
     EXPECT_TRUE(row->processing()->font().isBold());
 }
 
+TEST_F(StoreScreensTest, AScreenInNoWindowSavesItsHistoryWhenItsViewGoesAndReadsItBackWithItsTable) {
+    writeHistory(threeEntries());
+    auto downloads = VDRDownloadsViewControllrer::init();
+    ASSERT_EQ(downloads->history().downloadItems().size(), 3u);
+    downloads->addDownload(*tests::product("season.two"));
+    device->memoryWarning();
+    EXPECT_FALSE(downloads->isViewLoaded());
+    EXPECT_TRUE(downloads->history().downloadItems().empty());
+    auto saved = platform::system::PropertyList::readArray(inDocuments("vdr/downloads"));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 4u);
+    EXPECT_EQ(*(*saved)[0].dictionary()->at("title").text(), "season.two");
+
+    // Shown again, the view comes back whole and reads the file anew.
+    auto nav = std::make_shared<NavigationController>(downloads);
+    app->screen->presentModalViewControllerAnimated(nav, false);
+    wait(0);
+    EXPECT_TRUE(downloads->table()->isDescendantOfView(downloads->view().get()));
+    EXPECT_EQ(downloads->table()->numberOfRowsInSection(0), 4);
+    EXPECT_TRUE(device->isShowing("season.two"));
+    EXPECT_TRUE(device->isShowing("Card Art"));
+}
+
 TEST_F(StoreScreensTest, TheProductsScreenHasARowPerProductAndOpensTheDetailScreen) {
     auto tab = presentScreens();
     ASSERT_TRUE(tab);
