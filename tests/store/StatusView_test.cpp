@@ -3,6 +3,8 @@
 // out, two products in a row, and pictures of each stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ads/serving/ZT_Window.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
@@ -226,8 +228,15 @@ TEST_F(StatusViewTest, HideUiDuringADownloadClosesTheViewAndLaterNoticesReachOnl
     EXPECT_EQ(delegate->road("pack"), (std::vector<std::string>{"downloadStarted", "decompressionStarted",
                                                                 "productDelivered"}));
     ASSERT_EQ(views.size(), 1u);
-    EXPECT_EQ(views[0]->messages(), (std::vector<std::string>{"open", "downloadingContent", "close"}));
-    EXPECT_EQ(views[0]->actionLabel()->text(), "Downloading content...");
+    // The start may reach the view or not (the host's hideUI can come first);
+    // nothing after the close does.
+    auto heard = views[0]->messages();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "open");
+    EXPECT_EQ(heard.back(), "close");
+    for (const char* later : {"setDownloadPregress", "decompressingContent", "done"})
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), later), 0) << later;
+    EXPECT_TRUE(views[0]->isClosed());
     EXPECT_FALSE(VendraManager::current()->isUIOpened());
 }
 
