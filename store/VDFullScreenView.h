@@ -1,18 +1,32 @@
 #pragma once
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/ui/View.h"
 #include "store/VDStatusView.h"
 
-// The store's status view as far as the product step needs it: it keeps the
-// state it is told (the two lines, the bar, the spinner, open and closed)
-// and closes itself as the status view does, without drawing anything yet.
-// Main thread only; its state may be read from any thread.
-class VDFullScreenView : public VDStatusView, public std::enable_shared_from_this<VDFullScreenView> {
+class ZT_Window;
+namespace platform::ui {
+class ActivityIndicatorView;
+class Label;
+class ProgressView;
+}  // namespace platform::ui
+
+// The store's status view: the product's name, a line that says what is
+// happening, a spinner and a progress bar, in an overlay window above the
+// application's own (the status bar stays). It closes itself when the
+// product is done (at once) or has failed (2.0 seconds later); its window
+// slides out 2.0 seconds after the close, and the view lives until the
+// window has let go of it. Made and used on the main thread.
+class VDFullScreenView : public platform::ui::View, public VDStatusView {
 public:
     static constexpr double kFailureCloseDelay = 2.0;
     static constexpr double kWindowCloseDelay = 2.0;
+
+    // The screen's bounds: both lines empty, the bar hidden, the spinner turning.
+    static std::shared_ptr<VDFullScreenView> init();
+    VDFullScreenView();
+    std::string className() const override { return "VDFullScreenView"; }
 
     void open() override;
     void close() override;
@@ -22,20 +36,27 @@ public:
     void done() override;
     void failedToDownloadContent() override;
     void setProductName(const std::string& name) override;
+    // Asks the window to close, kWindowCloseDelay seconds from now.
+    void closeWindow();
 
-    // What the view shows now.
-    struct State {
-        std::string productName;
-        std::string actionText;
-        float progress = 0;
-        bool progressHidden = true;
-        bool spinnerAnimating = true;
-        bool open = false;
-        bool closed = false;
-    };
-    State state() const;
+    const std::shared_ptr<platform::ui::Label>& productNameLabel() const { return _productName; }
+    const std::shared_ptr<platform::ui::Label>& actionLabel() const { return _actionLabel; }
+    const std::shared_ptr<platform::ui::ActivityIndicatorView>& spinner() const { return _spinner; }
+    const std::shared_ptr<platform::ui::ProgressView>& progressView() const { return _progressView; }
+    // The overlay window while it has not closed; none before the open.
+    std::shared_ptr<ZT_Window> overlayWindow() const { return _window.lock(); }
+    bool isOpened() const { return _opened; }
+    bool isClosed() const { return _closed; }
 
 private:
-    mutable std::mutex _mutex;
-    State _state;
+    std::shared_ptr<VDFullScreenView> self();
+
+    std::shared_ptr<platform::ui::Label> _productName;
+    std::shared_ptr<platform::ui::Label> _actionLabel;
+    std::shared_ptr<platform::ui::ActivityIndicatorView> _spinner;
+    std::shared_ptr<platform::ui::ProgressView> _progressView;
+    // Not owned: the window keeps itself until it has closed.
+    std::weak_ptr<ZT_Window> _window;
+    bool _opened = false;
+    bool _closed = false;
 };

@@ -2,7 +2,11 @@
 
 #include "platform/base/Log.h"
 #include "platform/host/StoreEntry.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "store/VDRProduct.h"
+#include "store/VDRTabBarController.h"
 #include "store/Vendra.h"
 #include "store/VendraManager.h"
 
@@ -30,11 +34,27 @@ std::shared_ptr<VendraHostDelegate> VendraHostDelegate::shared() {
     return *instance;
 }
 
-std::function<void(const std::string&)> vorlStoreEntry() {
-    return [](const std::string& text) {
+bool presentStoreScreens() {
+    // Over the screen in front: the topmost window's root screen, or what it
+    // presents, all the way up (an overlay window holds no screen).
+    std::shared_ptr<platform::ui::ViewController> top;
+    for (const auto& window : platform::ui::Application::shared().windows())
+        if (auto root = window->rootViewController()) top = root;
+    if (!top) return false;
+    while (auto presented = top->modalViewController()) top = presented;
+    if (!std::dynamic_pointer_cast<VDRTabBarController>(top))
+        top->presentModalViewControllerAnimated(VDRTabBarController::init(), false);
+    return true;
+}
+
+platform::host::StoreEntry vorlStoreEntry() {
+    platform::host::StoreEntry entry;
+    entry.handleUrl = [](const std::string& text) {
         auto delegate = VendraHostDelegate::shared();
         if (VendraManager::current()->delegate() != delegate) Vendra::initializeWithDelegate(delegate);
         bool accepted = Vendra::handleUrl(platform::net::Url::parse(text));
         platform::base::logf("store: handleUrl %s", accepted ? "YES" : "NO");
     };
+    entry.presentScreens = presentStoreScreens;
+    return entry;
 }

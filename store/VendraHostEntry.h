@@ -18,3 +18,7 @@ public:
     // (and again after a test has reset the store).
     static std::shared_ptr<VendraHostDelegate> shared();
 };
+
+// The host's `store-screens`: a VDRTabBarController presented modally over
+// the screen in front, unless it is there already. False when no screen shows.
+bool presentStoreScreens();

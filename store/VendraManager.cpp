@@ -20,7 +20,7 @@
 using platform::base::post;
 
 namespace {
-std::shared_ptr<VDStatusView> makeFullScreenView() { return std::make_shared<VDFullScreenView>(); }
+std::shared_ptr<VDStatusView> makeFullScreenView() { return VDFullScreenView::init(); }
 }  // namespace
 
 struct VendraManagerMaker {
@@ -85,7 +85,8 @@ void VendraManager::showUI() {
         _isUIOpened = true;
         view = _fullScreenView;
     }
-    if (view) post([view] { view->open(); });
+    // Moved into the call, so that the view's last hold ends on the main thread.
+    if (view) post([view = std::move(view)] { view->open(); });
 }
 
 void VendraManager::hideUI() {
@@ -95,7 +96,7 @@ void VendraManager::hideUI() {
         view = _fullScreenView;
         _isUIOpened = false;
     }
-    if (view) post([view] { view->close(); });
+    if (view) post([view = std::move(view)] { view->close(); });
 }
 
 bool VendraManager::showBuiltinUI() const {
@@ -121,7 +122,7 @@ void VendraManager::notify(
     // Both go through the main run loop's queue, so the host hears the
     // notices in the order they were raised and before the view shows them.
     if (auto d = delegate()) post([d, product, delegateMessage] { delegateMessage(*d, product); });
-    if (auto view = viewToNotify(product)) post([view, viewMessage] { viewMessage(*view); });
+    if (auto view = viewToNotify(product)) post([view = std::move(view), viewMessage] { viewMessage(*view); });
 }
 
 void VendraManager::callDownloadStarted(const std::shared_ptr<VDRProduct>& product) {
@@ -133,7 +134,8 @@ void VendraManager::callSetDownloadProgressForProduct(float progress, const std:
     if (!product) return;
     auto self = shared_from_this();
     post([self, progress, product] { self->notifyDelegateAboutProgress(progress, product); });
-    if (auto view = viewToNotify(product)) post([view, progress] { view->setDownloadPregress(progress); });
+    if (auto view = viewToNotify(product))
+        post([view = std::move(view), progress] { view->setDownloadPregress(progress); });
 }
 
 void VendraManager::notifyDelegateAboutProgress(float progress, const std::shared_ptr<VDRProduct>& product) {
@@ -165,16 +167,21 @@ void VendraManager::deliverProduct(const std::string& productId) {
         std::lock_guard lock(_mutex);
         factory = _statusViewFactory;
     }
-    std::shared_ptr<VDStatusView> view = factory ? factory() : nullptr, replaced;
-    {
-        std::lock_guard lock(_mutex);
-        _currentProduct = product;
-        replaced = std::exchange(_fullScreenView, view);
-        // The earlier product's view would hear nothing more and stay on
-        // screen: it goes, and the new one opens in its place.
-        if (replaced) _isUIOpened = false;
-    }
-    if (replaced) post([replaced] { replaced->close(); });
+    // Views are made, closed and let go of on the main thread, where they live.
+    platform::base::performOnMainThread(
+        [&] {
+            std::shared_ptr<VDStatusView> view = factory ? factory() : nullptr, replaced;
+            {
+                std::lock_guard lock(_mutex);
+                _currentProduct = product;
+                replaced = std::exchange(_fullScreenView, std::move(view));
+                // The earlier product's view would hear nothing more and stay
+                // on screen: it goes, and the new one opens in its place.
+                if (replaced) _isUIOpened = false;
+            }
+            if (replaced) replaced->close();
+        },
+        true);
     if (showBuiltinUI()) showUI();
 
     auto caller = std::make_shared<VDRCallerDescriptor>(
@@ -208,7 +215,8 @@ void VendraManager::productContentReceived(const ZT_Value& answer, const std::sh
     if (content->_price) product->setPrice(content->_price);
     if (content->_previewImageUrl) product->setPreviewImageUrl(content->_previewImageUrl);
     if (content->_name) {
-        if (auto view = viewToNotify(product)) post([view, name = *content->_name] { view->setProductName(name); });
+        if (auto view = viewToNotify(product))
+            post([view = std::move(view), name = *content->_name] { view->setProductName(name); });
     }
     _vdObserver->downloadProduct(product, content->_contentUrl.value_or(""));
 }

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "platform/base/Exception.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
 #include "store/VDFullScreenView.h"
 #include "store/VDRProductsHolder.h"
 #include "store/Vendra.h"
@@ -218,13 +220,13 @@ TEST_F(ManagerTest, TheDefaultStatusViewShowsTheFailureAndClosesItselfTwoSeconds
     settle();
     auto view = std::dynamic_pointer_cast<VDFullScreenView>(manager->fullScreenView());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->state().actionText, "Failed to download content");
-    EXPECT_TRUE(view->state().open);
-    EXPECT_TRUE(view->state().progressHidden);
+    EXPECT_EQ(view->actionLabel()->text(), "Failed to download content");
+    EXPECT_TRUE(view->isOpened());
+    EXPECT_TRUE(view->progressView()->isHidden());
     platform::base::RunLoop::main().advance(1.9);
-    EXPECT_FALSE(view->state().closed);
+    EXPECT_FALSE(view->isClosed());
     platform::base::RunLoop::main().advance(0.2);
-    EXPECT_TRUE(view->state().closed);
+    EXPECT_TRUE(view->isClosed());
     EXPECT_FALSE(manager->isUIOpened());
     EXPECT_EQ(manager->fullScreenView(), nullptr);
 }

@@ -93,7 +93,16 @@ void ZT_Window::close() {
 
 void ZT_Window::showPrevWindow() {
     auto keep = std::static_pointer_cast<ZT_Window>(shared_from_this());
-    if (auto previous = std::move(_appWindow)) previous->makeKeyAndVisible();
+    auto previous = std::move(_appWindow);
+    // An overlay opened over this one stays in front and key, and will give
+    // the key status back to this one's previous window, not to this one.
+    bool covered = false;
+    for (auto& other : selfHeld()) {
+        if (other == keep || other->_appWindow != keep) continue;
+        other->_appWindow = previous;
+        covered = true;
+    }
+    if (previous && !covered) previous->makeKeyAndVisible();
     auto subs = subviews();
     for (auto& s : subs) s->removeFromSuperview();
     // Gone from the screen even while someone still holds a reference to it.

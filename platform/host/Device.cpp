@@ -228,10 +228,20 @@ void Device::wait(double seconds) {
 
 Outcome Device::store(const std::string& url) {
     launch();
-    auto entry = storeEntry();
+    auto entry = storeEntry().handleUrl;
     if (!entry) return Outcome::failure("store " + url + ": this build has no content store");
     entry(url);
     settle();
+    return Outcome::success();
+}
+
+Outcome Device::storeScreens() {
+    launch();
+    auto present = storeEntry().presentScreens;
+    if (!present) return Outcome::failure("store-screens: this build has no content store");
+    bool presented = present();
+    settle();
+    if (!presented) return Outcome::failure("store-screens: no screen is showing to present the store's screens over");
     return Outcome::success();
 }
 

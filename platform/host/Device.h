@@ -78,6 +78,10 @@ public:
     // notices and its answer appear in the log as "store: ..." lines. Fails
     // when the build has no store entry (StoreEntry.h).
     Outcome store(const std::string& url);
+    // Presents the content store's own screens modally over the current
+    // screen, where they stay; a second call leaves them as they are. Fails
+    // without a store entry or a screen to present them over.
+    Outcome storeScreens();
 
     // --- What a user or a test sees -----------------------------------------
     bool isShowing(const std::string& text);

@@ -96,6 +96,7 @@ const std::map<std::string, Shape>& shapes() {
         {"system", {K::System, Shape::None, 0, -1, "system"}},
         {"log", {K::Log, Shape::None, 0, -1, "log"}},
         {"store", {K::Store, Shape::Text, 0, -1, "store URL"}},
+        {"store-screens", {K::StoreScreens, Shape::None, 0, -1, "store-screens"}},
     };
     return table;
 }

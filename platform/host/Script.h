@@ -31,6 +31,7 @@ struct Command {
         System,        // system
         Log,           // log
         Store,         // store URL
+        StoreScreens,  // store-screens
     };
     Kind kind;
     int line = 0;

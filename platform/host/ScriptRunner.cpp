@@ -45,6 +45,7 @@ int runCommands(Device& device, const std::vector<Command>& commands, const std:
                 for (const auto& line : device.log()) out << line << '\n';
                 break;
             case K::Store: r = device.store(c.text); break;
+            case K::StoreScreens: r = device.storeScreens(); break;
         }
         out.flush();
         if (!r) {

@@ -38,6 +38,7 @@ TEST(ScriptTest, ReadsEachCommandForm) {
         {"log", K::Log, "", {}},
         {"store vendra://brevix/buy?productId=p1&handleType=inapp", K::Store,
          "vendra://brevix/buy?productId=p1&handleType=inapp", {}},
+        {"store-screens", K::StoreScreens, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -73,6 +74,7 @@ TEST(ScriptTest, RejectsBadLinesNamingTheLineAndTheProblem) {
         {"tap \"Home", "unterminated quoted text"},
         {"tap \"Home\"x", "followed by a space"},
         {"expect Home", "expected: expect \"TEXT\""},
+        {"store-screens now", "expected: store-screens"},
         {"expect \"a\" \"b\"", "expected: expect \"TEXT\""},
         {"hold 1 2", "expected: hold X Y SECONDS"},
         {"hold 1 2 -1", "duration cannot be negative"},

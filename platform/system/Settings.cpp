@@ -25,6 +25,7 @@ const std::map<std::string, std::string>& defaults() {
         {"store.maxEntries", "10000"},
         {"store.maxUnpackedBytes", "268435456"},
         {"store.downloadTimeout", "10"},
+        {"store.maxImageBytes", "1048576"},
         {"ads.publisherId", "vorl-publisher"},
         {"ads.zone", "vorl-zone"},
         {"app.supportEmail", "support@vorl.invalid"},

@@ -102,3 +102,24 @@ TEST_F(OverlayWindowTest, TheGreyCoversTheApplicationWhileTheContentSlides) {
     window->close();
     wait(1);
 }
+
+TEST_F(OverlayWindowTest, AWindowOpenedOverAnotherThatClosesFirstStaysInFrontAndGivesTheKeyBackToTheApplication) {
+    auto appWindow = Application::shared().keyWindow();
+    auto first = open(false);
+    wait(1);
+    auto second = ZT_Window::initWithFrame(platform::ui::Screen::bounds());
+    auto secondContent = std::make_shared<platform::ui::View>(platform::ui::Screen::bounds());
+    second->openHideStatusBar(secondContent, false);
+    wait(1);
+    first->close();
+    wait(1);
+    EXPECT_TRUE(first->isHidden());
+    EXPECT_TRUE(second->isKeyWindow());
+    EXPECT_EQ(Application::shared().windows().back(), second);
+    second->close();
+    wait(1);
+    EXPECT_TRUE(appWindow->isKeyWindow());
+    EXPECT_TRUE(first->isHidden()) << "the first window is not shown again";
+    EXPECT_EQ(Application::shared().windows().size(), 1u);
+    EXPECT_TRUE(ZT_Window::openWindows().empty());
+}

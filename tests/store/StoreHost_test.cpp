@@ -17,7 +17,7 @@ struct HostStoreTest : ::testing::Test {
     tests::FakeStoreServer server;
 
     void SetUp() override { platform::host::setStoreEntry(vorlStoreEntry()); }
-    void TearDown() override { platform::host::setStoreEntry(nullptr); }
+    void TearDown() override { platform::host::setStoreEntry({}); }
     static std::vector<std::string> storeLines(const Device& device) {
         std::vector<std::string> lines;
         for (const auto& l : device.log())
@@ -58,7 +58,7 @@ TEST_F(HostStoreTest, AScriptHandsTheUrlToTheStore) {
     EXPECT_NE(out.str().find("store: handleUrl YES\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("store: downloadFailed gone\n"), std::string::npos) << out.str();
 
-    platform::host::setStoreEntry(nullptr);
+    platform::host::setStoreEntry({});
     auto outcome = device.store("vendra://brevix/x?productId=gone&handleType=inapp");
     EXPECT_FALSE(outcome);
     EXPECT_NE(outcome.message.find("no content store"), std::string::npos) << outcome.message;
