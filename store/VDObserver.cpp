@@ -1,6 +1,7 @@
 #include "store/VDObserver.h"
 
 #include "ads/serving/ZT_StringUtils.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
@@ -76,10 +77,7 @@ void VDObserver::downloadFinished(const std::shared_ptr<VDRDownloadRequest>& req
         return;
     }
     manager->callDecompressionStarted(request->product());
-    std::weak_ptr<VDObserver> weak = weak_from_this();
-    _unpackQueue->addOperation([weak, request] {
-        if (auto self = weak.lock()) self->decompressContent(request);
-    });
+    _unpackQueue->addOperation(platform::base::bindWeak(this, &VDObserver::decompressContent, request));
 }
 
 void VDObserver::requestFailed(const std::shared_ptr<platform::net::DownloadRequest>& request) {

@@ -1,13 +1,11 @@
 #include "store/VDRProductsRequestManager.h"
 
+#include "platform/base/BindWeak.h"
 #include "store/VDRCallerDescriptor.h"
 
 bool VDRProductsRequestManager::requestProductContent(const std::shared_ptr<VDRRequestDescriptor>& descriptor) {
-    std::weak_ptr<VDRRequestManager> weak = weak_from_this();
-    return postRequestWithAndEndSelector(descriptor, [weak](const std::shared_ptr<VDRRequestResult>& result) {
-        if (auto self = std::static_pointer_cast<VDRProductsRequestManager>(weak.lock()))
-            self->productContentReceived(result);
-    });
+    return postRequestWithAndEndSelector(
+        descriptor, platform::base::bindWeak(this, &VDRProductsRequestManager::productContentReceived));
 }
 
 void VDRProductsRequestManager::productContentReceived(const std::shared_ptr<VDRRequestResult>& result) {
@@ -15,3 +13,4 @@ void VDRProductsRequestManager::productContentReceived(const std::shared_ptr<VDR
     if (!caller || !caller->delegate() || !caller->finishedSelector()) return;
     caller->finishedSelector()(caller->delegate().get(), result->retrievedObject(), result->additionalData());
 }
+

@@ -3,6 +3,7 @@
 #include "ads/serving/ZT_DestinationTypeView.h"
 #include "ads/serving/ZT_Label.h"
 #include "ads/serving/ZT_Settings.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -37,10 +38,8 @@ void ZT_CustomAdTextViewBase::hideActivityIndicator() {
 
 void ZT_CustomAdTextViewBase::clickRequestFinished() {
     ZT_CustomAdViewBase::clickRequestFinished();
-    std::weak_ptr<ZT_CustomAdTextViewBase> weak = std::static_pointer_cast<ZT_CustomAdTextViewBase>(shared_from_this());
-    platform::base::RunLoop::main().performAfter(0.5, [weak] {
-        if (auto self = weak.lock()) self->hideActivityIndicator();
-    });
+    platform::base::RunLoop::main().performAfter(
+        0.5, platform::base::bindWeak(this, &ZT_CustomAdTextViewBase::hideActivityIndicator));
 }
 
 void ZT_CustomAdTextViewBase::clickRequestStarted() {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ads/serving/ZT_Settings.h"
+#include "platform/base/BindWeak.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -42,19 +44,15 @@ std::vector<std::shared_ptr<ZT_Window>> ZT_Window::openWindows() { return selfHe
 
 
 void ZT_Window::openHideStatusBar(const std::shared_ptr<platform::ui::View>& view, bool hideStatusBar) {
+    VORL_MAIN_THREAD_ONLY();
     _hideStatusBar = hideStatusBar;
     _appWindow = Application::shared().keyWindow();
     makeKeyAndVisible();
     double duration = ZT_Settings::current()->webBrowserAnimationDuration();
     if (hideStatusBar) {
         _isStatusBarVisible = !Application::shared().isStatusBarHidden();
-        std::weak_ptr<ZT_Window> weak = std::static_pointer_cast<ZT_Window>(shared_from_this());
         _hideStatusBarCall = RunLoop::main().performAfter(
-            duration,
-            [weak] {
-                if (auto self = weak.lock()) self->hideStatusBar();
-            },
-            this, "hideStatusBar");
+            duration, platform::base::bindWeak(this, &ZT_Window::hideStatusBar), this, "hideStatusBar");
     }
     if (!view) return;
     Rect target = view->frame();
@@ -69,6 +67,7 @@ void ZT_Window::hideStatusBar() {
 }
 
 void ZT_Window::close() {
+    VORL_MAIN_THREAD_ONLY();
     if (_closing) return;
     _closing = true;
     if (_hideStatusBar) {
@@ -82,13 +81,8 @@ void ZT_Window::close() {
         auto content = subviews().front();
         View::animateWithDuration(duration, [&] { content->setFrame(movedDown(content->frame(), kSlideDistance)); });
     }
-    std::weak_ptr<ZT_Window> weak = std::static_pointer_cast<ZT_Window>(shared_from_this());
-    RunLoop::main().performAfter(
-        duration,
-        [weak] {
-            if (auto self = weak.lock()) self->showPrevWindow();
-        },
-        this, "showPrevWindow");
+    RunLoop::main().performAfter(duration, platform::base::bindWeak(this, &ZT_Window::showPrevWindow), this,
+                                 "showPrevWindow");
 }
 
 void ZT_Window::showPrevWindow() {

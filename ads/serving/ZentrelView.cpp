@@ -12,6 +12,8 @@
 #include "ads/serving/ZT_ZentrelViewController.h"
 #include "ads/serving/ZT_ZentrelViewProperties.h"
 #include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
+#include "platform/base/BindWeak.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/Random.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Layer.h"
@@ -32,6 +34,7 @@ std::shared_ptr<ZentrelView> ZentrelView::init() {
 }
 
 std::shared_ptr<ZentrelView> ZentrelView::requestAdWithDelegate(const std::shared_ptr<ZentrelDelegate>& delegate) {
+    VORL_MAIN_THREAD_ONLY();
     ZT_AssertUtils::notNilArgumentWithValueAndName(delegate, "delegate");
     auto view = init();
     view->setDelegate(delegate);
@@ -70,6 +73,7 @@ std::shared_ptr<ZT_ZentrelViewController> ZentrelView::zentrelViewController() c
 // --- Entry points -----------------------------------------------------------------------
 
 void ZentrelView::requestRefreshAd() {
+    VORL_MAIN_THREAD_ONLY();
     auto controller = zentrelViewController();
     if (controller->checkLastRequestTime()) {
         controller->requestServerForNewAd();
@@ -81,10 +85,8 @@ void ZentrelView::requestRefreshAd() {
 void ZentrelView::confirmCustomAdShow() { zentrelViewController()->confirmCustomAdShow(); }
 
 void ZentrelView::customAdFailed() {
-    std::weak_ptr<ZT_ZentrelViewController> weak = zentrelViewController();
-    platform::base::RunLoop::main().post([weak] {
-        if (auto c = weak.lock()) c->customAdFailed();
-    });
+    platform::base::RunLoop::main().post(
+        platform::base::bindWeak(zentrelViewController(), &ZT_ZentrelViewController::customAdFailed));
 }
 
 void ZentrelView::customAdClicked() { zentrelViewController()->customAdClicked(); }

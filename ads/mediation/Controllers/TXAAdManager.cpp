@@ -13,6 +13,7 @@
 #include "platform/adnetworks/QuattroBanner.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/system/Device.h"
 
 using platform::base::log;
@@ -50,6 +51,7 @@ TXAAdManager::~TXAAdManager() = default;
 std::shared_ptr<TXAAdManager> TXAAdManager::alloc() { return std::shared_ptr<TXAAdManager>(new TXAAdManager()); }
 
 std::shared_ptr<TXAAdManager> TXAAdManager::initWithDelegate(const std::shared_ptr<TXAAdManagerDelegate>& delegate) {
+    VORL_MAIN_THREAD_ONLY();
     if (!delegate) throw platform::base::Exception::internalInconsistency("Error, Delegate must not be 'nil'.");
     auto manager = alloc();
     manager->_delegate = delegate;
@@ -91,6 +93,7 @@ std::shared_ptr<ZentrelView> TXAAdManager::zentrelBanner() const {
 // --- The host's operations ---------------------------------------------------------
 
 void TXAAdManager::requestRefreshAd() {
+    VORL_MAIN_THREAD_ONLY();
     auto adapter = registry()->objectForKey(kZentrel);
     notifyDelegateOfLoadAttempt(kZentrel);
     registry()->setLastRequest(std::string(kZentrel));
@@ -153,6 +156,7 @@ std::optional<std::string> TXAAdManager::getZone() {
 // --- Custom ads ---------------------------------------------------------------------------
 
 void TXAAdManager::showCustomAd(const std::optional<std::string>& text) {
+    VORL_MAIN_THREAD_ONLY();
     auto instruction = TXACustomAdInstruction::parse(text);
     const std::string& key = instruction.networkKey;
     logf("\n\n\n SHOW CUSTOM AD: %@ \n\n\n", key);
