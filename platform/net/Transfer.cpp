@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/CookieStore.h"
+#include "platform/system/Settings.h"
 
 namespace platform::net::detail {
 
@@ -21,8 +23,12 @@ long millis(double seconds) {
     return ms < 1 ? 1L : (ms > 2e9 ? 2000000000L : static_cast<long>(ms));
 }
 
+static_assert(CURL_ERROR_SIZE <= 256, "the error text must fit Transfer::_errorText");
+
+// `detail` is curl's own text of what went wrong; it names the certificate's
+// fault, which the code alone does not.
 NetError errorFor(CURLcode code, bool tooLarge, bool sinkFailed, const char* detail) {
-    std::string message = detail && *detail ? detail : curl_easy_strerror(code);
+    std::string message = curl_easy_strerror(code);
     switch (code) {
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -42,12 +48,50 @@ NetError errorFor(CURLcode code, bool tooLarge, bool sinkFailed, const char* det
             return {NetError::Code::Other, message};
         case CURLE_TOO_MANY_REDIRECTS:
             return {NetError::Code::TooManyRedirects, message};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return {NetError::Code::SecureConnectionFailed, detail && *detail ? detail : message};
         case CURLE_URL_MALFORMAT:
         case CURLE_UNSUPPORTED_PROTOCOL:
             return {NetError::Code::BadUrl, message};
         default:
             return {NetError::Code::Other, message};
     }
+}
+
+// The status code of an answer's first line ("HTTP/1.1 302 Found"); 0 when
+// there is none.
+int statusOf(std::string_view line) {
+    std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || line.size() < space + 4) return 0;
+    int status = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status;
+}
+
+// The scheme a Location names, lower-cased; empty for a relative one, which
+// keeps the scheme of the answer it came with.
+std::string schemeOf(std::string_view location) {
+    std::size_t colon = location.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    std::string scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        auto c = static_cast<unsigned char>(location[i]);
+        bool letter = std::isalpha(c) != 0;
+        if (!letter && (i == 0 || (!std::isdigit(c) && c != '+' && c != '-' && c != '.'))) return {};
+        scheme += static_cast<char>(std::tolower(c));
+    }
+    return scheme;
 }
 
 // One reusable handle per thread for blocking transfers, so that repeated
@@ -69,8 +113,9 @@ void ensureCurl() {
 
 Transfer::Transfer(const Request& request, TransferOptions options) : _request(request), _options(options) {
     const Url& url = _request.url();
-    if (!url.isHttp() || !url.host())
-        _preError = NetError{NetError::Code::BadUrl, "not an http URL with a host: " + url.absoluteString()};
+    if (!url.isWebUrl() || !url.host())
+        _preError = NetError{NetError::Code::BadUrl, "not an http or https URL with a host: " + url.absoluteString()};
+    _extraCaFile = platform::system::Settings::get("net.extraCaFile");
 }
 
 Transfer::~Transfer() {
@@ -81,6 +126,9 @@ bool Transfer::prepare(void* e) {
     auto* easy = static_cast<CURL*>(e);
     _easy = e;
     _headers.clear();
+    _status = 0;
+    _refusedRedirect.reset();
+    _errorText[0] = '\0';
     _headEmitted = false;
     _body.clear();
     _received = 0;
@@ -89,11 +137,20 @@ bool Transfer::prepare(void* e) {
 
     curl_easy_setopt(easy, CURLOPT_URL, _request.url().absoluteString().c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // Plain HTTP only, straight to the address given (no proxy from the
-    // environment), redirects only to HTTP.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    // HTTP and HTTPS only, straight to the address given (no proxy from the
+    // environment). Redirects stay on the two; one from https to http is
+    // refused by headerCallback.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // The server's certificate must chain to the system's store (or to the
+    // authorities of the setting) and name the host.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The setting's file takes the place of the default bundle file; the
+    // system's store stays trusted through its folder, the default CA path.
+    if (!_extraCaFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, _extraCaFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, _errorText.data());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::headerCallback);
@@ -149,14 +206,30 @@ std::size_t Transfer::headerCallback(char* data, std::size_t size, std::size_t n
     if (line.substr(0, 5) == "HTTP/") {
         // A new answer begins (after a redirect or an interim answer).
         self->_headers.clear();
+        self->_status = statusOf(line);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        std::string_view name = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-        self->_headers.add(line.substr(0, colon), value);
+        self->_headers.add(name, value);
+        // curl follows the Location of any 3xx answer.
+        if (self->_status >= 300 && self->_status < 400 && HeaderFields::sameName(name, "Location") &&
+            self->leavesHttps(value)) {
+            self->_refusedRedirect = std::string(value);
+            return 0;
+        }
     }
     self->_lastActivity = std::chrono::steady_clock::now();
     return len;
+}
+
+bool Transfer::leavesHttps(std::string_view location) const {
+    if (schemeOf(location) != "http") return false;
+    // The scheme of the connection this answer came on.
+    char* scheme = nullptr;
+    curl_easy_getinfo(static_cast<CURL*>(_easy), CURLINFO_SCHEME, &scheme);
+    return scheme && HeaderFields::sameName(scheme, "https");
 }
 
 Response Transfer::currentResponse() const {
@@ -233,8 +306,13 @@ TransferResult Transfer::finish(int code) {
         return result;
     }
     result.response = _headEmitted ? _head : currentResponse();
+    if (_refusedRedirect) {
+        result.error = NetError{NetError::Code::InsecureRedirect,
+                                "refused the redirect from https to plain http: " + *_refusedRedirect};
+        return result;
+    }
     if (_tooLarge) c = CURLE_WRITE_ERROR;
-    result.error = errorFor(c, _tooLarge, _sinkFailed, nullptr);
+    result.error = errorFor(c, _tooLarge, _sinkFailed, _errorText.data());
     if (c == CURLE_OPERATION_TIMEDOUT && _options.stallTimeout > 0 && _options.totalTimeout <= 0)
         result.error->message = "no data moved for " + std::to_string(_options.stallTimeout) + " s";
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to platform/net: one libcurl transfer, run either blocking on the
 // calling thread or by the network thread (curl multi).
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -84,15 +85,21 @@ private:
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t n, void* self);
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t n, void* self);
     static int progressCallback(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
+    bool leavesHttps(std::string_view location) const;
     void emitHead();
     Response currentResponse() const;
 
     Request _request;
     TransferOptions _options;
     std::optional<NetError> _preError;
+    // Authorities trusted besides the system's store (the net.extraCaFile setting).
+    std::string _extraCaFile;
     void* _easy = nullptr;
     void* _headerList = nullptr;
     HeaderFields _headers;
+    int _status = 0;  // of the answer whose head is being read
+    std::optional<std::string> _refusedRedirect;
+    std::array<char, 256> _errorText{};
     bool _headEmitted = false;
     Response _head;
     std::string _body;
