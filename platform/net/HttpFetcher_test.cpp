@@ -71,10 +71,12 @@ TEST_F(NetTest, FetcherCallsExactlyOneCallbackOnTheMainThread) {
          NetError::Code::TimedOut},
         {"over the limit", Answer::text(std::string(3000, 'x')), "network", 0, "", NetError::Code::BodyTooLarge},
     };
-    platform::system::Settings::set("net.timeout", "0.3");
     platform::system::Settings::set("net.maxBodyBytes", "2000");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the answer that never comes gets the short time-out: on a busy
+        // machine the others may well take longer than it.
+        platform::system::Settings::set("net.timeout", c.error == NetError::Code::TimedOut ? "0.3" : "60");
         server.on("POST", "/Services/PubAd.svc/GetSingleAdPlacement", c.answer);
         Request request(url("/Services/PubAd.svc/GetSingleAdPlacement"));
         request.setHeader("Content-Type", "text/json");

@@ -61,9 +61,11 @@ std::vector<Outcome> outcomes() {
 
 TEST_F(NetTest, SynchronousRequestAnswersTheBodyForAnyStatus) {
     server.on("GET", "/target", Answer::text("landed"));
-    platform::system::Settings::set("net.timeout", "0.3");
     for (const auto& o : outcomes()) {
         SCOPED_TRACE(o.name);
+        // Only the answer that never comes gets the short time-out: on a busy
+        // machine the others may well take longer than it.
+        platform::system::Settings::set("net.timeout", o.error == NetError::Code::TimedOut ? "0.3" : "60");
         bool limited = std::string(o.name).find("limit") != std::string::npos;
         platform::system::Settings::set("net.maxBodyBytes", limited ? "1000" : "33554432");
         server.on("POST", "/case", o.answer);
