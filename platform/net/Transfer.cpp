@@ -1,8 +1,14 @@
 #include "platform/net/Transfer.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -111,7 +117,7 @@ void ensureCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-Transfer::Transfer(const Request& request, TransferOptions options) : _request(request), _options(options) {
+Transfer::Transfer(Request request, TransferOptions options) : _request(std::move(request)), _options(options) {
     const Url& url = _request.url();
     if (!url.isWebUrl() || !url.host())
         _preError = NetError{NetError::Code::BadUrl, "not an http or https URL with a host: " + url.absoluteString()};
@@ -239,8 +245,11 @@ Response Transfer::currentResponse() const {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     r.statusCode = static_cast<int>(status);
     char* effective = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-        r.url = Url::parse(effective);
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+        // Without a redirect it is the address asked for, already parsed.
+        if (_request.url().absoluteString() == effective) r.url = _request.url();
+        else r.url = Url::parse(effective);
+    }
     r.headers = _headers;
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
@@ -292,6 +301,15 @@ bool Transfer::stalled(std::chrono::steady_clock::time_point now) const {
            now - _lastActivity > std::chrono::duration<double>(_options.stallTimeout);
 }
 
+std::chrono::steady_clock::time_point Transfer::stallDeadline() const {
+    if (_options.stallTimeout <= 0) return std::chrono::steady_clock::time_point::max();
+    // Just past the limit, so that the look then finds the transfer stalled.
+    return _lastActivity +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(_options.stallTimeout)) +
+           std::chrono::milliseconds(1);
+}
+
 TransferResult Transfer::finish(int code) {
     TransferResult result;
     auto c = static_cast<CURLcode>(code);
@@ -330,7 +348,7 @@ TransferResult Transfer::performBlocking() {
     if (!tEasy.easy) tEasy.easy = curl_easy_init();
     CURL* easy = tEasy.easy;
     if (!easy) return {NetError{NetError::Code::Other, "no transfer handle"}, {}, {}};
-    curl_easy_reset(easy);
+    // The handle is new or was reset by the transfer before.
     prepare(easy);
     CURLcode code = curl_easy_perform(easy);
     TransferResult result = finish(code);
@@ -340,14 +358,52 @@ TransferResult Transfer::performBlocking() {
     return result;
 }
 
+// Held by the thread that is driving curl (the network thread, or a caller
+// starting its transfer): a transfer's callbacks run under it, and an add or
+// cancel from one of them is left to the driver's next round.
+thread_local bool tDriving = false;
+
 struct Engine::Impl {
-    std::mutex mutex;
+    // Guards curl itself: the multi handle, the transfers' easy handles,
+    // `active`, `spare` and the timer.
+    std::mutex curl;
+    // Guards what callers hand in for the driver to take.
+    std::mutex queue;
     std::vector<std::shared_ptr<Transfer>> adds;
     std::vector<std::shared_ptr<Transfer>> cancels;
+
     CURLM* multi = nullptr;
+    int epoll = -1;
+    int wake = -1;  // an eventfd in the epoll set
+    using Clock = std::chrono::steady_clock;
+    // When curl wants socket_action(CURL_SOCKET_TIMEOUT) next.
+    Clock::time_point timerDue = Clock::time_point::max();
+    // The end of the network thread's current wait (nanoseconds since the
+    // clock's epoch): a caller whose transfer needs it sooner wakes it.
+    std::atomic<long long> sleepingUntil{0};
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;
     // Handles of ended transfers, reset and kept for the next ones.
     std::vector<CURL*> spare;
+
+    static int onSocket(CURL*, curl_socket_t fd, int what, void* p, void*) {
+        auto* impl = static_cast<Impl*>(p);
+        if (what == CURL_POLL_REMOVE) {
+            epoll_ctl(impl->epoll, EPOLL_CTL_DEL, fd, nullptr);
+            return 0;
+        }
+        epoll_event event{};
+        event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+        event.data.fd = fd;
+        if (epoll_ctl(impl->epoll, EPOLL_CTL_MOD, fd, &event) != 0 && errno == ENOENT)
+            epoll_ctl(impl->epoll, EPOLL_CTL_ADD, fd, &event);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long millis, void* p) {
+        auto* impl = static_cast<Impl*>(p);
+        impl->timerDue = millis < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(millis);
+        return 0;
+    }
 
     CURL* takeHandle() {
         if (spare.empty()) return curl_easy_init();
@@ -399,15 +455,17 @@ struct Engine::Impl {
         std::shared_ptr<Transfer> t = it->second;
         detach(easy);
         TransferResult result = t->finish(code);
-        giveBack(easy);
         t->setEasy(nullptr);
+        // The end first, the handle's clean-up while its receiver wakes.
         complete(t, std::move(result));
+        giveBack(easy);
     }
 
-    void turn() {
+    // Takes what callers handed in; true when there was something.
+    bool takeQueued() {
         std::vector<std::shared_ptr<Transfer>> newOnes, cancelled;
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(queue);
             newOnes.swap(adds);
             cancelled.swap(cancels);
         }
@@ -435,36 +493,119 @@ struct Engine::Impl {
             t->onHead = nullptr;
             t->onData = nullptr;
         }
+        return !newOnes.empty() || !cancelled.empty();
+    }
 
-        int running = 0;
-        curl_multi_perform(multi, &running);
+    void collectEnded() {
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
             if (msg->msg == CURLMSG_DONE) finishActive(msg->easy_handle, msg->data.result);
-        }
+    }
 
-        auto now = std::chrono::steady_clock::now();
+    // With `curl` held: starts and cancels what was handed in and runs curl's
+    // due timers until neither is left (or `rounds` are done).
+    void drive(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            bool took = takeQueued();
+            bool due = Clock::now() >= timerDue;
+            if (!took && !due) return;
+            if (due) {
+                timerDue = Clock::time_point::max();
+                int running = 0;
+                curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+            }
+            collectEnded();
+        }
+    }
+
+    void endStalled(Clock::time_point now) {
         std::vector<CURL*> stalled;
-        bool watching = false;
-        for (auto& [easy, t] : active) {
+        for (auto& [easy, t] : active)
             if (t->stalled(now)) stalled.push_back(easy);
-            watching = true;
-        }
         for (CURL* easy : stalled) finishActive(easy, CURLE_OPERATION_TIMEDOUT);
+    }
 
-        curl_multi_poll(multi, nullptr, 0, watching ? 20 : 1000, nullptr);
+    // When the network thread must look again at the latest: curl's timer,
+    // the first stall limit, and a second at most.
+    Clock::time_point nextLook(Clock::time_point now) const {
+        auto until = std::min(timerDue, now + std::chrono::seconds(1));
+        for (const auto& [easy, t] : active) until = std::min(until, t->stallDeadline());
+        return until;
+    }
+
+    void signalNetworkThread() {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(wake, &one, sizeof one);
+    }
+
+    // From a caller: starts its transfer (or cancel) at once when curl is
+    // free, so that the request need not wait for the network thread to
+    // wake; otherwise the network thread, or the thread driving now, takes it.
+    void handIn() {
+        if (!tDriving) {
+            std::unique_lock lock(curl, std::try_to_lock);
+            if (lock.owns_lock()) {
+                tDriving = true;
+                drive(4);
+                tDriving = false;
+                bool queued;
+                {
+                    std::lock_guard q(queue);
+                    queued = !adds.empty() || !cancels.empty();
+                }
+                auto now = Clock::now();
+                bool due = now >= timerDue;
+                long long needed = nextLook(now).time_since_epoch().count();
+                lock.unlock();
+                // The network thread sleeps on; it need only wake when this
+                // transfer wants it before then.
+                if (queued || due || needed < sleepingUntil.load()) signalNetworkThread();
+                return;
+            }
+        }
+        signalNetworkThread();
     }
 
     void loop() {
         platform::base::setCurrentThreadName("network");
+        std::array<epoll_event, 32> ready{};
+        int count = 0;
         for (;;) {
+            int waitMillis = 0;
             try {
-                turn();
+                std::lock_guard lock(curl);
+                tDriving = true;
+                for (int i = 0; i < count; ++i) {
+                    int fd = ready[i].data.fd;
+                    if (fd == wake) {
+                        std::uint64_t value;
+                        [[maybe_unused]] auto got = ::read(wake, &value, sizeof value);
+                        continue;
+                    }
+                    int mask = ((ready[i].events & EPOLLIN) ? CURL_CSELECT_IN : 0) |
+                               ((ready[i].events & EPOLLOUT) ? CURL_CSELECT_OUT : 0) |
+                               ((ready[i].events & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
+                    int running = 0;
+                    curl_multi_socket_action(multi, fd, mask, &running);
+                }
+                collectEnded();
+                drive(16);
+                auto now = Clock::now();
+                endStalled(now);
+                auto until = nextLook(now);
+                sleepingUntil.store(until.time_since_epoch().count());
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+                waitMillis = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+                tDriving = false;
             } catch (const std::exception& e) {
+                tDriving = false;
                 platform::base::logf("Network: dropped exception on the network thread: %s", e.what());
             } catch (...) {
+                tDriving = false;
                 platform::base::log("Network: dropped exception on the network thread");
             }
+            count = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), waitMillis);
+            if (count < 0) count = 0;
         }
     }
 };
@@ -472,6 +613,16 @@ struct Engine::Impl {
 Engine::Engine() : _impl(new Impl()) {
     ensureCurl();
     _impl->multi = curl_multi_init();
+    _impl->epoll = epoll_create1(EPOLL_CLOEXEC);
+    _impl->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = _impl->wake;
+    epoll_ctl(_impl->epoll, EPOLL_CTL_ADD, _impl->wake, &event);
+    curl_multi_setopt(_impl->multi, CURLMOPT_SOCKETFUNCTION, &Impl::onSocket);
+    curl_multi_setopt(_impl->multi, CURLMOPT_SOCKETDATA, _impl);
+    curl_multi_setopt(_impl->multi, CURLMOPT_TIMERFUNCTION, &Impl::onTimer);
+    curl_multi_setopt(_impl->multi, CURLMOPT_TIMERDATA, _impl);
     std::thread([impl = _impl] { impl->loop(); }).detach();
 }
 
@@ -482,19 +633,19 @@ Engine& Engine::shared() {
 
 void Engine::add(std::shared_ptr<Transfer> transfer) {
     {
-        std::lock_guard lock(_impl->mutex);
+        std::lock_guard lock(_impl->queue);
         _impl->adds.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(_impl->multi);
+    _impl->handIn();
 }
 
 void Engine::cancel(const std::shared_ptr<Transfer>& transfer) {
     if (!transfer) return;
     {
-        std::lock_guard lock(_impl->mutex);
+        std::lock_guard lock(_impl->queue);
         _impl->cancels.push_back(transfer);
     }
-    curl_multi_wakeup(_impl->multi);
+    _impl->handIn();
 }
 
 }  // namespace platform::net::detail

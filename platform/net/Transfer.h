@@ -1,6 +1,6 @@
 #pragma once
 // Internal to platform/net: one libcurl transfer, run either blocking on the
-// calling thread or by the network thread (curl multi).
+// calling thread or by the engine (curl multi).
 #include <array>
 #include <chrono>
 #include <functional>
@@ -37,8 +37,12 @@ struct TransferOptions {
 
 class Transfer;
 
-// The network thread: runs transfers with curl multi and calls their onDone
-// there. Process-wide, started on first use, never stopped.
+// Runs transfers with curl multi. The network thread waits for their sockets
+// and timers; an add (or cancel) from another thread is carried out on that
+// thread at once when curl is free, so that a request goes out without
+// waiting for the network thread to wake. curl is driven by one thread at a
+// time, under one lock, and a transfer's callbacks run on the driving thread.
+// Process-wide, started on first use, never stopped.
 class Engine {
 public:
     static Engine& shared();
@@ -55,15 +59,15 @@ private:
 
 class Transfer {
 public:
-    Transfer(const Request& request, TransferOptions options);
+    Transfer(Request request, TransferOptions options);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    // Called on the performing thread. onHead comes once, with the final
-    // answer's head, before the first piece of body; onData returning false
-    // ends the transfer with a file error; onDone comes once at the end
-    // (not after a cancel).
+    // Called on the performing thread (for the engine: the one driving curl).
+    // onHead comes once, with the final answer's head, before the first piece
+    // of body; onData returning false ends the transfer with a file error;
+    // onDone comes once at the end (not after a cancel).
     std::function<void(const Response&)> onHead;
     std::function<bool(std::string_view)> onData;
     std::function<void(TransferResult&)> onDone;
@@ -80,6 +84,8 @@ private:
     TransferResult finish(int curlCode);
     TransferResult failBeforeStart();
     bool stalled(std::chrono::steady_clock::time_point now) const;
+    // When the transfer will have stalled if nothing moves until then.
+    std::chrono::steady_clock::time_point stallDeadline() const;
     const std::optional<NetError>& preError() const { return _preError; }
 
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t n, void* self);
