@@ -358,9 +358,10 @@ TransferResult Transfer::performBlocking() {
     return result;
 }
 
-// Held by the thread that is driving curl (the network thread, or a caller
-// starting its transfer): a transfer's callbacks run under it, and an add or
-// cancel from one of them is left to the driver's next round.
+// Set on the thread that is driving curl (the network thread, or a caller
+// starting its transfer), which holds Impl::curl meanwhile: onHead and onData
+// run under it, and an add or cancel from one of them is left to the
+// driver's next round. onDone comes on the same thread once it lets go.
 thread_local bool tDriving = false;
 
 struct Engine::Impl {
@@ -385,7 +386,7 @@ struct Engine::Impl {
     // Handles of ended transfers, reset and kept for the next ones.
     std::vector<CURL*> spare;
 
-    static int onSocket(CURL*, curl_socket_t fd, int what, void* p, void*) {
+    static int onSocket(CURL*, curl_socket_t fd, int what, void* p, void* known) {
         auto* impl = static_cast<Impl*>(p);
         if (what == CURL_POLL_REMOVE) {
             epoll_ctl(impl->epoll, EPOLL_CTL_DEL, fd, nullptr);
@@ -394,8 +395,15 @@ struct Engine::Impl {
         epoll_event event{};
         event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
         event.data.fd = fd;
-        if (epoll_ctl(impl->epoll, EPOLL_CTL_MOD, fd, &event) != 0 && errno == ENOENT)
+        // curl keeps a mark with the sockets it has told of; a socket closed
+        // without a word has left the set by itself.
+        if (!known) {
+            curl_multi_assign(impl->multi, fd, impl);
+            if (epoll_ctl(impl->epoll, EPOLL_CTL_ADD, fd, &event) != 0 && errno == EEXIST)
+                epoll_ctl(impl->epoll, EPOLL_CTL_MOD, fd, &event);
+        } else if (epoll_ctl(impl->epoll, EPOLL_CTL_MOD, fd, &event) != 0 && errno == ENOENT) {
             epoll_ctl(impl->epoll, EPOLL_CTL_ADD, fd, &event);
+        }
         return 0;
     }
 
@@ -421,6 +429,16 @@ struct Engine::Impl {
         }
         curl_easy_reset(easy);
         spare.push_back(easy);
+    }
+
+    // Ends found while curl was held, told once it is let go (so that a
+    // receiver that starts the next transfer at once finds curl free).
+    using Ending = std::pair<std::shared_ptr<Transfer>, TransferResult>;
+    std::vector<Ending> endings;
+
+    static void deliver(std::vector<Ending>& ends) {
+        for (auto& [t, result] : ends) complete(t, std::move(result));
+        ends.clear();
     }
 
     static void complete(const std::shared_ptr<Transfer>& keep, TransferResult result) {
@@ -456,9 +474,8 @@ struct Engine::Impl {
         detach(easy);
         TransferResult result = t->finish(code);
         t->setEasy(nullptr);
-        // The end first, the handle's clean-up while its receiver wakes.
-        complete(t, std::move(result));
         giveBack(easy);
+        endings.emplace_back(std::move(t), std::move(result));
     }
 
     // Takes what callers handed in; true when there was something.
@@ -471,12 +488,12 @@ struct Engine::Impl {
         }
         for (auto& t : newOnes) {
             if (t->preError()) {
-                complete(t, t->failBeforeStart());
+                endings.emplace_back(t, t->failBeforeStart());
                 continue;
             }
             CURL* easy = takeHandle();
             if (!easy) {
-                complete(t, {NetError{NetError::Code::Other, "no transfer handle"}, {}, {}});
+                endings.emplace_back(t, TransferResult{NetError{NetError::Code::Other, "no transfer handle"}, {}, {}});
                 continue;
             }
             t->prepare(easy);
@@ -548,6 +565,8 @@ struct Engine::Impl {
                 tDriving = true;
                 drive(4);
                 tDriving = false;
+                std::vector<Ending> ends;
+                ends.swap(endings);
                 bool queued;
                 {
                     std::lock_guard q(queue);
@@ -560,6 +579,7 @@ struct Engine::Impl {
                 // The network thread sleeps on; it need only wake when this
                 // transfer wants it before then.
                 if (queued || due || needed < sleepingUntil.load()) signalNetworkThread();
+                deliver(ends);
                 return;
             }
         }
@@ -570,6 +590,7 @@ struct Engine::Impl {
         platform::base::setCurrentThreadName("network");
         std::array<epoll_event, 32> ready{};
         int count = 0;
+        std::vector<Ending> ends;
         for (;;) {
             int waitMillis = 0;
             try {
@@ -596,6 +617,7 @@ struct Engine::Impl {
                 sleepingUntil.store(until.time_since_epoch().count());
                 auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
                 waitMillis = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+                ends.swap(endings);
                 tDriving = false;
             } catch (const std::exception& e) {
                 tDriving = false;
@@ -604,6 +626,7 @@ struct Engine::Impl {
                 tDriving = false;
                 platform::base::log("Network: dropped exception on the network thread");
             }
+            deliver(ends);
             count = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), waitMillis);
             if (count < 0) count = 0;
         }

@@ -41,7 +41,8 @@ class Transfer;
 // and timers; an add (or cancel) from another thread is carried out on that
 // thread at once when curl is free, so that a request goes out without
 // waiting for the network thread to wake. curl is driven by one thread at a
-// time, under one lock, and a transfer's callbacks run on the driving thread.
+// time, under one lock; a transfer's callbacks run on the driving thread
+// (onDone once that thread has let go of curl).
 // Process-wide, started on first use, never stopped.
 class Engine {
 public:
