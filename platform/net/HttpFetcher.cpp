@@ -80,13 +80,13 @@ void HttpFetcher::start(Callbacks callbacks) {
     // onDone runs once: what it holds moves on to the main run loop.
     transfer->onDone = [self, callbacks = std::move(callbacks), token](detail::TransferResult& result) mutable {
         platform::base::post([self = std::move(self), callbacks = std::move(callbacks), token = std::move(token),
-                              result = std::move(result)] {
+                              result = std::move(result)]() mutable {
+            int status = result.response.statusCode;
             {
                 std::lock_guard lock(self->_mutex);
-                self->_response = result.response;
+                self->_response = std::move(result.response);
                 self->_fetching = false;
             }
-            int status = result.response.statusCode;
             if (result.error) {
                 if (callbacks.failedWithNetworkError) callbacks.failedWithNetworkError(*self, *result.error);
             } else if (status < 300) {

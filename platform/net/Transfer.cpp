@@ -238,7 +238,7 @@ bool Transfer::leavesHttps(std::string_view location) const {
     return scheme && HeaderFields::sameName(scheme, "https");
 }
 
-Response Transfer::currentResponse() const {
+Response Transfer::takeResponse() {
     Response r;
     auto* easy = static_cast<CURL*>(_easy);
     long status = 0;
@@ -250,7 +250,8 @@ Response Transfer::currentResponse() const {
         if (_request.url().absoluteString() == effective) r.url = _request.url();
         else r.url = Url::parse(effective);
     }
-    r.headers = _headers;
+    r.headers = std::move(_headers);
+    _headers.clear();
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
         r.expectedContentLength = static_cast<long long>(length);
@@ -260,7 +261,7 @@ Response Transfer::currentResponse() const {
 void Transfer::emitHead() {
     if (_headEmitted) return;
     _headEmitted = true;
-    _head = currentResponse();
+    _head = takeResponse();
     if (_options.maxBody && _head.expectedContentLength &&
         static_cast<unsigned long long>(*_head.expectedContentLength) > _options.maxBody)
         _tooLarge = true;
@@ -315,7 +316,7 @@ TransferResult Transfer::finish(int code) {
     auto c = static_cast<CURLcode>(code);
     if (c == CURLE_OK && !_tooLarge && !_sinkFailed) {
         emitHead();
-        result.response = _head;
+        result.response = std::move(_head);
         if (_tooLarge) {
             result.error = NetError{NetError::Code::BodyTooLarge, "the answer is larger than the in-memory limit"};
             return result;
@@ -323,7 +324,7 @@ TransferResult Transfer::finish(int code) {
         result.body = std::move(_body);
         return result;
     }
-    result.response = _headEmitted ? _head : currentResponse();
+    result.response = _headEmitted ? std::move(_head) : takeResponse();
     if (_refusedRedirect) {
         result.error = NetError{NetError::Code::InsecureRedirect,
                                 "refused the redirect from https to plain http: " + *_refusedRedirect};

@@ -94,7 +94,8 @@ private:
     static int progressCallback(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
     bool leavesHttps(std::string_view location) const;
     void emitHead();
-    Response currentResponse() const;
+    // The answer's head as it stands; the header fields move into it.
+    Response takeResponse();
 
     Request _request;
     TransferOptions _options;
