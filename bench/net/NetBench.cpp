@@ -1,5 +1,5 @@
-// Round trips on loopback: the synchronous loader and the fetcher (with its
-// hops to the network thread and back to the main run loop) against a plain
+// Round trips on loopback: the synchronous loader and the fetcher (its end
+// handed from the network thread to the main run loop) against a plain
 // libcurl easy call, each on its own and the three in turns.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
