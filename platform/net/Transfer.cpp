@@ -564,7 +564,14 @@ struct Engine::Impl {
             std::unique_lock lock(curl, std::try_to_lock);
             if (lock.owns_lock()) {
                 tDriving = true;
-                drive(4);
+                try {
+                    drive(4);
+                } catch (const std::exception& e) {
+                    // As on the network thread: logged, never the caller's.
+                    platform::base::logf("Network: dropped exception while starting a transfer: %s", e.what());
+                } catch (...) {
+                    platform::base::log("Network: dropped exception while starting a transfer");
+                }
                 tDriving = false;
                 std::vector<Ending> ends;
                 ends.swap(endings);
