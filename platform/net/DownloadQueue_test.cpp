@@ -132,7 +132,9 @@ TEST_F(DownloadTest, EndsOfADownload) {
         server.on("GET", "/p.zip", c.answer);
         auto queue = DownloadQueue::create();
         auto r = request("/p.zip", "p.zip");
-        r->setTimeOutSeconds(0.3);
+        // Only the stalling answers get the short limit: on a busy machine
+        // the others may well stall longer than it before their first byte.
+        r->setTimeOutSeconds(c.end == "failed timed out" ? 0.3 : 60);
         queue->addOperation(r);
         queue->go();
         RunLoop::main().runOnce();

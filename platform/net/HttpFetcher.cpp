@@ -61,16 +61,14 @@ void HttpFetcher::beginFetchWithDelegate(std::weak_ptr<HttpFetcherDelegate> dele
 void HttpFetcher::beginFetch(Callbacks callbacks) { start(std::move(callbacks)); }
 
 void HttpFetcher::start(Callbacks callbacks) {
-    Request request = [&] {
-        std::lock_guard lock(_mutex);
-        return _request;
-    }();
     {
         std::lock_guard lock(_mutex);
         if (_begun) return;
         _begun = true;
         _fetching = true;
     }
+    // Once begun, the request no longer changes.
+    const Request& request = _request;
     auto self = shared_from_this();
     auto token = std::make_shared<platform::base::WorkToken>("fetch " + request.method() + " " +
                                                              request.url().absoluteString());
@@ -79,14 +77,16 @@ void HttpFetcher::start(Callbacks callbacks) {
     options.maxBody = maxBodyBytes();
     options.totalTimeout = request.effectiveTimeout();
     auto transfer = std::make_shared<detail::Transfer>(request, options);
-    transfer->onDone = [self, callbacks = std::move(callbacks), token](detail::TransferResult& result) {
-        platform::base::post([self, callbacks, token, result = std::move(result)] {
+    // onDone runs once: what it holds moves on to the main run loop.
+    transfer->onDone = [self, callbacks = std::move(callbacks), token](detail::TransferResult& result) mutable {
+        platform::base::post([self = std::move(self), callbacks = std::move(callbacks), token = std::move(token),
+                              result = std::move(result)]() mutable {
+            int status = result.response.statusCode;
             {
                 std::lock_guard lock(self->_mutex);
-                self->_response = result.response;
+                self->_response = std::move(result.response);
                 self->_fetching = false;
             }
-            int status = result.response.statusCode;
             if (result.error) {
                 if (callbacks.failedWithNetworkError) callbacks.failedWithNetworkError(*self, *result.error);
             } else if (status < 300) {

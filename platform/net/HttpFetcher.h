@@ -21,7 +21,8 @@ public:
     // Status 300 or more, with the answer's body.
     virtual void fetcherFailedWithStatusData(HttpFetcher& fetcher, int status, const std::string& data) = 0;
     // No complete answer: connection failed, time-out, connection lost, body
-    // over the in-memory limit.
+    // over the in-memory limit, a certificate not trusted, a redirect from
+    // https to http.
     virtual void fetcherFailedWithNetworkError(HttpFetcher& fetcher, const NetError& error) = 0;
 };
 

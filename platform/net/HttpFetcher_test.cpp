@@ -10,6 +10,7 @@
 
 using namespace platform::net;
 using platform::base::RunLoop;
+using nettest::HttpsTest;
 using nettest::NetTest;
 using tests::Answer;
 
@@ -70,10 +71,12 @@ TEST_F(NetTest, FetcherCallsExactlyOneCallbackOnTheMainThread) {
          NetError::Code::TimedOut},
         {"over the limit", Answer::text(std::string(3000, 'x')), "network", 0, "", NetError::Code::BodyTooLarge},
     };
-    platform::system::Settings::set("net.timeout", "0.3");
     platform::system::Settings::set("net.maxBodyBytes", "2000");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the answer that never comes gets the short time-out: on a busy
+        // machine the others may well take longer than it.
+        platform::system::Settings::set("net.timeout", c.error == NetError::Code::TimedOut ? "0.3" : "60");
         server.on("POST", "/Services/PubAd.svc/GetSingleAdPlacement", c.answer);
         Request request(url("/Services/PubAd.svc/GetSingleAdPlacement"));
         request.setHeader("Content-Type", "text/json");
@@ -198,4 +201,47 @@ TEST_F(NetTest, FetcherDropsTheEndWhenTheDelegateIsGone) {
     RunLoop::main().runOnce();
     EXPECT_EQ(RunLoop::main().outstandingWork(), 0);
     EXPECT_EQ(server.count("GET", "/x"), 1u);
+}
+
+TEST_F(HttpsTest, RedirectsMayGoToHttpsButNeverFromHttpsToHttp) {
+    trustAuthority();
+    secure.on("GET", "/page", Answer::text("secure page"));
+    server.on("GET", "/page", Answer::text("plain page"));
+    server.on("GET", "/to-https", Answer::redirect(secure.url("/page")));
+    secure.on("GET", "/moved", Answer::redirect(secure.url("/page"), 301));
+    secure.on("GET", "/moved-relative", Answer::redirect("/page", 307));
+    secure.on("GET", "/to-http", Answer::redirect(server.url("/page")));
+    secure.on("GET", "/to-HTTP", Answer::redirect("HTTP" + server.url("/page").substr(4), 303));
+    server.on("GET", "/round-trip", Answer::redirect(secure.url("/to-http")));
+    struct Case {
+        std::string url;
+        std::string kind;
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {server.url("/to-https"), "finished", "secure page"},
+        {secure.url("/moved"), "finished", "secure page"},
+        {secure.url("/moved-relative"), "finished", "secure page"},
+        {secure.url("/to-http"), "network", ""},
+        {secure.url("/to-HTTP"), "network", ""},
+        {server.url("/round-trip"), "network", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto recorder = std::make_shared<Recorder>();
+        auto fetcher = HttpFetcher::fetcherWithRequest(Request(*Url::parse(c.url)));
+        fetcher->beginFetchWithDelegate(recorder);
+        RunLoop::main().runOnce();
+        ASSERT_EQ(recorder->calls.size(), 1u);
+        EXPECT_EQ(recorder->calls[0].kind, c.kind);
+        EXPECT_EQ(recorder->calls[0].data, c.data);
+        EXPECT_TRUE(recorder->calls[0].onMain);
+        if (c.kind == "network") {
+            EXPECT_EQ(recorder->calls[0].error, NetError::Code::InsecureRedirect);
+            EXPECT_EQ(fetcher->response().url->scheme(), "https") << "the answer that redirected";
+            EXPECT_GE(fetcher->statusCode(), 300);
+        }
+    }
+    EXPECT_EQ(server.count("GET", "/page"), 0u) << "the plain address is never asked";
+    EXPECT_EQ(secure.count("GET", "/page"), 3u);
 }

@@ -5,8 +5,10 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/net/Url.h"
+#include "platform/system/Settings.h"
 #include "platform/system/TestEnvironment.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/TestCertificates.h"
 
 namespace nettest {
 
@@ -15,6 +17,20 @@ struct NetTest : ::testing::Test {
     tests::FakeServer server;
 
     platform::net::Url url(std::string_view path) const { return *platform::net::Url::parse(server.url(path)); }
+};
+
+// Adds TLS servers: `secure` with a certificate of a test authority that is
+// trusted once trustAuthority() has named it in the setting, and one whose
+// certificate signs itself.
+struct HttpsTest : NetTest {
+    tests::TestCertificateAuthority authority{env.file("tls")};
+    tests::FakeServer secure{authority.issue()};
+    tests::FakeServer selfSigned{tests::TestCertificateAuthority::selfSigned(env.file("tls-self"))};
+
+    void trustAuthority() { platform::system::Settings::set("net.extraCaFile", authority.certificateFile()); }
+    static platform::net::Url at(const tests::FakeServer& s, std::string_view path) {
+        return *platform::net::Url::parse(s.url(path));
+    }
 };
 
 // The port of a server that has just stopped: connections to it are refused.

@@ -10,6 +10,8 @@ const char* codeName(NetError::Code code) {
         case NetError::Code::ConnectionLost: return "connection lost";
         case NetError::Code::BodyTooLarge: return "body too large";
         case NetError::Code::TooManyRedirects: return "too many redirects";
+        case NetError::Code::SecureConnectionFailed: return "secure connection failed";
+        case NetError::Code::InsecureRedirect: return "insecure redirect";
         case NetError::Code::FileError: return "file error";
         case NetError::Code::Cancelled: return "cancelled";
         case NetError::Code::Other: return "other";

@@ -19,12 +19,16 @@ struct Response {
 // Why a transfer ended without an answer.
 struct NetError {
     enum class Code {
-        BadUrl,            // not an http URL with a host
+        BadUrl,            // not an http or https URL with a host
         CannotConnect,     // refused, unreachable, unknown host
         TimedOut,          // the time-out (or, for downloads, the stall limit) passed
         ConnectionLost,    // closed early: no answer or a body cut short
         BodyTooLarge,      // over the in-memory limit
         TooManyRedirects,
+        // The TLS handshake failed, or the server's certificate is not one
+        // the trust store vouches for (or not for this host).
+        SecureConnectionFailed,
+        InsecureRedirect,  // an https answer redirected to plain http
         FileError,         // the download could not be written
         Cancelled,
         Other,

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to platform/net: one libcurl transfer, run either blocking on the
-// calling thread or by the network thread (curl multi).
+// calling thread or by the engine (curl multi).
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -36,8 +37,13 @@ struct TransferOptions {
 
 class Transfer;
 
-// The network thread: runs transfers with curl multi and calls their onDone
-// there. Process-wide, started on first use, never stopped.
+// Runs transfers with curl multi. The network thread waits for their sockets
+// and timers; an add (or cancel) from another thread is carried out on that
+// thread at once when curl is free, so that a request goes out without
+// waiting for the network thread to wake. curl is driven by one thread at a
+// time, under one lock; a transfer's callbacks run on the driving thread
+// (onDone once that thread has let go of curl).
+// Process-wide, started on first use, never stopped.
 class Engine {
 public:
     static Engine& shared();
@@ -54,15 +60,15 @@ private:
 
 class Transfer {
 public:
-    Transfer(const Request& request, TransferOptions options);
+    Transfer(Request request, TransferOptions options);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    // Called on the performing thread. onHead comes once, with the final
-    // answer's head, before the first piece of body; onData returning false
-    // ends the transfer with a file error; onDone comes once at the end
-    // (not after a cancel).
+    // Called on the performing thread (for the engine: the one driving curl).
+    // onHead comes once, with the final answer's head, before the first piece
+    // of body; onData returning false ends the transfer with a file error;
+    // onDone comes once at the end (not after a cancel).
     std::function<void(const Response&)> onHead;
     std::function<bool(std::string_view)> onData;
     std::function<void(TransferResult&)> onDone;
@@ -79,20 +85,29 @@ private:
     TransferResult finish(int curlCode);
     TransferResult failBeforeStart();
     bool stalled(std::chrono::steady_clock::time_point now) const;
+    // When the transfer will have stalled if nothing moves until then.
+    std::chrono::steady_clock::time_point stallDeadline() const;
     const std::optional<NetError>& preError() const { return _preError; }
 
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t n, void* self);
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t n, void* self);
     static int progressCallback(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
+    bool leavesHttps(std::string_view location) const;
     void emitHead();
-    Response currentResponse() const;
+    // The answer's head as it stands; the header fields move into it.
+    Response takeResponse();
 
     Request _request;
     TransferOptions _options;
     std::optional<NetError> _preError;
+    // Authorities trusted besides the system's store (the net.extraCaFile setting).
+    std::string _extraCaFile;
     void* _easy = nullptr;
     void* _headerList = nullptr;
     HeaderFields _headers;
+    int _status = 0;  // of the answer whose head is being read
+    std::optional<std::string> _refusedRedirect;
+    std::array<char, 256> _errorText{};
     bool _headEmitted = false;
     Response _head;
     std::string _body;

@@ -152,7 +152,10 @@ std::optional<std::string> Url::fragment() const {
 }
 
 bool Url::isFileUrl() const { return scheme() == "file"; }
-bool Url::isHttp() const { return scheme() == "http"; }
+bool Url::isWebUrl() const {
+    auto s = scheme();
+    return s == "http" || s == "https";
+}
 
 std::optional<Url> Url::appending(std::string_view relative) const {
     return parse(_text + std::string(relative));

@@ -34,7 +34,8 @@ public:
     std::optional<std::string> fragment() const;
 
     bool isFileUrl() const;
-    bool isHttp() const;
+    // http or https: what the transport loads.
+    bool isWebUrl() const;
 
     // Joins the way callers here need it: the absolute text followed by the
     // relative text, parsed anew (no "/" is inserted or removed).

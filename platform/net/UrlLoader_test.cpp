@@ -7,6 +7,7 @@
 #include "platform/system/Settings.h"
 
 using namespace platform::net;
+using nettest::HttpsTest;
 using nettest::NetTest;
 using tests::Answer;
 
@@ -60,9 +61,11 @@ std::vector<Outcome> outcomes() {
 
 TEST_F(NetTest, SynchronousRequestAnswersTheBodyForAnyStatus) {
     server.on("GET", "/target", Answer::text("landed"));
-    platform::system::Settings::set("net.timeout", "0.3");
     for (const auto& o : outcomes()) {
         SCOPED_TRACE(o.name);
+        // Only the answer that never comes gets the short time-out: on a busy
+        // machine the others may well take longer than it.
+        platform::system::Settings::set("net.timeout", o.error == NetError::Code::TimedOut ? "0.3" : "60");
         bool limited = std::string(o.name).find("limit") != std::string::npos;
         platform::system::Settings::set("net.maxBodyBytes", limited ? "1000" : "33554432");
         server.on("POST", "/case", o.answer);
@@ -170,5 +173,45 @@ TEST_F(NetTest, SynchronousRequestsFromManyThreadsKeepTheirAnswers) {
         std::string expected;
         for (int i = 0; i < 5; ++i) expected += "n=" + std::to_string(t) + "-" + std::to_string(i) + ";";
         EXPECT_EQ(answers[t], expected);
+    }
+}
+
+TEST_F(HttpsTest, HttpsAnswersOnlyFromACertificateTheTrustStoreVouchesFor) {
+    tests::FakeServer otherHost(authority.issue("DNS:other.example"));
+    struct Case {
+        const char* name;
+        tests::FakeServer& server;
+        bool trusted;
+        std::optional<NetError::Code> error;
+    };
+    const std::vector<Case> cases = {
+        {"issued by a trusted authority", secure, true, std::nullopt},
+        {"the authority not trusted: the system's store alone", secure, false, NetError::Code::SecureConnectionFailed},
+        {"self-signed", selfSigned, true, NetError::Code::SecureConnectionFailed},
+        {"issued for another host", otherHost, true, NetError::Code::SecureConnectionFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::system::Settings::set("net.extraCaFile", c.trusted ? authority.certificateFile() : "");
+        c.server.clearRequests();
+        c.server.on("POST", "/form", [](const tests::RecordedRequest& r) { return Answer::text("got " + r.body); });
+        Request request(at(c.server, "/form"));
+        request.setMethod("POST");
+        request.setBody("x=1");
+        Response response;
+        NetError error;
+        auto body = UrlLoader::sendSynchronousRequest(request, &response, &error);
+        if (c.error) {
+            EXPECT_FALSE(body);
+            EXPECT_EQ(error.code, *c.error) << error.message;
+            EXPECT_NE(error.message.find("certificate"), std::string::npos) << error.message;
+            EXPECT_EQ(response.statusCode, 0);
+            EXPECT_TRUE(c.server.requests().empty()) << "nothing is sent before the server is verified";
+        } else {
+            EXPECT_EQ(body, "got x=1") << error.message;
+            EXPECT_EQ(response.statusCode, 200);
+            ASSERT_TRUE(response.url);
+            EXPECT_EQ(response.url->scheme(), "https");
+        }
     }
 }

@@ -218,7 +218,7 @@ void WebView::start(const WebRequest& request, WebViewNavigationType type, bool 
     _loading = true;
     setNeedsDisplay();
     if (auto dd = _delegate.lock()) dd->webViewDidStartLoad(*this);
-    if (!request.url().isHttp()) {
+    if (!request.url().isWebUrl()) {
         // Only the web: nothing of this machine's files is shown.
         base::RunLoop::main().post([weak = std::weak_ptr<bool>(_alive), this, generation] {
             if (auto alive = weak.lock(); alive && *alive) finished(generation, 0, {}, "Only http and https addresses load.");

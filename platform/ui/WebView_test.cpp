@@ -1,5 +1,6 @@
 #include "platform/ui/WebView.h"
 
+#include "platform/system/Settings.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/UiTest.h"
 #include "tests/support/FakeServer.h"
@@ -175,6 +176,28 @@ TEST_F(WebViewTest, ReloadRetriesAFirstPageThatFailed) {
     ASSERT_TRUE(web->request());
     EXPECT_EQ(web->request()->url().path(), "/flaky.html");
     EXPECT_FALSE(web->canGoBack());
+}
+
+TEST_F(WebViewTest, AnHttpsPageShowsAndOneWhoseCertificateFailsIsALoadFailure) {
+    tests::TestCertificateAuthority authority(_env.file("tls"));
+    system::Settings::set("net.extraCaFile", authority.certificateFile());
+    tests::FakeServer secure(authority.issue());
+    tests::FakeServer untrusted(tests::TestCertificateAuthority::selfSigned(_env.file("tls-self")));
+    for (auto* s : {&secure, &untrusted})
+        s->on("GET", "/s.html", tests::Answer::text("<title>Secure</title><p>Over TLS</p>"));
+
+    web->loadURL(secure.url("/s.html"));
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /s.html type 5 from -", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Secure");
+    EXPECT_EQ(web->pageText(), "Over TLS");
+
+    browser->log.clear();
+    web->loadURL(untrusted.url("/s.html"));
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /s.html type 5 from /s.html", "start", "fail"}));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_TRUE(untrusted.requests().empty());
 }
 
 TEST_F(WebViewTest, ScriptsAreRecordedNotRun) {

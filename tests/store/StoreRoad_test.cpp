@@ -180,6 +180,33 @@ TEST_F(RoadTest, EveryFailureEndsInDownloadFailedAndLeavesDocumentsAsTheyWere) {
     }
 }
 
+TEST_F(RoadTest, ContentOverHttpsIsUnpackedOnlyFromAVerifiedServer) {
+    tests::TestCertificateAuthority authority(env.file("tls"));
+    platform::system::Settings::set("net.extraCaFile", authority.certificateFile());
+    tests::FakeServer secure(authority.issue());
+    tests::FakeServer untrusted(tests::TestCertificateAuthority::selfSigned(env.file("tls-self")));
+    Answer archive = Answer::text(ZipBuilder().file("levels/secure.txt", "over TLS").bytes());
+    archive.contentType = "application/zip";
+    for (auto* s : {&secure, &untrusted}) s->on("GET", "/content/pack.zip", archive);
+    server.productWithContent("secure", secure.url("/content/pack.zip"));
+    server.productWithContent("untrusted", untrusted.url("/content/pack.zip"));
+    auto before = treeOf(documents());
+
+    ASSERT_TRUE(handle("untrusted"));
+    settle();
+    EXPECT_EQ(delegate->road("untrusted"), kDownloadFailed);
+    EXPECT_EQ(treeOf(documents()), before);
+
+    ASSERT_TRUE(handle("secure"));
+    settle();
+    EXPECT_EQ(delegate->road("secure"), kDelivered);
+    auto expected = before;
+    expected["levels/secure.txt"] = "over TLS";
+    EXPECT_EQ(treeOf(documents()), expected);
+    EXPECT_TRUE(untrusted.requests().empty());
+    EXPECT_TRUE(leftoverArchives().empty());
+}
+
 TEST_F(RoadTest, AStoreAnswerWithoutAUsableAddressFailsWithoutADownload) {
     server.answerProduct("garbage", Answer::json("<html>not json</html>"));
     server.answerProduct("bad-utf8", Answer::json("{\"ContentUrl\":\"\xff\"}"));

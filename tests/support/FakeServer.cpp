@@ -146,12 +146,22 @@ Answer Answer::redirect(std::string location, int status) {
 
 // The library listens with a backlog of 5: a burst of clients would see
 // dropped connection attempts that are retried only a second later.
-struct ListeningServer : httplib::Server {
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+template <typename Base>
+struct Listening : Base {
+    using Base::Base;
+    void widenBacklog() { ::listen(this->svr_sock_, SOMAXCONN); }
 };
 
 struct FakeServer::Impl {
-    ListeningServer server;
+    template <typename Base>
+    Impl(std::unique_ptr<Listening<Base>> s, bool tls)
+        : widenBacklog([raw = s.get()] { raw->widenBacklog(); }), serverOwned(std::move(s)), server(*serverOwned),
+          tls(tls) {}
+
+    std::function<void()> widenBacklog;
+    std::unique_ptr<httplib::Server> serverOwned;
+    httplib::Server& server;
+    bool tls;
     std::thread thread;
     int port = 0;
 
@@ -266,7 +276,19 @@ struct FakeServer::Impl {
     }
 };
 
-FakeServer::FakeServer() : _impl(std::make_unique<Impl>()) {
+FakeServer::FakeServer() : _impl(std::make_unique<Impl>(std::make_unique<Listening<httplib::Server>>(), false)) {
+    start();
+}
+
+FakeServer::FakeServer(const TlsIdentity& identity)
+    : _impl(std::make_unique<Impl>(std::make_unique<Listening<httplib::SSLServer>>(identity.certificateFile.c_str(),
+                                                                                 identity.keyFile.c_str()),
+                                   true)) {
+    if (!_impl->server.is_valid()) throw std::runtime_error("fake server: the TLS identity does not load");
+    start();
+}
+
+void FakeServer::start() {
     auto* impl = _impl.get();
     impl->server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     impl->server.set_keep_alive_timeout(2);
@@ -292,7 +314,7 @@ FakeServer::FakeServer() : _impl(std::make_unique<Impl>()) {
     impl->server.Options(all, handler);
     impl->port = impl->server.bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) throw std::runtime_error("fake server: cannot bind to 127.0.0.1");
-    impl->server.widenBacklog();
+    impl->widenBacklog();
     impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
     // Accepting before the first request is sent.
     while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -313,7 +335,9 @@ FakeServer::~FakeServer() {
 
 int FakeServer::port() const { return _impl->port; }
 
-std::string FakeServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(_impl->port); }
+std::string FakeServer::baseUrl() const {
+    return (_impl->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(_impl->port);
+}
 
 std::string FakeServer::url(std::string_view path) const {
     std::string p(path);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TestCertificates.h"
+
 namespace tests {
 
 // One request as the fake server received it.
@@ -59,12 +61,14 @@ public:
     using Handler = std::function<Answer(const RecordedRequest&)>;
 
     FakeServer();
+    // The same over TLS with that certificate ("https://" addresses).
+    explicit FakeServer(const TlsIdentity& identity);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
     int port() const;
-    // "http://127.0.0.1:PORT"
+    // "http://127.0.0.1:PORT" ("https://..." over TLS)
     std::string baseUrl() const;
     // baseUrl() + path ("/x" or "x" both give ".../x").
     std::string url(std::string_view path) const;
@@ -88,6 +92,7 @@ public:
     struct Impl;
 
 private:
+    void start();
     std::unique_ptr<Impl> _impl;
 };
 
