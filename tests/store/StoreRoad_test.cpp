@@ -139,7 +139,6 @@ TEST_F(RoadTest, AProductWithoutContentIsDeliveredAtOnce) {
 }
 
 TEST_F(RoadTest, EveryFailureEndsInDownloadFailedAndLeavesDocumentsAsTheyWere) {
-    platform::system::Settings::set("store.downloadTimeout", "0.3");
     platform::system::Settings::set("store.maxUnpackedBytes", std::to_string(1 << 20));
     ZipBuilder good;
     good.file("levels/one.txt", "overwritten?").file("new.txt", "new");
@@ -171,6 +170,9 @@ TEST_F(RoadTest, EveryFailureEndsInDownloadFailedAndLeavesDocumentsAsTheyWere) {
     };
     auto before = treeOf(documents());
     for (const auto& c : cases) {
+        // Only the download that must stall gets a short limit: a loaded
+        // machine may pause any other for longer.
+        platform::system::Settings::set("store.downloadTimeout", c.answer.hang ? "0.3" : "60");
         server.productWithArchive(c.id, c.archive, c.answer);
         ASSERT_TRUE(handle(c.id));
         settle();
