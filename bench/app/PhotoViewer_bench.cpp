@@ -8,13 +8,10 @@
 #include <chrono>
 #include <vector>
 
-#include "app/AppDelegate.h"
 #include "app/PhotoViewController.h"
-#include "platform/base/Log.h"
-#include "platform/host/Device.h"
+#include "bench/app/GalleryInViewer.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Renderer.h"
-#include "tests/support/FakeGalleryServer.h"
 
 namespace {
 
@@ -25,16 +22,8 @@ double peakResidentMB() {
 }
 
 void BM_FlickThroughTheFirstCollection(benchmark::State& state) {
-    tests::FakeGalleryServer server;
-    server.answer(tests::FakeGalleryServer::kNews, "");
-    platform::base::Log::setEcho(false);
-    platform::host::DeviceOptions options;
-    options.resources = VORL_BUNDLE;
-    options.settings = {"gallery.base=" + server.baseUrl()};
-    options.delegate = [] { return std::make_shared<AppDelegate>(); };
-    platform::host::Device device(options);
-    device.open("tt://photoTest1");
-    device.wait(1);
+    bench::GalleryInViewer gallery;
+    auto& device = gallery.device();
     auto viewer =
         std::dynamic_pointer_cast<PhotoViewController>(platform::toolkit::Navigator::shared()->topViewController());
     if (!viewer || !viewer->photoSource() || viewer->photoSource()->numberOfPhotos() != 210) {

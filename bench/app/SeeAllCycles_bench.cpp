@@ -10,11 +10,8 @@
 #include <chrono>
 #include <fstream>
 
-#include "app/AppDelegate.h"
-#include "platform/base/Log.h"
-#include "platform/host/Device.h"
+#include "bench/app/GalleryInViewer.h"
 #include "platform/ui/Renderer.h"
-#include "tests/support/FakeGalleryServer.h"
 
 namespace {
 
@@ -29,16 +26,8 @@ double residentMB() {
 double heapInUseMB() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 void BM_ViewerSeeAllAndBack(benchmark::State& state) {
-    tests::FakeGalleryServer server;
-    server.answer(tests::FakeGalleryServer::kNews, "");
-    platform::base::Log::setEcho(false);
-    platform::host::DeviceOptions options;
-    options.resources = VORL_BUNDLE;
-    options.settings = {"gallery.base=" + server.baseUrl()};
-    options.delegate = [] { return std::make_shared<AppDelegate>(); };
-    platform::host::Device device(options);
-    device.open("tt://photoTest1");
-    device.wait(1);
+    bench::GalleryInViewer gallery;
+    auto& device = gallery.device();
     if (!device.isShowing("See All")) {
         state.SkipWithError("the photo viewer did not open; are the resources generated?");
         return;
