@@ -30,13 +30,13 @@ namespace {
 // SDL is opened when the first window opens: the headless host never needs it,
 // and linking it would load its whole desktop stack (display servers, sound
 // servers, the desktop bus) into every process at start-up.
-#define VORL_SDL_FUNCTIONS(X)                                                                                 \
-    X(SDL_InitSubSystem) X(SDL_Quit) X(SDL_GetError) X(SDL_SetHint)                                               \
-    X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer)                         \
-    X(SDL_RenderSetLogicalSize) X(SDL_GetRendererOutputSize) X(SDL_CreateTexture) X(SDL_DestroyTexture)           \
-    X(SDL_UpdateTexture) X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent)      \
-    X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_CaptureMouse)                                                  \
-    X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)         \
+#define VORL_SDL_FUNCTIONS(X)                                                                                \
+    X(SDL_InitSubSystem) X(SDL_Quit) X(SDL_GetError) X(SDL_SetHint)                                          \
+    X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer)                    \
+    X(SDL_RenderSetLogicalSize) X(SDL_GetRendererOutputSize) X(SDL_CreateTexture) X(SDL_DestroyTexture)      \
+    X(SDL_UpdateTexture) X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) \
+    X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_CaptureMouse)                                             \
+    X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)    \
     X(SDL_PauseAudioDevice) X(SDL_BuildAudioCVT) X(SDL_ConvertAudio) X(SDL_QueueAudio)
 
 struct SdlApi {
