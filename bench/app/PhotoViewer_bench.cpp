@@ -10,16 +10,11 @@
 #include <chrono>
 #include <vector>
 
-#include "app/AppDelegate.h"
-#include "ads/serving/ZT_Settings.h"
-#include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 #include "app/PhotoViewController.h"
-#include "platform/base/Log.h"
-#include "platform/host/Device.h"
+#include "bench/app/GalleryInViewer.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Renderer.h"
 #include "tests/ads/FakeAdServer.h"
-#include "tests/support/FakeGalleryServer.h"
 
 namespace {
 
@@ -31,8 +26,6 @@ double peakResidentMB() {
 
 void BM_FlickThroughTheFirstCollection(benchmark::State& state) {
     const bool live = state.range(0) == 1;
-    tests::FakeGalleryServer server;
-    server.answer(tests::FakeGalleryServer::kNews, "");
     tests::FakeAdServer ads;
     tests::FakeServer network;
     network.on("GET", "/ad", tests::Answer::json(R"({"text":"Vorl figures, hand painted","link":"http://x.invalid/"})"));
@@ -40,17 +33,11 @@ void BM_FlickThroughTheFirstCollection(benchmark::State& state) {
         ads.enqueue(tests::FakeAdServer::kAdRequest,
                     i % 2 ? tests::FakeAdServer::adAnswer({tests::FakeAd::custom("admob?{}", 10 + i)})
                           : tests::FakeAdServer::adAnswer({tests::FakeAd::text("Vorl trading cards", 10 + i)}));
-    platform::base::Log::setEcho(false);
-    platform::host::DeviceOptions options;
-    options.resources = VORL_BUNDLE;
-    options.settings = {"gallery.base=" + server.baseUrl(), "ads.server=http://127.0.0.1:9/"};
-    if (live) options.settings = {"gallery.base=" + server.baseUrl(), "ads.server=" + ads.base(),
-                                  "adnetworks.admob.server=" + network.url("/ad")};
-    options.delegate = [] { return std::make_shared<AppDelegate>(); };
+    std::vector<std::string> settings;
+    if (live) settings = {"ads.server=" + ads.base(), "adnetworks.admob.server=" + network.url("/ad")};
     // Both variants run in one process: each device starts without a viewer or a banner.
-    platform::host::Device device(options);
-    device.open("tt://photoTest1");
-    device.wait(1);
+    bench::GalleryInViewer gallery(settings);
+    auto& device = gallery.device();
     auto viewer =
         std::dynamic_pointer_cast<PhotoViewController>(platform::toolkit::Navigator::shared()->topViewController());
     if (!viewer || !viewer->photoSource() || viewer->photoSource()->numberOfPhotos() != 210) {

@@ -1,6 +1,8 @@
 // Costs the renderer and the generator pay per frame or per file.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/Text.h"
 #include "resources/ResourceGenerator.h"
@@ -22,14 +24,17 @@ static void EncodeSnapshotPng(benchmark::State& state) {
 }
 BENCHMARK(EncodeSnapshotPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// A full screen: tiled background, a picture, bars, ten labels.
+// A full screen: tiled background, a picture, bars, ten labels, drawn into a
+// frame kept from one frame to the next as the renderer keeps its own.
 static void DrawScreenOfPrimitives(benchmark::State& state) {
     float scale = float(state.range(0));
     auto background = std::make_shared<const Image>(*resources::makeBackground());
     auto picture = resources::makePicture(10001, false);
     const Font title = Font::boldSystemFont(20), row = Font::systemFont(kStandardLabelFontSize);
+    Image frame(int(320 * scale), int(480 * scale), scale);
     for (auto _ : state) {
-        auto ctx = DrawingContext::forSize({320, 480}, scale);
+        std::memset(frame.mutableData(), 0, std::size_t(frame.stride()) * frame.pixelHeight());
+        auto ctx = std::make_unique<DrawingContext>(frame);
         ctx->setFillColor(Color::fromPatternImage(background));
         ctx->fillRect({0, 0, 320, 480});
         ctx->drawImage(*picture, {0, 20, 320, 460});
@@ -41,7 +46,8 @@ static void DrawScreenOfPrimitives(benchmark::State& state) {
             drawText(*ctx, "Vorl images, row " + std::to_string(i), {20, 86 + i * 38.0f, 280, 22},
                      {row, Color::black(), TextAlignment::Left, LineBreakMode::TailTruncation, 1});
         }
-        benchmark::DoNotOptimize(ctx->makeImage());
+        ctx.reset();
+        benchmark::DoNotOptimize(frame.data());
     }
 }
 BENCHMARK(DrawScreenOfPrimitives)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

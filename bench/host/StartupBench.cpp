@@ -1,8 +1,9 @@
-// Start-up of `vorl --headless` to its first rendered frame, the whole
-// process: start, launch the application, draw the screen once, write it, exit.
+// Start-up of `vorl --headless`, the whole process each time: with an empty
+// script (start, launch the application, quit), and to its first rendered
+// frame (the same, then draw the screen once and write it). /bin/true started
+// the same way is the baseline: what starting any process costs here.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,31 +16,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "vorl-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
+// A temporary folder for the script and the phone's home.
+class ScriptFolder {
+public:
+    ScriptFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vorl-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) _dir = pattern;
     }
-    fs::path dir = pattern;
-    {
-        std::ofstream(dir / "first-frame.vorl") << "snapshot " << (dir / "frame.png").string() << "\n";
+    ~ScriptFolder() {
+        if (!_dir.empty()) fs::remove_all(_dir);
     }
-    std::vector<std::string> args = {VORL_EXE, "--headless", "--script", (dir / "first-frame.vorl").string(),
-                                     "--data-dir", (dir / "home").string(), "--resources", VORL_BUNDLE};
+    bool ok() const { return !_dir.empty(); }
+    const fs::path& dir() const { return _dir; }
+    // The command line that runs `script` headless.
+    std::vector<std::string> vorl(const std::string& script) const {
+        std::ofstream(_dir / "script.vorl") << script;
+        return {VORL_EXE,   "--headless", "--script", (_dir / "script.vorl").string(), "--data-dir",
+                (_dir / "home").string(), "--resources", VORL_BUNDLE};
+    }
+
+private:
+    fs::path _dir;
+};
+
+void runProcess(benchmark::State& state, const std::vector<std::string>& args) {
+    // The first run makes the home folder and warms the file cache.
     if (bench::runQuietly(args) != 0) {
-        state.SkipWithError("vorl --headless failed; are the resources generated?");
-        fs::remove_all(dir);
+        state.SkipWithError((args[0] + " failed; are the resources generated?").c_str());
         return;
     }
     for (auto _ : state) {
         if (bench::runQuietly(args) != 0) {
-            state.SkipWithError("vorl --headless failed");
+            state.SkipWithError((args[0] + " failed").c_str());
             break;
         }
     }
-    fs::remove_all(dir);
 }
+
+void BM_TrueBaseline(benchmark::State& state) { runProcess(state, {"/bin/true"}); }
+
+void BM_HeadlessEmptyScript(benchmark::State& state) {
+    ScriptFolder folder;
+    if (!folder.ok()) return state.SkipWithError("no temporary folder");
+    runProcess(state, folder.vorl(""));
+}
+
+void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
+    ScriptFolder folder;
+    if (!folder.ok()) return state.SkipWithError("no temporary folder");
+    runProcess(state, folder.vorl("snapshot " + (folder.dir() / "frame.png").string() + "\n"));
+}
+
+BENCHMARK(BM_TrueBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_HeadlessEmptyScript)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HeadlessStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -167,6 +167,15 @@ DrawingContext::DrawingContext(int pixelWidth, int pixelHeight, float scale) : _
     cairo_scale(_impl->cr, _impl->scale, _impl->scale);
 }
 
+DrawingContext::DrawingContext(Image& target) : _impl(std::make_unique<Impl>()) {
+    _impl->scale = target.scale();
+    // An image's rows are 4 * width bytes, which is Cairo's stride for ARGB32.
+    _impl->surface = cairo_image_surface_create_for_data(target.mutableData(), CAIRO_FORMAT_ARGB32, target.pixelWidth(),
+                                                         target.pixelHeight(), target.stride());
+    _impl->cr = cairo_create(_impl->surface);
+    cairo_scale(_impl->cr, _impl->scale, _impl->scale);
+}
+
 std::unique_ptr<DrawingContext> DrawingContext::forSize(Size points, float scale) {
     if (scale <= 0) scale = 1;
     return std::make_unique<DrawingContext>(int(std::lround(points.width * scale)), int(std::lround(points.height * scale)),

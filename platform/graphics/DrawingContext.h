@@ -28,6 +28,10 @@ struct GradientStop {
 class DrawingContext {
 public:
     DrawingContext(int pixelWidth, int pixelHeight, float scale = 1.0f);
+    // Draws straight into the image's pixels, at the image's scale, keeping what
+    // they hold. The image must outlive the context and nobody else may read it
+    // while it is drawn into.
+    explicit DrawingContext(Image& target);
     // A context of the given size in points at the given scale.
     static std::unique_ptr<DrawingContext> forSize(Size points, float scale = 1.0f);
     ~DrawingContext();

@@ -81,6 +81,21 @@ TEST(DrawingContext, RectanglesAtScaleOneAndTwo) {
     }
 }
 
+TEST(DrawingContext, DrawsIntoAnImagesOwnPixelsAtItsScale) {
+    Image target(40, 20, 2);
+    target.setPixel(1, 1, {0, 0, 255, 255});
+    {
+        DrawingContext ctx(target);
+        EXPECT_EQ(ctx.size(), (Size{20, 10}));
+        ctx.setFillColor(Color::red());
+        ctx.fillRect({5, 2, 10, 4});
+    }
+    EXPECT_EQ(target.pixelAt(10, 4), kRed) << "points map to the image's pixels by its scale";
+    EXPECT_EQ(target.pixelAt(29, 11), kRed);
+    EXPECT_EQ(target.pixelAt(30, 4), kClear);
+    EXPECT_EQ(target.pixelAt(1, 1), kBlue) << "what the image held stays where nothing was drawn";
+}
+
 TEST(DrawingContext, CloseButtonShapes) {
     // Black disc in (1,1,18,18), then one stroked path of the ring in
     // (0,0,20,20) and the two diagonals, white, line width 2.

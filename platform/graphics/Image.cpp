@@ -284,15 +284,21 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
 
 std::vector<uint8_t> Image::encodePNG() const {
     if (_width == 0 || _height == 0) return {};
-    std::vector<uint8_t> rgba(_pixels.size());
+    // Every byte of both buffers is written before it is read: no zeroing.
+    std::unique_ptr<uint8_t[]> rgba(new uint8_t[_pixels.size()]);
     for (size_t i = 0, n = size_t(_width) * _height; i < n; ++i) {
         uint32_t w;
         std::memcpy(&w, &_pixels[i * 4], 4);
         uint8_t a = w >> 24;
-        rgba[i * 4 + 0] = unpremultiply((w >> 16) & 0xFF, a);
-        rgba[i * 4 + 1] = unpremultiply((w >> 8) & 0xFF, a);
-        rgba[i * 4 + 2] = unpremultiply(w & 0xFF, a);
-        rgba[i * 4 + 3] = a;
+        uint8_t* out = &rgba[i * 4];
+        if (a == 255) {
+            out[0] = (w >> 16) & 0xFF, out[1] = (w >> 8) & 0xFF, out[2] = w & 0xFF;
+        } else {
+            out[0] = unpremultiply((w >> 16) & 0xFF, a);
+            out[1] = unpremultiply((w >> 8) & 0xFF, a);
+            out[2] = unpremultiply(w & 0xFF, a);
+        }
+        out[3] = a;
     }
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -302,12 +308,11 @@ std::vector<uint8_t> Image::encodePNG() const {
     png.format = PNG_FORMAT_RGBA;
     // Snapshots are written often; speed matters more than the last bytes.
     png.flags = PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), stride(), nullptr)) return {};
-    std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), stride(), nullptr)) return {};
-    out.resize(size);
-    return out;
+    // Compressed once, into a buffer of the largest size the picture can take.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, rgba.get(), stride(), nullptr)) return {};
+    return std::vector<uint8_t>(buffer.get(), buffer.get() + size);
 }
 
 std::vector<uint8_t> Image::encodeJPEG(int quality) const {

@@ -103,6 +103,10 @@ public:
                 FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
                 ++added;
         }
+        // The text layer's own start-up thread loads the machine's whole font
+        // configuration, and the first layout waits for it; with ours current it
+        // has nothing to load.
+        if (added > 0) FcConfigSetCurrent(config);
         _map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (added > 0) {
             pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(_map), config);

@@ -1,6 +1,7 @@
 #include "platform/host/DesktopWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,51 @@ std::optional<std::string> DesktopWindow::displayProblem() {
 
 namespace {
 
+// SDL is opened when the first window opens: the headless host never needs it,
+// and linking it would load its whole desktop stack (display servers, sound
+// servers, the desktop bus) into every process at start-up.
+#define VORL_SDL_FUNCTIONS(X)                                                                                \
+    X(SDL_InitSubSystem) X(SDL_Quit) X(SDL_GetError) X(SDL_SetHint)                                          \
+    X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer)                    \
+    X(SDL_RenderSetLogicalSize) X(SDL_GetRendererOutputSize) X(SDL_CreateTexture) X(SDL_DestroyTexture)      \
+    X(SDL_UpdateTexture) X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) \
+    X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_CaptureMouse)                                             \
+    X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)    \
+    X(SDL_PauseAudioDevice) X(SDL_BuildAudioCVT) X(SDL_ConvertAudio) X(SDL_QueueAudio)
+
+struct SdlApi {
+#define VORL_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    VORL_SDL_FUNCTIONS(VORL_SDL_POINTER)
+#undef VORL_SDL_POINTER
+    bool loaded = false;
+    std::string problem;
+};
+
+// The library's functions, looked up once; `loaded` is false (and `problem`
+// says why) when the library or one of its functions is missing.
+SdlApi& api() {
+    static SdlApi api = [] {
+        SdlApi a;
+        void* lib = nullptr;
+        for (const char* name : {"libSDL2-2.0.so.0", "libSDL2.so"})
+            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+        if (!lib) {
+            const char* why = dlerror();
+            a.problem = std::string("the SDL2 library cannot be loaded: ") + (why ? why : "not found");
+            return a;
+        }
+        // Kept loaded for the rest of the process: SDL's own threads may outlive a window.
+#define VORL_SDL_LOOKUP(name)                                          \
+    a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name)); \
+    if (!a.name && a.problem.empty()) a.problem = "the SDL2 library has no " #name;
+        VORL_SDL_FUNCTIONS(VORL_SDL_LOOKUP)
+#undef VORL_SDL_LOOKUP
+        a.loaded = a.problem.empty();
+        return a;
+    }();
+    return api;
+}
+
 std::optional<KeyAction> keyAction(SDL_Keycode key) {
     switch (key) {
         case SDLK_s: return KeyAction::Shake;
@@ -44,11 +90,11 @@ struct Sdl {
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
     ~Sdl() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
+        if (texture) api().SDL_DestroyTexture(texture);
+        if (renderer) api().SDL_DestroyRenderer(renderer);
+        if (window) api().SDL_DestroyWindow(window);
         // All of SDL, so that its desktop-bus connection goes too.
-        SDL_Quit();
+        api().SDL_Quit();
     }
 };
 
@@ -68,7 +114,7 @@ Audio& audio() {
 void closeAudio() {
     auto& a = audio();
     std::lock_guard lock(a.mutex);
-    if (a.device) SDL_CloseAudioDevice(a.device);
+    if (a.device) api().SDL_CloseAudioDevice(a.device);
     a.device = 0;
     a.ready = false;
 }
@@ -82,40 +128,47 @@ void DesktopWindow::playSound(const std::vector<std::uint8_t>& wav) {
     SDL_AudioSpec spec;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buffer, &length))
+    if (!api().SDL_LoadWAV_RW(api().SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buffer,
+                              &length))
         return;
     if (!a.device) {
         SDL_AudioSpec wanted = spec;
         wanted.callback = nullptr;
-        a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
-        if (a.device) SDL_PauseAudioDevice(a.device, 0);
+        a.device = api().SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
+        if (a.device) api().SDL_PauseAudioDevice(a.device, 0);
     }
     if (a.device) {
         SDL_AudioCVT cvt;
-        int need = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, a.spec.format, a.spec.channels,
+        int need = api().SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, a.spec.format, a.spec.channels,
                                      a.spec.freq);
         if (need == 0) {
-            SDL_QueueAudio(a.device, buffer, length);
+            api().SDL_QueueAudio(a.device, buffer, length);
         } else if (need > 0) {
             std::vector<Uint8> converted(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
             std::memcpy(converted.data(), buffer, length);
             cvt.buf = converted.data();
             cvt.len = static_cast<int>(length);
-            if (SDL_ConvertAudio(&cvt) == 0) SDL_QueueAudio(a.device, cvt.buf, static_cast<Uint32>(cvt.len_cvt));
+            if (api().SDL_ConvertAudio(&cvt) == 0)
+                api().SDL_QueueAudio(a.device, cvt.buf, static_cast<Uint32>(cvt.len_cvt));
         }
     }
-    SDL_FreeWAV(buffer);
+    api().SDL_FreeWAV(buffer);
 }
 
 int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!api().loaded) {
         std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
-                     SDL_GetError());
+                     api().problem.c_str());
+        return 2;
+    }
+    if (api().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
+                     api().SDL_GetError());
         return 2;
     }
     Sdl sdl;
     // Sound is a nicety: without a sound device the window still runs, silent.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (api().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         std::lock_guard lock(audio().mutex);
         audio().ready = true;
     }
@@ -124,22 +177,22 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     } audioCloser;
     int w = static_cast<int>(std::lround(screen.width * scale));
     int hgt = static_cast<int>(std::lround(screen.height * scale));
-    sdl.window = SDL_CreateWindow("Vorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, hgt,
+    sdl.window = api().SDL_CreateWindow("Vorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, hgt,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
         std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
-                     SDL_GetError());
+                     api().SDL_GetError());
         return 2;
     }
     // The frame is a finished bitmap: software rendering shows it without starting OpenGL.
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    sdl.renderer = api().SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
-        std::fprintf(stderr, "vorl: cannot draw into the window (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "vorl: cannot draw into the window (%s)\n", api().SDL_GetError());
         return 2;
     }
     // Events arrive in screen points whatever the window's size.
-    SDL_RenderSetLogicalSize(sdl.renderer, static_cast<int>(screen.width), static_cast<int>(screen.height));
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    api().SDL_RenderSetLogicalSize(sdl.renderer, static_cast<int>(screen.width), static_cast<int>(screen.height));
+    api().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     bool pressed = false;
     bool quit = false;
@@ -152,14 +205,14 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     while (!quit) {
         SDL_Event e;
         // Short waits keep timers and animations on time without spinning.
-        bool got = SDL_WaitEventTimeout(&e, 8) != 0;
+        bool got = api().SDL_WaitEventTimeout(&e, 8) != 0;
         while (got) {
             switch (e.type) {
                 case SDL_QUIT: quit = true; break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT && !pressed) {
                         pressed = true;
-                        SDL_CaptureMouse(SDL_TRUE);
+                        api().SDL_CaptureMouse(SDL_TRUE);
                         h.touch(TouchPhase::Began, toPoint(e.button.x, e.button.y));
                     }
                     break;
@@ -169,7 +222,7 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_LEFT && pressed) {
                         pressed = false;
-                        SDL_CaptureMouse(SDL_FALSE);
+                        api().SDL_CaptureMouse(SDL_FALSE);
                         h.touch(TouchPhase::Ended, toPoint(e.button.x, e.button.y));
                     }
                     break;
@@ -189,7 +242,7 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
                     break;
                 default: break;
             }
-            got = !quit && SDL_PollEvent(&e) != 0;
+            got = !quit && api().SDL_PollEvent(&e) != 0;
         }
         if (quit) break;
         h.turn();
@@ -199,28 +252,28 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
 
         // Draw at the window's real pixel density so a larger window stays sharp.
         int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+        api().SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
         float frameScale = std::clamp(static_cast<float>(std::ceil(std::max(outW / screen.width, outH / screen.height))),
                                       1.0f, 4.0f);
         auto image = h.render(frameScale);
         if (!image) continue;
         if (!sdl.texture || sdl.texW != image->pixelWidth() || sdl.texH != image->pixelHeight()) {
-            if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+            if (sdl.texture) api().SDL_DestroyTexture(sdl.texture);
             // The image's words are premultiplied ARGB; the screen is opaque, so that is plain ARGB.
-            sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+            sdl.texture = api().SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                             image->pixelWidth(), image->pixelHeight());
             sdl.texW = image->pixelWidth();
             sdl.texH = image->pixelHeight();
             if (!sdl.texture) {
-                std::fprintf(stderr, "vorl: cannot make a texture (%s)\n", SDL_GetError());
+                std::fprintf(stderr, "vorl: cannot make a texture (%s)\n", api().SDL_GetError());
                 return 2;
             }
         }
-        SDL_UpdateTexture(sdl.texture, nullptr, image->data(), image->stride());
-        SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(sdl.renderer);
-        SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-        SDL_RenderPresent(sdl.renderer);
+        api().SDL_UpdateTexture(sdl.texture, nullptr, image->data(), image->stride());
+        api().SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+        api().SDL_RenderClear(sdl.renderer);
+        api().SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+        api().SDL_RenderPresent(sdl.renderer);
     }
     return 0;
 }

@@ -69,6 +69,7 @@ void UserDefaults::loadLocked() const {
     auto root = PropertyList::read(_path, &missing);
     _unreadable = !missing && !(root && root->isDictionary());
     _values = root && root->isDictionary() ? *root->dictionary() : base::Dictionary{};
+    _stored = root && root->isDictionary();
 }
 
 bool UserDefaults::saveLocked() {
@@ -77,7 +78,8 @@ bool UserDefaults::saveLocked() {
         if (!Files::moveAside(_path)) return false;
         _unreadable = false;
     }
-    return PropertyList::write(_path, Value(_values));
+    _stored = PropertyList::write(_path, Value(_values));
+    return _stored;
 }
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
@@ -130,6 +132,9 @@ void UserDefaults::setObject(const std::string& key, const Value& value) {
     }
     std::lock_guard lock(_mutex);
     loadLocked();
+    // Setting what the file already holds (the navigator's history at every
+    // quit) writes nothing: the write's flush to disk is the slowest part of a quit.
+    if (auto it = _values.find(key); _stored && it != _values.end() && it->second == value) return;
     _values[key] = value;
     saveLocked();
 }

@@ -56,6 +56,7 @@ private:
     mutable std::recursive_mutex _mutex;
     mutable bool _loaded = false;
     mutable bool _unreadable = false;  // the file is there but could not be read
+    mutable bool _stored = false;      // the file holds exactly _values
     mutable base::Dictionary _values;
     base::Dictionary _registered;
 };

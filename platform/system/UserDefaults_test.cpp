@@ -61,6 +61,30 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerButAreNeverWritten) {
     EXPECT_EQ(defaults.integerForKey("backgroundColor"), 14);
 }
 
+TEST_F(UserDefaultsTest, SettingWhatTheFileHoldsLeavesTheFileAlone) {
+    auto inode = [&] {
+        struct stat st{};
+        return ::stat(file().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    UserDefaults::standard().setObject("stack", Array{"tt://catalog"});
+    auto written = inode();
+    ASSERT_NE(written, 0u);
+
+    // The next run sets the same history at its quit: nothing to write.
+    UserDefaults next(file());
+    next.setObject("stack", Array{"tt://catalog"});
+    EXPECT_EQ(inode(), written);
+
+    next.setObject("stack", Array{"tt://catalog", "tt://photoTest1"});
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(UserDefaults(file()).arrayForKey("stack"), (Array{"tt://catalog", "tt://photoTest1"}));
+
+    // A value equal to a registered default is still the user's own and is kept.
+    next.registerDefaults({{"scalingMode", 2}});
+    next.setInteger("scalingMode", 2);
+    EXPECT_EQ(UserDefaults(file()).objectForKey("scalingMode"), Value(2));
+}
+
 TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsNotRewrittenByReading) {
     ASSERT_TRUE(Files::createDirectories(Files::deletingLastComponent(file())));
     ASSERT_TRUE(Files::writeAtomically(file(), std::string_view("<?xml garbage")));

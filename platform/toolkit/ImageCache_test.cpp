@@ -48,6 +48,18 @@ TEST_F(ImageCacheTest, BundleURLsReadApplicationAndToolkitPictures) {
     EXPECT_FALSE(cache.imageForURL("documents://../secret/x.png"));
 }
 
+TEST_F(ImageCacheTest, TheQueuesRecordKeepsTheLatestRequests) {
+    writeResource("1.jpg", 8, 8, 10);
+    writeResource("2.jpg", 8, 8, 20);
+    constexpr int kLoads = 5000;
+    for (int i = 0; i < kLoads; ++i) queue.loadImage(i % 2 ? "bundle://2.jpg" : "bundle://1.jpg", {});
+    auto records = queue.records();
+    EXPECT_LT(records.size(), std::size_t(kLoads / 2));
+    EXPECT_GE(records.size(), 100u);
+    EXPECT_EQ(records.back().url, "bundle://2.jpg");
+    EXPECT_EQ(records.back().from, RequestQueue::Record::From::Memory);
+}
+
 TEST_F(ImageCacheTest, MemoryStaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     const std::size_t one = 100 * 100 * 4;
     cache.setMaxBytes(3 * one);

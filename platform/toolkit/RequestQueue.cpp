@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/OperationQueue.h"
+#include "platform/base/RecentRecords.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/UrlLoader.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr const char* kErrorDomain = "ImageRequest";
 enum { kErrorNotFound = 1, kErrorNetwork = 2, kErrorNotAnImage = 3, kErrorOffline = 4 };
 constexpr const char* kNotAPicture = "The answer is not a picture.";
+// How many of the latest requests the record keeps.
+constexpr std::size_t kRecordsKept = 512;
 
 void fail(const std::function<void(const Error&)>& onFail, int code, const std::string& text) {
     if (onFail) onFail(Error{kErrorDomain, code, text});
@@ -33,19 +36,19 @@ ImageRequestRef RequestQueue::loadImage(const std::string& url, std::function<vo
     double now = base::Clock::monotonicSeconds();
     auto& cache = ImageCache::shared();
     if (cache.inMemory(url)) {
-        _records.push_back({url, now, Record::From::Memory});
+        record({url, now, Record::From::Memory});
         auto image = cache.imageForURL(url);
         if (onLoad) onLoad(image);
         return nullptr;
     }
     if (!allowNetwork && !cache.hasImageForURL(url, true)) {
-        _records.push_back({url, now, Record::From::Failed});
+        record({url, now, Record::From::Failed});
         fail(onFail, kErrorOffline, "The picture is not in the cache.");
         return nullptr;
     }
     if (!ImageCache::isHTTPURL(url)) {
         auto image = cache.imageForURL(url);
-        _records.push_back({url, now, image ? Record::From::File : Record::From::Failed});
+        record({url, now, image ? Record::From::File : Record::From::Failed});
         if (image) {
             if (onLoad) onLoad(image);
         } else {
@@ -54,18 +57,18 @@ ImageRequestRef RequestQueue::loadImage(const std::string& url, std::function<vo
         return nullptr;
     }
     if (auto image = cache.imageForURL(url, true)) {
-        _records.push_back({url, now, Record::From::File});
+        record({url, now, Record::From::File});
         if (onLoad) onLoad(image);
         return nullptr;
     }
     // A kept file that is no picture (cut short, damaged) counts as not cached.
     if (cache.hasImageForURL(url, true)) cache.removeURL(url, true);
     if (!allowNetwork) {
-        _records.push_back({url, now, Record::From::Failed});
+        record({url, now, Record::From::Failed});
         fail(onFail, kErrorOffline, "The picture is not in the cache.");
         return nullptr;
     }
-    _records.push_back({url, now, Record::From::Network});
+    record({url, now, Record::From::Network});
     auto request = std::make_shared<ImageRequest>(url);
     request->_onLoad = std::move(onLoad);
     request->_onFail = std::move(onFail);
@@ -79,6 +82,8 @@ ImageRequestRef RequestQueue::loadImage(const std::string& url, std::function<vo
     pump();
     return request;
 }
+
+void RequestQueue::record(Record entry) { base::appendRecent(_records, std::move(entry), kRecordsKept); }
 
 void RequestQueue::pump() {
     while (!_suspended && !_waiting.empty() && static_cast<int>(_running.size()) < _maxConcurrent) {

@@ -57,7 +57,7 @@ public:
     int activeTransfers() const { return static_cast<int>(_running.size()); }
     int pendingTransfers() const { return static_cast<int>(_waiting.size()); }
 
-    // Every request, for tests and the host.
+    // The latest requests (several hundred at least), for tests and the host.
     struct Record {
         enum class From { Memory, File, Network, Failed };
         std::string url;
@@ -79,6 +79,7 @@ private:
     void pump();
     void finished(std::uint64_t generation, const std::string& url, ImageRef image, std::string bytes, std::string error);
     void deliver();
+    void record(Record entry);
 
     bool _suspended = false;
     int _maxConcurrent = 4;

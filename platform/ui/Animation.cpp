@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/base/MainThread.h"
+#include "platform/base/RecentRecords.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Internal.h"
@@ -45,6 +46,9 @@ struct Group {
     std::function<void(bool)> completion;
     std::shared_ptr<base::Timer> timer;
 };
+
+// How many of the latest committed animations the record keeps.
+constexpr std::size_t kCommittedKept = 256;
 
 struct State {
     std::vector<Block> open;
@@ -295,7 +299,7 @@ void View::commitAnimations() {
     double total = b.delay + b.duration;
     g.timer = base::Timer::schedule(std::max(total, 0.0), false, [id] { detail::finishGroup(id, true); });
     s.groups.emplace(id, std::move(g));
-    s.committed.push_back(info);
+    base::appendRecent(s.committed, info, detail::kCommittedKept);
     setScreenNeedsDisplay();
 }
 

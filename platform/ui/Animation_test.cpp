@@ -140,6 +140,41 @@ TEST_F(AnimationTest, LayerTransitionsKeepTypeSubtypeDurationAndTiming) {
     EXPECT_EQ(v->layer().addedAnimations().size(), 2u) << "the record of what was added stays";
 }
 
+TEST_F(AnimationTest, ALongRunKeepsOnlyWhatIsLiveAndTheLatestRecords) {
+    auto v = make<View>(Rect{0, 0, 10, 10});
+    constexpr int kChanges = 2000;
+    // A screen change every second, each with a transition and a view animation.
+    for (int i = 0; i < kChanges; ++i) {
+        Transition push;
+        push.type = kTransitionPush;
+        push.duration = 0.5;
+        v->layer().addAnimation(push);
+        View::beginAnimations(std::to_string(i));
+        View::setAnimationDuration(0.3);
+        v->setAlpha(float(i % 2));
+        View::commitAnimations();
+        advance(1);
+    }
+    EXPECT_EQ(v->layer().animations().size(), 1u) << "the ended transitions went as new ones came";
+    auto added = v->layer().addedAnimations();
+    EXPECT_LT(added.size(), std::size_t(kChanges / 10));
+    EXPECT_GE(added.size(), 8u);
+    auto committed = View::committedAnimations();
+    EXPECT_LT(committed.size(), std::size_t(kChanges / 2));
+    EXPECT_GE(committed.size(), 100u);
+    EXPECT_EQ(committed.back().name, std::to_string(kChanges - 1)) << "the latest is kept";
+    EXPECT_TRUE(committed.back().finished);
+    EXPECT_EQ(committed.back().id - committed.front().id + 1, committed.size()) << "and those before it, in order";
+
+    // A transition still running when the next comes stays.
+    Transition slow;
+    slow.duration = 5;
+    v->layer().addAnimation(slow);
+    advance(1);
+    v->layer().addAnimation(Transition{});
+    EXPECT_EQ(v->layer().animations().size(), 2u);
+}
+
 TEST_F(AnimationTest, ViewTransitionsAreRecordedWithTheirView) {
     auto v = make<View>(Rect{0, 0, 320, 480});
     View::beginAnimations();

@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/RecentRecords.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/ApplicationState.h"
@@ -36,6 +37,8 @@ namespace {
 // one more tap of the same series.
 constexpr double kMultiTapInterval = 0.35;
 constexpr float kMultiTapDistance = 30;
+// How many of the latest status bar changes the history keeps.
+constexpr std::size_t kStatusBarChangesKept = 256;
 
 std::shared_ptr<Window> strongWindow(Window* w) {
     if (!w) return nullptr;
@@ -233,7 +236,7 @@ void Application::_makeKey(Window* window) {
 void Application::setStatusBarHidden(bool hidden, bool) {
     if (hidden == _statusBarHidden) return;
     _statusBarHidden = hidden;
-    _statusBarHistory.push_back({detail::now(), hidden});
+    base::appendRecent(_statusBarHistory, StatusBarChange{detail::now(), hidden}, kStatusBarChangesKept);
     // Bars below the status bar move.
     for (auto& w : windows()) relayoutAll(*w);
     setScreenNeedsDisplay();

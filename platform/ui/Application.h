@@ -108,7 +108,7 @@ public:
         double time;  // monotonic seconds
         bool hidden;
     };
-    // Every change of the hidden flag, with its time.
+    // The changes of the hidden flag with their times: the latest few hundred at least.
     const std::vector<StatusBarChange>& statusBarHistory() const { return _statusBarHistory; }
 
     bool isNetworkActivityIndicatorVisible() const { return _networkActivity; }

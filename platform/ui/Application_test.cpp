@@ -102,6 +102,13 @@ TEST_F(ApplicationTest, TheStatusBarKeepsAHistoryOfItsFlag) {
     EXPECT_DOUBLE_EQ(h[1].time - h[0].time, 1.0);
     app.setStatusBarStyle(StatusBarStyle::BlackTranslucent);
     EXPECT_EQ(int(app.statusBarStyle()), 1);
+
+    // A long run keeps the latest changes only.
+    for (int i = 0; i < 2000; ++i) app.setStatusBarHidden(i % 2 == 0);
+    const auto& later = app.statusBarHistory();
+    EXPECT_LT(later.size(), 1000u);
+    EXPECT_GE(later.size(), 100u);
+    EXPECT_FALSE(later.back().hidden);
 }
 
 TEST_F(ApplicationTest, AShakeReachesTheKeyWindowsScreen) {

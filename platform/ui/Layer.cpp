@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/RecentRecords.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
@@ -11,6 +12,11 @@ namespace platform::ui {
 namespace detail {
 void noteTransition(double until);
 }
+
+namespace {
+// How many of the latest added animations a layer's record keeps.
+constexpr std::size_t kAddedKept = 32;
+}  // namespace
 
 void Layer::setFrame(const Rect& frame) {
     _frame = frame;
@@ -58,10 +64,13 @@ void Layer::addAnimation(const Transition& transition, const std::string& key) {
     a.key = key;
     a.beginTime = detail::now();
     if (!key.empty()) removeAnimationForKey(key);
+    // Those that ended are done with; a layer that animates at every screen
+    // change would otherwise keep each one.
+    std::erase_if(_animations, [&](const LayerAnimation& old) { return !old.isRunningAt(a.beginTime); });
     // What the layer shows before the changes that follow.
     if (_view) _snapshot = Renderer::renderView(*_view, 2);
     _animations.push_back(a);
-    _added.push_back(a);
+    base::appendRecent(_added, a, kAddedKept);
     detail::noteTransition(a.beginTime + transition.duration);
     setScreenNeedsDisplay();
 }

@@ -75,11 +75,13 @@ public:
     void addAnimation(const Transition& transition, const std::string& key = {});
     void removeAllAnimations();
     void removeAnimationForKey(const std::string& key);
-    // Every animation added and not removed, running or over.
+    // The animations added and not removed: those running, and those that
+    // ended until the next one is added.
     const std::vector<LayerAnimation>& animations() const { return _animations; }
     // Those still running now.
     std::vector<LayerAnimation> runningAnimations() const;
-    // All animations ever added to this layer, also removed ones, for tests.
+    // The animations added to this layer, also removed ones, for tests: the
+    // latest few dozen at least.
     const std::vector<LayerAnimation>& addedAnimations() const { return _added; }
 
     // The view this layer belongs to, if any.

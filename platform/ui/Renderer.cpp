@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include <cairo.h>
@@ -237,6 +238,22 @@ void drawStatusBar(DrawingContext& ctx) {
     ctx.restoreState();
 }
 
+// The screen's last frame on this thread, drawn into again once nobody holds
+// it: at 2x, fresh pages for a new frame and copying it out cost more than the
+// drawing. A frame someone kept is left alone and a new one is made.
+std::shared_ptr<graphics::Image> frameBuffer(int width, int height, float scale) {
+    thread_local std::shared_ptr<graphics::Image> kept;
+    if (kept && kept.use_count() == 1 && kept->pixelWidth() == width && kept->pixelHeight() == height &&
+        kept->scale() == scale) {
+        // Transparent, as a new frame starts.
+        std::memset(kept->mutableData(), 0, std::size_t(kept->stride()) * std::size_t(height));
+        kept->setSource({});
+        return kept;
+    }
+    kept = std::make_shared<graphics::Image>(width, height, scale);
+    return kept;
+}
+
 }  // namespace
 
 void Renderer::drawScreen(DrawingContext& ctx) {
@@ -253,9 +270,14 @@ void Renderer::drawScreen(DrawingContext& ctx) {
 }
 
 std::shared_ptr<graphics::Image> Renderer::renderScreen(float scale) {
-    auto ctx = DrawingContext::forSize(Screen::bounds().size, scale);
-    drawScreen(*ctx);
-    return ctx->makeImage();
+    if (scale <= 0) scale = 1;
+    Size points = Screen::bounds().size;
+    auto frame = frameBuffer(int(std::lround(points.width * scale)), int(std::lround(points.height * scale)), scale);
+    {
+        DrawingContext ctx(*frame);
+        drawScreen(ctx);
+    }
+    return frame;
 }
 
 void Renderer::drawView(View& view, DrawingContext& ctx) {
@@ -266,9 +288,15 @@ void Renderer::drawView(View& view, DrawingContext& ctx) {
 std::shared_ptr<graphics::Image> Renderer::renderView(View& view, float scale) {
     Size s = view.bounds().size;
     if (s.width < 1 || s.height < 1) return nullptr;
-    auto ctx = DrawingContext::forSize(s, scale);
-    drawView(view, *ctx);
-    return ctx->makeImage();
+    if (scale <= 0) scale = 1;
+    // Drawn straight into the picture handed out: no copy of the pixels.
+    auto image = std::make_shared<graphics::Image>(int(std::lround(s.width * scale)), int(std::lround(s.height * scale)),
+                                                   scale);
+    {
+        DrawingContext ctx(*image);
+        drawView(view, ctx);
+    }
+    return image;
 }
 
 bool Renderer::writeScreenPNG(const std::filesystem::path& file, float scale) {

@@ -13,6 +13,8 @@ namespace platform::ui {
 // picture depends only on the clock's time. Layout runs first.
 class Renderer {
 public:
+    // The screen's picture may live in the buffer of an earlier frame that
+    // nobody holds any longer; a frame that is held is never drawn over.
     static std::shared_ptr<graphics::Image> renderScreen(float scale = 1);
     static void drawScreen(graphics::DrawingContext& context);
     // A view at its own bounds size, origin at its bounds' origin.

@@ -50,6 +50,33 @@ TEST_F(RendererTest, ViewsLandWhereTheirFramesSayAtBothScales) {
     }
 }
 
+TEST_F(RendererTest, AFrameSomeoneKeepsIsNotDrawnOverByTheNext) {
+    auto window = showWindow();
+    Application::shared().setStatusBarHidden(true);
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        window->setBackgroundColor(Color::red());
+        Renderer::renderScreen(scale);  // dropped: its buffer may be drawn into again
+        auto kept = Renderer::renderScreen(scale);
+        window->setBackgroundColor(Color::blue());
+        auto next = Renderer::renderScreen(scale);
+        EXPECT_NE(kept, next);
+        EXPECT_TRUE(near(kept->pixelAt(100, 100), 255, 0, 0)) << "the kept frame still shows what it showed";
+        EXPECT_TRUE(near(next->pixelAt(100, 100), 0, 0, 255));
+    }
+    // At this scale the screen ends inside the last pixel column, which the
+    // drawing covers only in part: a reused buffer must not show through there.
+    const float odd = 1.03f;
+    window->setBackgroundColor(Color::blue());
+    Renderer::renderScreen(odd);
+    window->setBackgroundColor(std::nullopt);
+    auto reused = Renderer::renderScreen(odd);
+    auto fresh = Renderer::renderScreen(odd);
+    ASSERT_NE(reused, fresh);
+    int edge = reused->pixelWidth() - 1;
+    EXPECT_EQ(reused->rawPixelAt(edge, 100), fresh->rawPixelAt(edge, 100));
+}
+
 TEST_F(RendererTest, RunningAnimationsAreDrawnAtTheirPresentationValues) {
     auto window = showWindow();
     window->setBackgroundColor(Color::white());

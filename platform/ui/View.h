@@ -185,7 +185,8 @@ public:
                                     std::function<void(bool)> completion = {});
     // Animations committed and not yet over.
     static std::vector<AnimationInfo> runningAnimations();
-    // Every animation committed since the last reset, for tests.
+    // The animations committed since the last reset, for tests: the latest
+    // few hundred at least.
     static std::vector<AnimationInfo> committedAnimations();
     // Ends every running animation now: presentation takes model values and
     // did-stop actions run.
