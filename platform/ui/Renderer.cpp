@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 #include <cairo.h>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Date.h"
 #include "platform/base/Format.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Application.h"
@@ -222,12 +222,7 @@ void drawStatusBar(DrawingContext& ctx) {
     ctx.setFillColor(text);
     for (int i = 0; i < 5; ++i) ctx.fillRect({4.0f + i * 4, 14.0f - i * 2, 3, 3.0f + i * 2});
     draw::text(ctx, "Vorl", {26, 0, 60, 20}, font, text, TextAlignment::Left);
-    // The time of day from the wall clock.
-    std::time_t secs = static_cast<std::time_t>(base::Clock::secondsSince1970());
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
-    draw::text(ctx, base::format("%d:%02d %s", hour, tm.tm_min, tm.tm_hour < 12 ? "AM" : "PM"), r, font, text);
+    draw::text(ctx, Renderer::statusBarTime(), r, font, text);
     // The battery.
     Rect battery{width - 30, 5, 22, 10};
     ctx.setStrokeColor(text);
@@ -302,6 +297,12 @@ std::shared_ptr<graphics::Image> Renderer::renderView(View& view, float scale) {
 bool Renderer::writeScreenPNG(const std::filesystem::path& file, float scale) {
     auto image = renderScreen(scale);
     return image && image->writePNG(file);
+}
+
+std::string Renderer::statusBarTime() {
+    auto now = base::Calendar::partsOf(base::Date(base::Clock::secondsSince1970()), base::TimeZone::device());
+    int hour = now.hour % 12 == 0 ? 12 : now.hour % 12;
+    return base::format("%d:%02d %s", hour, now.minute, now.hour < 12 ? "AM" : "PM");
 }
 
 }  // namespace platform::ui

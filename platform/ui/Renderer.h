@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/UITypes.h"
@@ -21,6 +22,8 @@ public:
     static std::shared_ptr<graphics::Image> renderView(View& view, float scale = 1);
     static void drawView(View& view, graphics::DrawingContext& context);
     static bool writeScreenPNG(const std::filesystem::path& file, float scale = 1);
+    // The time of day the status bar shows ("9:05 AM"), in the device's zone.
+    static std::string statusBarTime();
 };
 
 }  // namespace platform::ui

@@ -1,5 +1,7 @@
 #include "platform/ui/Renderer.h"
 
+#include "platform/base/Clock.h"
+#include "platform/system/Settings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -96,6 +98,26 @@ TEST_F(RendererTest, RunningAnimationsAreDrawnAtTheirPresentationValues) {
     EXPECT_TRUE(near(img->pixelAt(50, 150), 255, 255, 255));
     advance(0.5);
     EXPECT_TRUE(near(Renderer::renderScreen(1)->pixelAt(150, 150), 255, 255, 255));
+}
+
+// The clock showed GMT wherever the device was.
+TEST_F(RendererTest, TheStatusBarClockShowsTheDevicesTimeOfDay) {
+    struct Case {
+        const char* zone;
+        double secondsSince1970;
+        const char* shown;
+    } cases[] = {
+        {"GMT", 0, "12:00 AM"},
+        {"Asia/Tokyo", 0, "9:00 AM"},
+        {"America/New_York", 1720958400, "8:00 AM"},  // 2024-07-14 12:00 GMT, daylight saving
+        {"Europe/Berlin", 1705233600 + 5 * 60, "1:05 PM"},  // 2024-01-14 12:05 GMT, winter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        system::Settings::set("device.timeZone", c.zone);
+        base::Clock::setSecondsSince1970(c.secondsSince1970);
+        EXPECT_EQ(Renderer::statusBarTime(), c.shown);
+    }
 }
 
 TEST_F(RendererTest, StatusBarNavigationBarAndAlertShow) {
