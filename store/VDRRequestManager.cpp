@@ -68,10 +68,8 @@ void VDRRequestManager::request(const std::shared_ptr<HttpFetcher>& fetcher) {
 }
 
 void VDRRequestManager::fetcherFinishedWithData(HttpFetcher& fetcher, const std::string& data) {
-    std::weak_ptr<VDRRequestManager> weak = weak_from_this();
-    VendraManager::current()->operationQueue()->addOperation([weak, fetcher = fetcher.shared_from_this(), data] {
-        if (auto self = weak.lock()) self->handleReceivedDataFinishedWithData(fetcher, data);
-    });
+    VendraManager::current()->operationQueue()->addOperation(platform::base::bindWeak(
+        this, &VDRRequestManager::handleReceivedDataFinishedWithData, fetcher.shared_from_this(), data));
 }
 
 void VDRRequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr<HttpFetcher>& fetcher,
