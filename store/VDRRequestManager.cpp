@@ -43,17 +43,10 @@ bool VDRRequestManager::postRequestWithAndEndSelector(const std::shared_ptr<VDRR
         auto base = ZT_ZentrelManager::current()->settings()->inappUrlBase();
         auto url = platform::net::Url::parse(base + requestDescriptor->relativeURL());
         if (!url) return false;
-        platform::net::Request request(*url);
-        request.setMethod("POST");
-        request.setHeader("Content-Type", "text/json");
-
         auto result = std::make_shared<VDRRequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
         _requestResults.add(requestDescriptor->uniqueId(), result);
         filedId = requestDescriptor->uniqueId();
-
-        auto fetcher = HttpFetcher::fetcherWithRequest(std::move(request));
-        fetcher->setPostData(std::move(*body));
-        fetcher->setUserData(requestDescriptor);
+        auto fetcher = ZT_jsonPostFetcher(*url, std::move(*body), requestDescriptor);
         platform::base::performOnMainThread(platform::base::bindWeak(this, &VDRRequestManager::request, fetcher),
                                             false);
         return true;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "ads/serving/ZT_PendingResults.h"
+#include "ads/serving/ZT_RequestSupport.h"
 #include "platform/net/HttpFetcher.h"
 #include "store/VDRRequestResult.h"
 

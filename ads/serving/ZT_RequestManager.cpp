@@ -40,17 +40,10 @@ bool ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_R
         if (!base) return false;
         auto url = platform::net::Url::parse(base->absoluteString() + requestDescriptor->relativeURL());
         if (!url) return false;
-        platform::net::Request request(*url);
-        request.setHeader("Content-Type", "text/json");
-        request.setMethod("POST");
-
         auto result = std::make_shared<ZT_RequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
         _requestResults.add(requestDescriptor->uniqueId(), result);
         filedId = requestDescriptor->uniqueId();
-
-        auto fetcher = HttpFetcher::fetcherWithRequest(std::move(request));
-        fetcher->setPostData(std::move(*body));
-        fetcher->setUserData(requestDescriptor);
+        auto fetcher = ZT_jsonPostFetcher(*url, std::move(*body), requestDescriptor);
         platform::base::performOnMainThread(platform::base::bindWeak(this, &ZT_RequestManager::request, fetcher),
                                             false);
         return true;

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "ads/serving/ZT_PendingResults.h"
+#include "ads/serving/ZT_RequestSupport.h"
 #include "ads/serving/ZT_RequestResult.h"
 #include "platform/net/HttpFetcher.h"
 

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "platform/net/HttpFetcher.h"
+#include "platform/net/Request.h"
+#include "platform/net/Url.h"
+
+// What the ad client's and the store's request layers share.
 
 // The results of requests on their way, by their descriptor's identifier:
 // filed on the thread that posts, found and removed on the threads that end
@@ -53,4 +57,18 @@ std::shared_ptr<Descriptor> ZT_takeDescriptor(platform::net::HttpFetcher& fetche
     fetcher.clearUserData();
     if (auto* d = std::any_cast<std::shared_ptr<Descriptor>>(&data)) return *d;
     return nullptr;
+}
+
+// The fetch of a request: a POST of its JSON body, with its descriptor riding
+// along for the answer.
+template <typename Descriptor>
+std::shared_ptr<platform::net::HttpFetcher> ZT_jsonPostFetcher(const platform::net::Url& url, std::string body,
+                                                              const std::shared_ptr<Descriptor>& descriptor) {
+    platform::net::Request request(url);
+    request.setMethod("POST");
+    request.setHeader("Content-Type", "text/json");
+    auto fetcher = platform::net::HttpFetcher::fetcherWithRequest(std::move(request));
+    fetcher->setPostData(std::move(body));
+    fetcher->setUserData(descriptor);
+    return fetcher;
 }
