@@ -1,9 +1,10 @@
 #include "platform/graphics/DrawingContext.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstring>
+
+// Last: the drawing functions below call through the table it declares.
+#include "platform/graphics/DrawingLibrary.h"
 
 namespace platform::graphics {
 

@@ -1,10 +1,5 @@
 #include "platform/graphics/Text.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
-
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -18,6 +13,9 @@
 #include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
+
+// Last: the drawing functions below call through the table it declares.
+#include "platform/graphics/DrawingLibrary.h"
 
 namespace platform::graphics {
 
@@ -109,7 +107,7 @@ public:
         if (added > 0) FcConfigSetCurrent(config);
         _map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (added > 0) {
-            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(_map), config);
+            pango_fc_font_map_set_config(reinterpret_cast<PangoFcFontMap*>(_map), config);
         } else {
             base::log("Text: the DejaVu font files are missing; using the machine's fonts");
         }

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <cairo.h>
-
 #include "platform/base/Clock.h"
 #include "platform/base/Date.h"
 #include "platform/base/Format.h"
@@ -16,6 +14,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+
+// Last: the drawing functions below call through the table it declares.
+#include "platform/graphics/DrawingLibrary.h"
 
 namespace platform::ui {
 
