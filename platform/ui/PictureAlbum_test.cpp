@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/graphics/Image.h"
+#include "platform/system/Settings.h"
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/RegularFile.h"
 #include "platform/ui/UiTest.h"
