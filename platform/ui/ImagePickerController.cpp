@@ -165,7 +165,7 @@ std::vector<fs::path> ImagePickerController::pictures() const {
 bool ImagePickerController::pickImageAtPath(const fs::path& file) {
     // Only a regular file's bytes: a folder or a FIFO is no picture either.
     auto bytes = readRegularFile(file, kMaxPickedFileBytes);
-    auto image = bytes ? Image::decode(std::span<const std::uint8_t>(*bytes)) : nullptr;
+    auto image = bytes ? Image::decode(*bytes) : nullptr;
     if (!image) {
         base::logf("Picker: cannot read the picture %@", file.string());
         return false;

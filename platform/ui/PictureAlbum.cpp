@@ -148,7 +148,7 @@ void PictureAlbum::reload(std::function<void()> changed) {
             for (auto& [time, file] : files) {
                 auto bytes = readRegularFile(file, kMaxPickedFileBytes);
                 if (!bytes) continue;
-                auto picture = graphics::Image::decode(std::span<const std::uint8_t>(*bytes));
+                auto picture = graphics::Image::decode(*bytes);
                 if (!picture) continue;
                 auto thumb = thumbnailOf(*picture);
                 thumb->setSource(file.string());

@@ -43,7 +43,7 @@ int createSystemSoundID(const fs::path& file, SystemSoundID* outSoundID) {
     // Only a regular file (a folder would end the read in an exception).
     auto read = readRegularFile(file, kMaxSoundFileBytes);
     if (!read) return kSystemSoundErrorFileUnreadable;
-    std::vector<std::uint8_t> bytes = std::move(*read);
+    std::vector<std::uint8_t> bytes(read->begin(), read->end());
     if (!isWave(bytes)) return kSystemSoundErrorUnsupportedFile;
     std::lock_guard lock(sounds().mutex);
     SystemSoundID id = sounds().nextSound++;
