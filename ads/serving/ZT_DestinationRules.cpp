@@ -1,9 +1,9 @@
 #include "ads/serving/ZT_DestinationRules.h"
 
-#include <algorithm>
 #include <cctype>
 #include <string_view>
 
+#include "platform/base/Text.h"
 #include "platform/net/Url.h"
 #include "platform/system/Settings.h"
 
@@ -17,23 +17,10 @@ bool isWebPage(const std::string& address) {
     return scheme == "http" || scheme == "https";
 }
 
-std::string trimmedLower(std::string s) {
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
-    s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 bool isStoreScheme(const std::string& scheme) {
-    std::string list = platform::system::Settings::get("ads.storeSchemes");
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t comma = list.find(',', start);
-        std::string item = trimmedLower(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (!item.empty() && item == scheme) return true;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    for (const auto& item : platform::base::split(platform::system::Settings::get("ads.storeSchemes"), ",")) {
+        std::string name = platform::base::trimWhitespace(item);
+        if (!name.empty() && platform::base::equalsIgnoringCase(name, scheme)) return true;
     }
     return false;
 }

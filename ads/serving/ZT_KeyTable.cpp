@@ -2,18 +2,6 @@
 
 namespace {
 
-std::uint64_t load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-std::uint64_t load4(const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // The two halves of the full product, folded.
 std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
@@ -33,20 +21,20 @@ std::uint64_t ZT_KeyTable::hash(std::string_view key) {
     std::uint64_t a = 0, b = 0, seed = kSeed ^ n;
     if (n <= 16) {
         if (n >= 8) {
-            a = load8(p);
-            b = load8(p + n - 8);
+            a = load<std::uint64_t>(p);
+            b = load<std::uint64_t>(p + n - 8);
         } else if (n >= 4) {
-            a = load4(p);
-            b = load4(p + n - 4);
+            a = load<std::uint32_t>(p);
+            b = load<std::uint32_t>(p + n - 4);
         } else if (n > 0) {
             a = (std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
                 (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) | static_cast<unsigned char>(p[n - 1]);
         }
     } else {
         std::size_t i = 0;
-        for (; i + 16 < n; i += 8) seed = mix(load8(p + i) ^ kOther, seed);
-        a = load8(p + n - 16);
-        b = load8(p + n - 8);
+        for (; i + 16 < n; i += 8) seed = mix(load<std::uint64_t>(p + i) ^ kOther, seed);
+        a = load<std::uint64_t>(p + n - 16);
+        b = load<std::uint64_t>(p + n - 8);
     }
     return mix(a ^ kOther, b ^ seed);
 }

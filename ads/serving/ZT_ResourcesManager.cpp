@@ -30,54 +30,45 @@ ZT_ResourcesManager::ImagePtr ZT_ResourcesManager::cached(ImagePtr ZT_ResourcesM
     return this->*field;
 }
 
+// Each image of the icon server: its getter (with its field) and its file.
+#define ZT_NAMED_IMAGES(X)                                  \
+    X(forwardButtonImage, "forward.png")                    \
+    X(forwardDisabledButtonImage, "forward_disabled.png")   \
+    X(backwardButtonImage, "backward.png")                  \
+    X(backwardDisabledButtonImage, "backward_disabled.png") \
+    X(destinationUnknownIcon, "dest_unknown.gif")           \
+    X(destinationWebSiteIcon, "dest_website.png")           \
+    X(destinationAppStoreIcon, "dest_appstore.png")         \
+    X(destinationVideoIcon, "dest_video.png")               \
+    X(destinationAudioIcon, "dest_audio.png")               \
+    X(destinationCallIcon, "dest_call.png")                 \
+    X(destinationITunesIcon, "dest_itunes.png")             \
+    X(destinationTwitterIcon, "dest_twitter.png")           \
+    X(destinationRSSIcon, "dest_rss.png")                   \
+    X(destinationInAppPurchaseIcon, "dest_inapp.png")       \
+    X(downloadsImage, "downloads.png")
+
 #define ZT_IMAGE(getter, file) \
     ZT_ResourcesManager::ImagePtr ZT_ResourcesManager::getter() { return cached(&ZT_ResourcesManager::_##getter, file); }
-
-ZT_IMAGE(forwardButtonImage, "forward.png")
-ZT_IMAGE(forwardDisabledButtonImage, "forward_disabled.png")
-ZT_IMAGE(backwardButtonImage, "backward.png")
-ZT_IMAGE(backwardDisabledButtonImage, "backward_disabled.png")
-ZT_IMAGE(destinationUnknownIcon, "dest_unknown.gif")
-ZT_IMAGE(destinationWebSiteIcon, "dest_website.png")
-ZT_IMAGE(destinationAppStoreIcon, "dest_appstore.png")
-ZT_IMAGE(destinationVideoIcon, "dest_video.png")
-ZT_IMAGE(destinationAudioIcon, "dest_audio.png")
-ZT_IMAGE(destinationCallIcon, "dest_call.png")
-ZT_IMAGE(destinationITunesIcon, "dest_itunes.png")
-ZT_IMAGE(destinationTwitterIcon, "dest_twitter.png")
-ZT_IMAGE(destinationRSSIcon, "dest_rss.png")
-ZT_IMAGE(destinationInAppPurchaseIcon, "dest_inapp.png")
-ZT_IMAGE(downloadsImage, "downloads.png")
-
+ZT_NAMED_IMAGES(ZT_IMAGE)
 #undef ZT_IMAGE
 
 const std::vector<ZT_ResourcesManager::Named>& ZT_ResourcesManager::named() {
-#define ZT_NAMED(getter, file) {&ZT_ResourcesManager::getter, &ZT_ResourcesManager::_##getter, file}
-    static const std::vector<Named> table = {
-        ZT_NAMED(forwardButtonImage, "forward.png"),
-        ZT_NAMED(forwardDisabledButtonImage, "forward_disabled.png"),
-        ZT_NAMED(backwardButtonImage, "backward.png"),
-        ZT_NAMED(backwardDisabledButtonImage, "backward_disabled.png"),
-        ZT_NAMED(destinationUnknownIcon, "dest_unknown.gif"),
-        ZT_NAMED(destinationWebSiteIcon, "dest_website.png"),
-        ZT_NAMED(destinationAppStoreIcon, "dest_appstore.png"),
-        ZT_NAMED(destinationVideoIcon, "dest_video.png"),
-        ZT_NAMED(destinationAudioIcon, "dest_audio.png"),
-        ZT_NAMED(destinationCallIcon, "dest_call.png"),
-        ZT_NAMED(destinationITunesIcon, "dest_itunes.png"),
-        ZT_NAMED(destinationTwitterIcon, "dest_twitter.png"),
-        ZT_NAMED(destinationRSSIcon, "dest_rss.png"),
-        ZT_NAMED(destinationInAppPurchaseIcon, "dest_inapp.png"),
-        ZT_NAMED(downloadsImage, "downloads.png"),
-    };
+#define ZT_NAMED(getter, file) {&ZT_ResourcesManager::getter, &ZT_ResourcesManager::_##getter, file},
+    static const std::vector<Named> table = {ZT_NAMED_IMAGES(ZT_NAMED)};
 #undef ZT_NAMED
     return table;
 }
 
+#undef ZT_NAMED_IMAGES
+
 void ZT_ResourcesManager::imageInBackground(ImageGetter getter, Completion completion) {
     const Named* entry = nullptr;
     for (const auto& n : named())
-        if (n.getter == getter) entry = &n;
+        if (n.getter == getter) {
+            entry = &n;
+            break;
+        }
     if (!entry) {
         if (completion) completion(nullptr);
         return;

@@ -1,7 +1,6 @@
 #include "ads/serving/ZT_ZentrelViewController.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "ads/serving/ZT_AdData.h"
 #include "ads/serving/ZT_AdDataQueue.h"
@@ -28,6 +27,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "platform/net/Url.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Device.h"
@@ -64,12 +64,7 @@ struct ZT_ZentrelViewController::Caller {
 };
 
 namespace {
-std::string lowercase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool isCustom(const ZT_AdData& d) { return d.name && lowercase(*d.name) == "custom"; }
+bool isCustom(const ZT_AdData& d) { return d.name && platform::base::equalsIgnoringCase(*d.name, "custom"); }
 
 // The candidate's picture address, when it is one that can be fetched.
 std::optional<platform::net::Url> pictureAddress(const ZT_AdData& d) {
@@ -150,25 +145,10 @@ void ZT_ZentrelViewController::clearFailed() {
 void ZT_ZentrelViewController::handleTransitions(const std::optional<std::string>& text) {
     _transitions.clear();
     if (!text) return;
-    auto leadingNumber = [](const std::string& s) {
-        std::size_t i = 0;
-        bool negative = false;
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-        long long value = 0;
-        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && value < (1LL << 31); ++i)
-            value = value * 10 + (s[i] - '0');
-        return static_cast<std::int32_t>(negative ? -value : value);
-    };
-    std::size_t start = 0;
-    while (start <= text->size()) {
-        std::size_t comma = text->find(',', start);
-        std::string item = text->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        std::size_t dot = item.find('.');
-        if (dot != std::string::npos && item.find('.', dot + 1) == std::string::npos)
-            addTransitionsForAndSubtypeMask(leadingNumber(item.substr(0, dot)), leadingNumber(item.substr(dot + 1)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    for (const auto& item : platform::base::split(*text, ",")) {
+        auto parts = platform::base::split(item, ".");
+        if (parts.size() == 2)
+            addTransitionsForAndSubtypeMask(platform::base::leadingInt(parts[0]), platform::base::leadingInt(parts[1]));
     }
 }
 
@@ -285,9 +265,7 @@ std::shared_ptr<ZT_RequestData> ZT_ZentrelViewController::getRequestData(
     d->acceptLanguage = "";
     d->deviceId = platform::system::Device::uniqueIdentifier();
     d->cookie = ZT_CookiesManager::current()->getRequestCookies();
-    std::string rvCR;
-    for (const auto& crid : failedNetworkNames) rvCR += (rvCR.empty() ? "" : ",") + crid;
-    d->rvCR = rvCR;
+    d->rvCR = platform::base::join(failedNetworkNames, ",");
     return d;
 }
 

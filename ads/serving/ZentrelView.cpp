@@ -93,14 +93,19 @@ void ZentrelView::customAdClicked() { zentrelViewController()->customAdClicked()
 
 // --- Drawing side -----------------------------------------------------------------------
 
+template <typename V>
+std::shared_ptr<V> ZentrelView::viewOfKind(std::shared_ptr<V> held, ZT_ZentrelViewController& controller,
+                                           void (ZT_ZentrelViewController::*keep)(std::shared_ptr<V>)) {
+    if (held) return held;
+    auto view = std::make_shared<V>();
+    (controller.*keep)(view);
+    addSubview(view);
+    return view;
+}
+
 std::shared_ptr<ZT_AdImageView> ZentrelView::showImageView(const std::shared_ptr<ZT_AdData>& adData, ImagePtr image) {
     auto controller = zentrelViewController();
-    auto view = controller->adImageView();
-    if (!view) {
-        view = std::make_shared<ZT_AdImageView>();
-        controller->setAdImageView(view);
-        addSubview(view);
-    }
+    auto view = viewOfKind(controller->adImageView(), *controller, &ZT_ZentrelViewController::setAdImageView);
     showCustomAdViewAdData(view, adData);
     view->setImage(std::move(image));
     return view;
@@ -109,12 +114,7 @@ std::shared_ptr<ZT_AdImageView> ZentrelView::showImageView(const std::shared_ptr
 std::shared_ptr<ZT_AdTextIconView> ZentrelView::showTextIconView(const std::shared_ptr<ZT_AdData>& adData,
                                                                  ImagePtr icon) {
     auto controller = zentrelViewController();
-    auto view = controller->adTextIconView();
-    if (!view) {
-        view = std::make_shared<ZT_AdTextIconView>();
-        controller->setAdTextIconView(view);
-        addSubview(view);
-    }
+    auto view = viewOfKind(controller->adTextIconView(), *controller, &ZT_ZentrelViewController::setAdTextIconView);
     showCustomAdTextViewAdData(view, adData);
     view->setIcon(std::move(icon));
     return view;
@@ -122,12 +122,7 @@ std::shared_ptr<ZT_AdTextIconView> ZentrelView::showTextIconView(const std::shar
 
 std::shared_ptr<ZT_AdTextView> ZentrelView::showTextView(const std::shared_ptr<ZT_AdData>& adData) {
     auto controller = zentrelViewController();
-    auto view = controller->adTextView();
-    if (!view) {
-        view = std::make_shared<ZT_AdTextView>();
-        controller->setAdTextView(view);
-        addSubview(view);
-    }
+    auto view = viewOfKind(controller->adTextView(), *controller, &ZT_ZentrelViewController::setAdTextView);
     showCustomAdTextViewAdData(view, adData);
     return view;
 }

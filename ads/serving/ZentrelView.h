@@ -98,6 +98,11 @@ private:
     ZentrelView();
     void performInitialization();
     std::shared_ptr<ZentrelView> self();
+    // The banner ad view of one kind: the one the controller holds, else a
+    // new one, handed to the controller and added.
+    template <typename V>
+    std::shared_ptr<V> viewOfKind(std::shared_ptr<V> held, ZT_ZentrelViewController& controller,
+                                  void (ZT_ZentrelViewController::*keep)(std::shared_ptr<V>));
 
     std::shared_ptr<ZentrelDelegate> _delegate;
 };

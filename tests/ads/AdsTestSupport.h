@@ -15,6 +15,7 @@
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "ads/serving/ZT_ZentrelViewController.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Device.h"
 #include "platform/system/TestEnvironment.h"
@@ -57,14 +58,8 @@ inline std::shared_ptr<ZentrelView> someView() {
 // An ad request filled from a delegate by the banner controller, with the
 // failed candidates "17,42" as the list {"17", "42"}.
 inline std::shared_ptr<ZT_RequestData> requestDataFrom(const ZT_ZentrelDelegateWrapper& w, const std::string& rvCR = "") {
-    std::vector<std::string> failed;
-    for (std::size_t start = 0; !rvCR.empty() && start <= rvCR.size();) {
-        std::size_t comma = rvCR.find(',', start);
-        failed.push_back(rvCR.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return ZT_ZentrelViewController::getRequestData(w, failed);
+    return ZT_ZentrelViewController::getRequestData(
+        w, rvCR.empty() ? std::vector<std::string>{} : platform::base::split(rvCR, ","));
 }
 
 // A caller of the request layer that records what it hears and where.
