@@ -52,7 +52,6 @@ std::shared_ptr<VDFullScreenView> VDFullScreenView::self() {
 
 void VDFullScreenView::open() {
     VORL_MAIN_THREAD_ONLY();
-    VORL_MAIN_THREAD_ONLY();
     // A closed view stays closed; a view opens once.
     if (_closed || _opened) return;
     _opened = true;
@@ -62,7 +61,6 @@ void VDFullScreenView::open() {
 }
 
 void VDFullScreenView::close() {
-    VORL_MAIN_THREAD_ONLY();
     VORL_MAIN_THREAD_ONLY();
     if (_closed) return;
     _closed = true;

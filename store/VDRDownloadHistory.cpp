@@ -6,8 +6,6 @@
 #include "platform/system/PropertyList.h"
 #include "store/VDRDownloadHistoryItem.h"
 
-#include <cstdio>
-
 using platform::system::Files;
 
 std::string VDRDownloadHistory::defaultSavePath() { return platform::system::Home::documents() + "/vdr/downloads"; }
@@ -37,7 +35,7 @@ void VDRDownloadHistory::saveToDisk() {
     bool saved = Files::createDirectories(Files::deletingLastComponent(_savePath));
     if (saved && _fileUnreadable) {
         // What could not be read is not ours to throw away.
-        saved = std::rename(_savePath.c_str(), asidePath().c_str()) == 0 || !Files::exists(_savePath);
+        saved = Files::moveAside(_savePath);
         if (saved) _fileUnreadable = false;
     }
     if (saved) saved = platform::system::PropertyList::write(_savePath, platform::base::Value(std::move(array)));

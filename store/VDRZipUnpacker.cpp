@@ -113,8 +113,10 @@ std::optional<std::string> listEntries(void* archive, const VDRZipUnpacker::Limi
 std::optional<std::string> moveIntoPlace(const fs::path& staging, const fs::path& target) {
     std::vector<std::pair<fs::path, bool>> items;  // relative path, is a folder
     std::error_code ec;
+    // The iterator's paths begin with `staging` as given: no need to resolve
+    // each one on the disk to know what lies below it.
     for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
-        items.emplace_back(fs::relative(it->path(), staging), it->is_directory());
+        items.emplace_back(it->path().lexically_relative(staging), it->is_directory());
     if (ec) return "cannot read the staging folder";
 
     std::set<fs::path> checkedFolders;

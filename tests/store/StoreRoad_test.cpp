@@ -29,8 +29,6 @@ const Road kDownloadFailed = {"downloadStarted", "downloadFailed"};
 const Road kUnpackingFailed = {"downloadStarted", "decompressionStarted", "downloadFailed"};
 const Road kNoDownload = {"downloadFailed"};
 
-std::string handleUrlFor(const std::string& id) { return "vendra://brevix/buy?productId=" + id + "&handleType=inapp"; }
-
 struct RoadTest : StoreTest {
     std::shared_ptr<RecordingDelegate> delegate;
 

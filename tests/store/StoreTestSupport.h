@@ -197,6 +197,10 @@ struct StoreTest : ::testing::Test {
     static void settle() { platform::base::RunLoop::main().advance(0); }
     static std::string documents() { return platform::system::Home::documents(); }
     static std::string inDocuments(const std::string& rel) { return documents() + "/" + rel; }
+    // The address a host hands the store for a product.
+    static std::string handleUrlFor(const std::string& id) {
+        return "vendra://brevix/buy?productId=" + id + "&handleType=inapp";
+    }
     static std::shared_ptr<RecordingDelegate> registerDelegate() {
         auto d = std::make_shared<RecordingDelegate>();
         VendraManager::current()->setDelegate(d);

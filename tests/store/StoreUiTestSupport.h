@@ -64,9 +64,6 @@ struct StoreUiTest : StoreTest {
 
     void wait(double seconds = 0) { device->wait(seconds); }
     static double now() { return platform::base::Clock::monotonicSeconds(); }
-    static std::string handleUrlFor(const std::string& id) {
-        return "vendra://brevix/buy?productId=" + id + "&handleType=inapp";
-    }
     // A real tap at the centre of the view.
     void tap(const platform::ui::View& view) {
         auto f = view.screenFrame();
