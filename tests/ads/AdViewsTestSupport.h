@@ -4,7 +4,6 @@
 // the browser's pages and a banner delegate that records what it hears.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,11 +17,9 @@
 #include "platform/base/Format.h"
 #include "platform/host/Device.h"
 #include "platform/system/Settings.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
 #include "tests/ads/AdsTestSupport.h"
+#include "tests/support/OneScreenApp.h"
+#include "tests/support/Snapshots.h"
 
 namespace tests {
 
@@ -54,22 +51,6 @@ struct RecordingBannerDelegate : ZentrelDelegate {
     }
 };
 
-// The screen the tests put banners on: white, with a title, the banner slot
-// at its foot.
-struct BannerTestApp : platform::ui::ApplicationDelegate {
-    std::shared_ptr<platform::ui::Window> window;
-    std::shared_ptr<platform::ui::ViewController> screen;
-    void applicationDidFinishLaunching(platform::ui::Application&) override {
-        window = std::make_shared<platform::ui::Window>();
-        screen = std::make_shared<platform::ui::ViewController>();
-        auto title = std::make_shared<platform::ui::Label>(platform::graphics::Rect{20, 60, 280, 30});
-        title->setText("Banner test screen");
-        screen->view()->addSubview(title);
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-    }
-};
-
 struct AdViewsTest : AdServerTest {
     // In the test screen's view, which starts below the status bar: the
     // banner lies at the foot of the screen.
@@ -77,7 +58,7 @@ struct AdViewsTest : AdServerTest {
 
     FakeServer web;
     std::unique_ptr<platform::host::Device> device;
-    std::shared_ptr<BannerTestApp> app;
+    std::shared_ptr<OneScreenApp> app;
     std::shared_ptr<RecordingBannerDelegate> delegate = std::make_shared<RecordingBannerDelegate>();
 
     // The device starts from a fresh process (every registered reset), then
@@ -87,7 +68,7 @@ struct AdViewsTest : AdServerTest {
         options.settings = extraSettings();
         options.scale = snapshotScale();
         options.delegate = [this] {
-            app = std::make_shared<BannerTestApp>();
+            app = std::make_shared<OneScreenApp>("Banner test screen");
             return app;
         };
         device = std::make_unique<platform::host::Device>(options);
@@ -129,11 +110,8 @@ struct AdViewsTest : AdServerTest {
         return v && v->string() ? *v->string() : std::string("(absent)");
     }
 
-    // Where snapshots go: the folder named by VORL_SNAPSHOT_DIR, else the
-    // device's home folder (removed with it).
     std::filesystem::path snapshotPath(const std::string& name) const {
-        const char* dir = std::getenv("VORL_SNAPSHOT_DIR");
-        return (dir && *dir ? std::filesystem::path(dir) : device->dataDir() / "snapshots") / name;
+        return tests::snapshotPath(device->dataDir(), name);
     }
 };
 

@@ -4,7 +4,6 @@
 // `vorl` host installs it, and a fake store server.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,32 +12,15 @@
 #include "platform/graphics/Image.h"
 #include "platform/host/Device.h"
 #include "platform/host/StoreEntry.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
 #include "tests/store/StoreTestSupport.h"
+#include "tests/support/OneScreenApp.h"
+#include "tests/support/Snapshots.h"
 
 namespace tests {
 
-// The host application's one screen: white, with a line of text.
-struct StoreHostApp : platform::ui::ApplicationDelegate {
-    std::shared_ptr<platform::ui::Window> window;
-    std::shared_ptr<platform::ui::ViewController> screen;
-    void applicationDidFinishLaunching(platform::ui::Application&) override {
-        window = std::make_shared<platform::ui::Window>();
-        screen = std::make_shared<platform::ui::ViewController>();
-        auto line = std::make_shared<platform::ui::Label>(platform::graphics::Rect{20, 60, 280, 30});
-        line->setText("The host's own screen");
-        screen->view()->addSubview(line);
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
-    }
-};
-
 struct StoreUiTest : StoreTest {
     std::unique_ptr<platform::host::Device> device;
-    std::shared_ptr<StoreHostApp> app;
+    std::shared_ptr<OneScreenApp> app;
 
     // The device starts from a fresh process; then the store is pointed at
     // this test's server.
@@ -46,7 +28,7 @@ struct StoreUiTest : StoreTest {
         platform::host::DeviceOptions options;
         options.scale = snapshotScale();
         options.delegate = [this] {
-            app = std::make_shared<StoreHostApp>();
+            app = std::make_shared<OneScreenApp>("The host's own screen");
             return app;
         };
         device = std::make_unique<platform::host::Device>(options);
@@ -70,11 +52,8 @@ struct StoreUiTest : StoreTest {
         device->tap(f.midX(), f.midY());
     }
 
-    // Where snapshots go: the folder named by VORL_SNAPSHOT_DIR, else the
-    // device's home folder (removed with it).
     std::filesystem::path snapshotPath(const std::string& name) const {
-        const char* dir = std::getenv("VORL_SNAPSHOT_DIR");
-        return (dir && *dir ? std::filesystem::path(dir) : device->dataDir() / "snapshots") / name;
+        return tests::snapshotPath(device->dataDir(), name);
     }
     std::shared_ptr<platform::graphics::Image> shot(const std::string& name) {
         EXPECT_TRUE(device->snapshot(snapshotPath(name)));
