@@ -15,7 +15,6 @@
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "tests/mediation/MediationTestSupport.h"
 #include "tests/support/FakeGalleryServer.h"
 
 struct GalleryAppTest : ::testing::Test {

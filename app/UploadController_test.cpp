@@ -4,11 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/GalleryAppTest.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
+#include "platform/system/Files.h"
 #include "platform/toolkit/ActivityLabel.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PhotoAlbum.h"
@@ -108,9 +108,8 @@ TEST_F(UploadControllerTest, PickedPictureIsShownThenSentAsOnePart) {
 
 TEST_F(UploadControllerTest, APictureOfTheUsersPicturesFolderIsPickedFromItsAlbum) {
     namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / ("vorl-pictures-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    platform::system::TemporaryFolder pictures("vorl-pictures");
+    fs::path folder = pictures.path();
     auto put = [&](const std::string& name, const std::string& bytes, int age) {
         std::ofstream(folder / name, std::ios::binary) << bytes;
         fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::seconds(age));
@@ -158,7 +157,6 @@ TEST_F(UploadControllerTest, APictureOfTheUsersPicturesFolderIsPickedFromItsAlbu
     EXPECT_EQ(sentPicture->pixelHeight(), 16);
     EXPECT_TRUE(device->expect("Thanks!"));
     device.reset();
-    fs::remove_all(folder);
 }
 
 TEST_F(UploadControllerTest, AnswersAndFailures) {

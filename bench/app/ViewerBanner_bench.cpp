@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "ads/mediation/Controllers/TXAAdManager.h"
-#include "ads/serving/ZT_Settings.h"
-#include "ads/serving/ZT_ZentrelManager.h"
-#include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 #include "app/AppDelegate.h"
 #include "app/PhotoViewController.h"
 #include "platform/base/Log.h"

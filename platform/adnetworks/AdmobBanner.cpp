@@ -78,7 +78,6 @@ void AdmobBanner::received(std::optional<NetworkAd> ad) {
 }
 
 void AdmobBanner::tapped(const std::string& link) {
-    if (landingWindow() && landingWindow()->isOpen()) return;
     auto d = _delegate.lock();
     if (d) d->willPresentFullScreenModal(*this);
     std::weak_ptr<View> weak = weak_from_this();

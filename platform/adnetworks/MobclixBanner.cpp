@@ -86,7 +86,6 @@ void MobclixBanner::received(std::optional<NetworkAd> ad, const std::string& err
 }
 
 void MobclixBanner::tapped(const std::string& link) {
-    if (landingWindow() && landingWindow()->isOpen()) return;
     auto d = _delegate.lock();
     if (!d || !d->adViewShouldOpenContent(*this)) return;
     std::weak_ptr<View> weak = weak_from_this();

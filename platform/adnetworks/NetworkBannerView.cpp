@@ -42,17 +42,16 @@ void NetworkBannerView::touchesCancelledWithEvent(const ui::TouchSet&, const ui:
 void NetworkBannerView::touchesEndedWithEvent(const ui::TouchSet& touches, const ui::Event&) {
     bool wasDown = std::exchange(_touchDown, false);
     if (!wasDown || touches.empty() || !bounds().contains(touches.front()->locationInView(this))) return;
+    if (_landing && _landing->isOpen()) return;
     if (_ad && _ad->link) tapped(*_ad->link);
 }
 
-bool NetworkBannerView::presentLandingPage(const std::string& link, std::function<void()> dismissed) {
-    if (_landing && _landing->isOpen()) return false;
+void NetworkBannerView::presentLandingPage(const std::string& link, std::function<void()> dismissed) {
     std::weak_ptr<View> weak = weak_from_this();
     _landing = LandingWindow::present(link, [weak, dismissed = std::move(dismissed)] {
         if (auto self = std::static_pointer_cast<NetworkBannerView>(weak.lock())) self->_landing.reset();
         if (dismissed) dismissed();
     });
-    return true;
 }
 
 }  // namespace platform::adnetworks

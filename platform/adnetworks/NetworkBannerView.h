@@ -17,7 +17,8 @@ class LandingWindow;
 
 // The banner that each network's stand-in shows: the ad's text, centred on
 // a plain background. A touch that ends on a banner with a linked ad is
-// handed to the network (tapped). Main thread only.
+// handed to the network (tapped), unless the banner's own landing page is
+// open. Main thread only.
 class NetworkBannerView : public ui::View {
 public:
     explicit NetworkBannerView(const ui::Rect& frame = {});
@@ -41,8 +42,8 @@ protected:
     // A touch on an ad with a link.
     virtual void tapped(const std::string& link) = 0;
     // Opens the link's landing page in a window of its own; `dismissed` runs
-    // when Done has closed it. Nothing while one is open.
-    bool presentLandingPage(const std::string& link, std::function<void()> dismissed);
+    // when Done has closed it.
+    void presentLandingPage(const std::string& link, std::function<void()> dismissed);
 
 private:
     std::optional<NetworkAd> _ad;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/mediation/Networks/TXA_AdmobController.h"
+#include "ads/mediation/Networks/TXA_MobclixController.h"
 #include "ads/mediation/Networks/TXA_QuattroController.h"
 #include "ads/mediation/Networks/ZentrelController.h"
 #include "ads/serving/ZT_AdTextView.h"

@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "ads/mediation/Controllers/TXAAdManager.h"
-#include "ads/mediation/Networks/TXA_MobclixController.h"
-#include "ads/mediation/Networks/ZentrelController.h"
+#include "ads/mediation/Controllers/TXAAdNetworkController.h"
 #include "ads/mediation/Other/TXAAdNetworkManager.h"
-#include "ads/serving/ZT_ColorManager.h"
-#include "ads/serving/ZT_ResourcesManager.h"
 #include "ads/serving/ZT_Settings.h"
-#include "ads/serving/ZT_Window.h"
 #include "ads/serving/ZT_ZentrelManager.h"
-#include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
-#include "app/PhotoViewController.h"
-#include "app/SharedDelegator.h"
 #include "platform/base/Format.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/json/Writer.h"
 #include "platform/net/Url.h"
-#include "platform/system/Device.h"
 #include "tests/ads/AdViewsTestSupport.h"
 #include "tests/ads/FakeAdServer.h"
 

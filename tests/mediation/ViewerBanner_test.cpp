@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/GalleryAppTest.h"
+#include "app/PhotoViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/Inspector.h"
 #include "tests/mediation/MediationTestSupport.h"
