@@ -4,7 +4,6 @@
 // the fake ad server and the networks' fake servers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/GalleryAppTest.h"
@@ -12,6 +11,7 @@
 #include "platform/base/Clock.h"
 #include "platform/ui/Inspector.h"
 #include "tests/mediation/MediationTestSupport.h"
+#include "tests/support/Snapshots.h"
 
 using namespace tests;
 namespace fs = std::filesystem;
@@ -50,11 +50,7 @@ struct ViewerBannerTest : GalleryAppTest {
         auto am = PhotoViewController::adManager();
         return am ? am->view() : nullptr;
     }
-    // Where snapshots go: VORL_SNAPSHOT_DIR, else the device's home.
-    fs::path snapshotPath(const std::string& name) const {
-        const char* dir = std::getenv("VORL_SNAPSHOT_DIR");
-        return (dir && *dir ? fs::path(dir) : device->dataDir() / "snapshots") / name;
-    }
+    fs::path snapshotPath(const std::string& name) const { return tests::snapshotPath(device->dataDir(), name); }
 };
 
 TEST_F(ViewerBannerTest, TheFirstViewerMakesTheOneManagerAndLaterViewersAskItForANewAd) {
