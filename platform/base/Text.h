@@ -17,6 +17,9 @@ std::optional<std::string> decodeUtf8(std::string_view bytes);
 std::optional<std::string> decodeUtf8(const Data& bytes);
 bool isValidUtf8(std::string_view bytes);
 Data encodeUtf8(std::string_view text);
+// Appends the character `c` in UTF-8; `c` is a Unicode scalar value (at most
+// U+10FFFF, not a surrogate).
+void appendUtf8(std::string& out, char32_t c);
 
 // Pieces between occurrences of `separator`, empty pieces kept: "a,,b" -> a, "", b;
 // "" -> one empty piece; an empty separator gives the whole text.

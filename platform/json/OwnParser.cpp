@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Text.h"
 #include "platform/json/Lexical.h"
 
 #if defined(__SSE2__)
@@ -92,23 +93,6 @@ int hex4(const char* p) {
         v = v * 16 + d;
     }
     return v;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 2);
-    } else if (cp < 0x10000) {
-        char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                     static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 3);
-    } else {
-        char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                     static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-        out.append(b, 4);
-    }
 }
 
 // Past one well-formed UTF-8 sequence whose lead byte (>= 0x80) is at p, or
@@ -375,7 +359,7 @@ private:
             p += 6;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        appendUtf8(out, static_cast<std::uint32_t>(cp));
+        base::appendUtf8(out, static_cast<char32_t>(cp));
         return true;
     }
 

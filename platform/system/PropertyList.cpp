@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Text.h"
 #include "platform/system/Files.h"
 
 namespace platform::system {
@@ -378,21 +379,7 @@ private:
     // Appends the character `code` in UTF-8.
     static bool appendCode(std::uint32_t code, std::string& out) {
         if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
+        base::appendUtf8(out, static_cast<char32_t>(code));
         return true;
     }
 

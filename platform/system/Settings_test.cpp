@@ -7,21 +7,17 @@
 
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Log.h"
+#include "platform/system/TestEnvironment.h"
 
 using namespace platform::base;
 using namespace platform::system;
 
 namespace {
 struct SettingsTest : ::testing::Test {
-    void SetUp() override {
-        Settings::resetToDefaults();
-        Log::setEcho(false);
-        Log::clear();
-    }
-    void TearDown() override {
-        Settings::resetToDefaults();
-        Log::setEcho(true);
-    }
+    TestEnvironment env;
+    // The echo is the program's choice, which the environment leaves alone.
+    void SetUp() override { Log::setEcho(false); }
+    void TearDown() override { Log::setEcho(true); }
     static long linesWith(const std::string& text) {
         auto lines = Log::lines();
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });

@@ -86,6 +86,14 @@ void writeKey(const std::string& path, EVP_PKEY* key) {
     check(std::fclose(f) == 0 && ok, "cannot write a key file");
 }
 
+// The certificate and its key as `stem`.pem and `stem`.key.
+TlsIdentity written(const std::string& stem, X509* certificate, EVP_PKEY* key) {
+    TlsIdentity identity{stem + ".pem", stem + ".key"};
+    writeCertificate(identity.certificateFile, certificate);
+    writeKey(identity.keyFile, key);
+    return identity;
+}
+
 std::string prepared(std::string folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -115,11 +123,7 @@ TlsIdentity TestCertificateAuthority::issue(const std::string& altNames) {
     Key key = newKey();
     Certificate certificate = makeCertificate(key.get(), "Vorl test server", false, altNames, 1 + _issued,
                                               _impl->certificate.get(), _impl->key.get());
-    std::string stem = _folder + "/server-" + std::to_string(_issued);
-    TlsIdentity identity{stem + ".pem", stem + ".key"};
-    writeCertificate(identity.certificateFile, certificate.get());
-    writeKey(identity.keyFile, key.get());
-    return identity;
+    return written(_folder + "/server-" + std::to_string(_issued), certificate.get(), key.get());
 }
 
 TlsIdentity TestCertificateAuthority::selfSigned(const std::string& folder) {
@@ -127,10 +131,7 @@ TlsIdentity TestCertificateAuthority::selfSigned(const std::string& folder) {
     Key key = newKey();
     Certificate certificate =
         makeCertificate(key.get(), "Vorl self-signed server", false, "IP:127.0.0.1,DNS:localhost", 1, nullptr, nullptr);
-    TlsIdentity identity{dir + "/self-signed.pem", dir + "/self-signed.key"};
-    writeCertificate(identity.certificateFile, certificate.get());
-    writeKey(identity.keyFile, key.get());
-    return identity;
+    return written(dir + "/self-signed", certificate.get(), key.get());
 }
 
 }  // namespace tests
