@@ -455,7 +455,7 @@ TEST(ZT_DateParserTest, ClientDateTimeIsWeekdayAndClockInTheDeviceZone) {
         Clock::setSecondsSince1970(c.when.secondsSince1970());
         EXPECT_EQ(ZT_DateParser::getClientDateTime(), c.text);
     }
-    TimeZone::setDevice(TimeZone::gmt());
+    TimeZone::resetDevice();
 }
 
 TEST(ZT_DateParserTest, AnswerDatesHaveOneForm) {
