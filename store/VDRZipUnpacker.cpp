@@ -12,6 +12,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Uuid.h"
+#include "platform/system/Files.h"
 #include "platform/system/Settings.h"
 
 namespace fs = std::filesystem;
@@ -54,19 +55,6 @@ struct Entry {
     bool directory = false;
     std::uint64_t size = 0;
 };
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Reads the central directory: every name checked, the counts and the
 // declared sizes within the limits, no links, no encryption.
@@ -229,7 +217,7 @@ VDRZipUnpacker::Result VDRZipUnpacker::extractInto(const std::string& archivePat
                 unzCloseCurrentFile(archive.get());
                 return failure(format("'%s' is larger than the archive says", entry.path));
             }
-            if (!writeAll(out.fd, buffer.get(), static_cast<std::size_t>(n))) {
+            if (!platform::system::Files::writeAll(out.fd, {buffer.get(), static_cast<std::size_t>(n)})) {
                 unzCloseCurrentFile(archive.get());
                 return failure(format("cannot write '%s'", entry.path));
             }

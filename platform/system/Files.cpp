@@ -36,8 +36,7 @@ bool Files::createEmptyFile(const std::string& path) {
     return ::close(fd) == 0;
 }
 
-namespace {
-bool writeAll(int fd, std::string_view bytes) {
+bool Files::writeAll(int fd, std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -46,7 +45,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-}  // namespace
 
 bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
     if (path.empty() || isDirectory(path)) return false;

@@ -24,6 +24,8 @@ public:
     // there (Exists). A failed write leaves no file.
     enum class NewFile { Written, Exists, Failed };
     static NewFile writeNew(const std::string& path, std::string_view bytes);
+    // All of `bytes` to an open descriptor, past short writes and interruptions.
+    static bool writeAll(int fd, std::string_view bytes);
     // The whole content; none when the file is missing or unreadable.
     static std::optional<std::string> read(const std::string& path);
     static std::optional<base::Data> readData(const std::string& path);
