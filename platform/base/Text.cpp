@@ -85,6 +85,20 @@ std::optional<std::string> decodeUtf8(const Data& bytes) {
 
 Data encodeUtf8(std::string_view text) { return Data(text.begin(), text.end()); }
 
+void appendBase64(std::string& out, const std::uint8_t* bytes, std::size_t size) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out.reserve(out.size() + 4 * ((size + 2) / 3));
+    for (std::size_t i = 0; i < size; i += 3) {
+        std::uint32_t v = std::uint32_t(bytes[i]) << 16;
+        if (i + 1 < size) v |= std::uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < size) v |= bytes[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < size ? kAlphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < size ? kAlphabet[v & 63] : '=';
+    }
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);

@@ -20,6 +20,8 @@ Data encodeUtf8(std::string_view text);
 // Appends the character `c` in UTF-8; `c` is a Unicode scalar value (at most
 // U+10FFFF, not a surrogate).
 void appendUtf8(std::string& out, char32_t c);
+// Appends `bytes` in standard Base64, "=" padded, without line breaks.
+void appendBase64(std::string& out, const std::uint8_t* bytes, std::size_t size);
 
 // Pieces between occurrences of `separator`, empty pieces kept: "a,,b" -> a, "", b;
 // "" -> one empty piece; an empty separator gives the whole text.

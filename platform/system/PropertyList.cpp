@@ -70,26 +70,6 @@ std::optional<double> parseDate(std::string_view t) {
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-void appendBase64(const base::Data& d, std::string& out) {
-    std::size_t i = 0;
-    for (; i + 2 < d.size(); i += 3) {
-        std::uint32_t v = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
-        for (int shift : {18, 12, 6, 0}) out += kBase64[(v >> shift) & 63];
-    }
-    if (i + 1 == d.size()) {
-        std::uint32_t v = d[i] << 16;
-        out += kBase64[(v >> 18) & 63];
-        out += kBase64[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == d.size()) {
-        std::uint32_t v = (d[i] << 16) | (d[i + 1] << 8);
-        out += kBase64[(v >> 18) & 63];
-        out += kBase64[(v >> 12) & 63];
-        out += kBase64[(v >> 6) & 63];
-        out += '=';
-    }
-}
-
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Base64 with white space anywhere (writers wrap long data); padding optional.
@@ -215,7 +195,7 @@ bool appendValue(const Value& v, std::size_t depth, std::string& out) {
         case Value::Type::Data:
             indent();
             out += "<data>";
-            appendBase64(*v.data(), out);
+            base::appendBase64(out, v.data()->data(), v.data()->size());
             out += "</data>\n";
             return true;
         case Value::Type::Date: {
