@@ -5,10 +5,24 @@
 
 namespace hosttest {
 
-XProbe::XProbe(const std::string& display) : _display(XOpenDisplay(display.c_str())) {}
+namespace {
+
+// A program starting up makes and drops windows of its own (the graphics driver probes with one), so a
+// window listed a moment ago can be gone when asked about. Xlib's own handler ends the process on that;
+// this one lets the call fail and the probe look again.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+XErrorHandler previousHandler = nullptr;
+
+}  // namespace
+
+XProbe::XProbe(const std::string& display) : _display(XOpenDisplay(display.c_str())) {
+    if (_display) previousHandler = XSetErrorHandler(ignoreError);
+}
 
 XProbe::~XProbe() {
-    if (_display) XCloseDisplay(static_cast<Display*>(_display));
+    if (!_display) return;
+    XCloseDisplay(static_cast<Display*>(_display));
+    XSetErrorHandler(previousHandler);
 }
 
 std::optional<XRgb> XProbe::pixelOfWindow(int width, int height, int x, int y) {
