@@ -122,7 +122,15 @@ void VendraManager::notify(
     // Both go through the main run loop's queue, so the host hears the
     // notices in the order they were raised and before the view shows them.
     if (auto d = delegate()) post([d, product, delegateMessage] { delegateMessage(*d, product); });
-    if (auto view = viewToNotify(product)) post([view = std::move(view), viewMessage] { viewMessage(*view); });
+    tellView(product, viewMessage);
+}
+
+void VendraManager::tellView(const std::shared_ptr<VDRProduct>& product, std::function<void(VDStatusView&)> message) {
+    auto view = viewToNotify(product);
+    if (!view) return;
+    post([self = shared_from_this(), product, view = std::move(view), message = std::move(message)] {
+        if (self->viewToNotify(product) == view) message(*view);
+    });
 }
 
 void VendraManager::callDownloadStarted(const std::shared_ptr<VDRProduct>& product) {
@@ -134,8 +142,7 @@ void VendraManager::callSetDownloadProgressForProduct(float progress, const std:
     if (!product) return;
     auto self = shared_from_this();
     post([self, progress, product] { self->notifyDelegateAboutProgress(progress, product); });
-    if (auto view = viewToNotify(product))
-        post([view = std::move(view), progress] { view->setDownloadPregress(progress); });
+    tellView(product, [progress](VDStatusView& v) { v.setDownloadPregress(progress); });
 }
 
 void VendraManager::notifyDelegateAboutProgress(float progress, const std::shared_ptr<VDRProduct>& product) {
@@ -214,10 +221,7 @@ void VendraManager::productContentReceived(const ZT_Value& answer, const std::sh
     if (content->_description) product->setDescription(content->_description);
     if (content->_price) product->setPrice(content->_price);
     if (content->_previewImageUrl) product->setPreviewImageUrl(content->_previewImageUrl);
-    if (content->_name) {
-        if (auto view = viewToNotify(product))
-            post([view = std::move(view), name = *content->_name] { view->setProductName(name); });
-    }
+    if (content->_name) tellView(product, [name = *content->_name](VDStatusView& v) { v.setProductName(name); });
     _vdObserver->downloadProduct(product, content->_contentUrl.value_or(""));
 }
 

@@ -86,6 +86,9 @@ private:
     void productContentFailed(const std::shared_ptr<VDRProduct>& product);
     // The view to tell about the product, when needToNotifyUI says so.
     std::shared_ptr<VDStatusView> viewToNotify(const std::shared_ptr<VDRProduct>& product) const;
+    // Posts the message to the product's view. It is checked again when it runs: a host that hid
+    // the view (or a newer product that replaced it) in between has the view hear nothing more.
+    void tellView(const std::shared_ptr<VDRProduct>& product, std::function<void(VDStatusView&)> message);
     void notify(const std::shared_ptr<VDRProduct>& product,
                 const std::function<void(VendraDelegate&, const std::shared_ptr<VDRProduct>&)>& delegateMessage,
                 const std::function<void(VDStatusView&)>& viewMessage);

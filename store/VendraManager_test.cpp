@@ -178,6 +178,31 @@ TEST_F(ManagerTest, AViewThatClosedOrWasNeverOpenedHearsNothingMore) {
     EXPECT_EQ(quiet->messages(), std::vector<std::string>{"close"});
 }
 
+TEST_F(ManagerTest, ANoticeOnItsWayToAViewThatIsHiddenOrReplacedMeanwhileIsNotShown) {
+    // The notice is queued for the view; before it runs, the host hides the
+    // view, or a newer product's step closes it. The delegate hears it all the same.
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"hidden", [] { Vendra::hideUI(); }},
+        {"replaced", [this] { manager->deliverProduct("next"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string id = std::string("p-") + c.what;
+        auto p = stepFor(id);
+        auto view = views.at(views.count() - 1);
+        manager->callDownloadStarted(p);
+        c.meanwhile();
+        settle();
+        EXPECT_EQ(view->messages(), (std::vector<std::string>{"open", "failedToDownloadContent", "close"}));
+        EXPECT_EQ(delegate->road(id), (std::vector<std::string>{"downloadFailed", "downloadStarted"}));
+        Vendra::hideUI();
+        settle();
+    }
+}
+
 TEST_F(ManagerTest, ShowUIOpensOnceAndWithoutAViewOnlySetsTheFlag) {
     stepFor("p1");
     auto first = views.at(0);
