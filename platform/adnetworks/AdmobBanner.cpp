@@ -1,6 +1,7 @@
 #include "platform/adnetworks/AdmobBanner.h"
 
 #include "platform/adnetworks/LandingPage.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
 #include "platform/net/Url.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -48,16 +49,11 @@ void AdmobBanner::requestFreshAd() {
     QueryItems query = {{"publisherId", d->publisherId()},
                         {"testMode", d->useTestAd() ? "1" : "0"},
                         {"useLocation", d->mayAskForLocation() ? "1" : "0"}};
-    std::weak_ptr<View> weak = weak_from_this();
-    requestNetworkAd(kServerSetting, query, [weak](std::optional<NetworkAd> ad, const std::string& error) {
-        auto self = std::static_pointer_cast<AdmobBanner>(weak.lock());
-        if (!self) return;
-        if (!ad) base::logf("AdmobBanner: no ad: %s", error);
-        self->received(std::move(ad));
-    });
+    requestNetworkAd(kServerSetting, query, base::bindWeak(this, &AdmobBanner::received));
 }
 
-void AdmobBanner::received(std::optional<NetworkAd> ad) {
+void AdmobBanner::received(std::optional<NetworkAd> ad, const std::string& error) {
+    if (!ad) base::logf("AdmobBanner: no ad: %s", error);
     if (--_requestsOut <= 0) {
         _requestsOut = 0;
         _spinner->stopAnimating();
@@ -80,12 +76,11 @@ void AdmobBanner::received(std::optional<NetworkAd> ad) {
 void AdmobBanner::tapped(const std::string& link) {
     auto d = _delegate.lock();
     if (d) d->willPresentFullScreenModal(*this);
-    std::weak_ptr<View> weak = weak_from_this();
-    presentLandingPage(link, [weak] {
-        auto self = std::static_pointer_cast<AdmobBanner>(weak.lock());
-        if (!self) return;
-        if (auto d = self->_delegate.lock()) d->didDismissFullScreenModal(*self);
-    });
+    presentLandingPage(link, base::bindWeak(this, &AdmobBanner::landingPageDismissed));
+}
+
+void AdmobBanner::landingPageDismissed() {
+    if (auto d = _delegate.lock()) d->didDismissFullScreenModal(*this);
 }
 
 }  // namespace platform::adnetworks

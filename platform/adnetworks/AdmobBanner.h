@@ -60,7 +60,8 @@ protected:
     void tapped(const std::string& link) override;
 
 private:
-    void received(std::optional<NetworkAd> ad);
+    void received(std::optional<NetworkAd> ad, const std::string& error);
+    void landingPageDismissed();
     std::weak_ptr<AdmobBannerDelegate> _delegate;
     std::shared_ptr<ui::ActivityIndicatorView> _spinner;
     std::shared_ptr<ui::Label> _linkLabel;

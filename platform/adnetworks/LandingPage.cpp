@@ -1,5 +1,6 @@
 #include "platform/adnetworks/LandingPage.h"
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
@@ -20,10 +21,8 @@ void LandingPage::loadView() {
     root->setBackgroundColor(graphics::Color::white());
     _toolbar = std::make_shared<ui::Toolbar>(graphics::Rect(0, 0, frame.width(), ui::kBarHeight));
     _toolbar->setBarStyle(ui::BarStyle::Black);
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    auto doneItem = std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, [weak] {
-        if (auto self = std::static_pointer_cast<LandingPage>(weak.lock())) self->done();
-    });
+    auto doneItem =
+        std::make_shared<BarButtonItem>(BarButtonSystemItem::Done, base::bindWeak(this, &LandingPage::done));
     _toolbar->setItems({std::make_shared<BarButtonItem>(BarButtonSystemItem::FlexibleSpace), doneItem});
     root->addSubview(_toolbar);
     _webView = std::make_shared<ui::WebView>(

@@ -3,9 +3,10 @@
 #include <mutex>
 
 #include "platform/adnetworks/LandingPage.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/Bundle.h"
 
@@ -58,10 +59,7 @@ std::optional<MobclixSettings> MobclixLibrary::settings() {
 MobclixBanner::MobclixBanner() : NetworkBannerView({0, 0, 300, 50}) {}
 
 void MobclixBanner::getAd() {
-    std::weak_ptr<View> weak = weak_from_this();
-    auto done = [weak](std::optional<NetworkAd> ad, const std::string& error) {
-        if (auto self = std::static_pointer_cast<MobclixBanner>(weak.lock())) self->received(std::move(ad), error);
-    };
+    auto done = base::bindWeak(this, &MobclixBanner::received);
     auto s = MobclixLibrary::settings();
     if (!s) {
         base::RunLoop::main().post([done] { done(std::nullopt, "the library was not started"); });
@@ -88,12 +86,11 @@ void MobclixBanner::received(std::optional<NetworkAd> ad, const std::string& err
 void MobclixBanner::tapped(const std::string& link) {
     auto d = _delegate.lock();
     if (!d || !d->adViewShouldOpenContent(*this)) return;
-    std::weak_ptr<View> weak = weak_from_this();
-    presentLandingPage(link, [weak] {
-        auto self = std::static_pointer_cast<MobclixBanner>(weak.lock());
-        if (!self) return;
-        if (auto d = self->_delegate.lock()) d->adViewDidCloseContent(*self);
-    });
+    presentLandingPage(link, base::bindWeak(this, &MobclixBanner::landingPageClosed));
+}
+
+void MobclixBanner::landingPageClosed() {
+    if (auto d = _delegate.lock()) d->adViewDidCloseContent(*this);
 }
 
 }  // namespace platform::adnetworks

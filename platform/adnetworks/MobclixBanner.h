@@ -67,6 +67,7 @@ protected:
 
 private:
     void received(std::optional<NetworkAd> ad, const std::string& error);
+    void landingPageClosed();
     std::weak_ptr<MobclixBannerDelegate> _delegate;
 };
 

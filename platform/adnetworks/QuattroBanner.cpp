@@ -1,10 +1,12 @@
 #include "platform/adnetworks/QuattroBanner.h"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/adnetworks/LandingPage.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace platform::adnetworks {
 
@@ -43,10 +45,7 @@ void QuattroBanner::displayNewAd() {
                         {"orientation", std::to_string(_orientation)},
                         {"testMode", testMode() ? "1" : "0"},
                         {"useLocation", usesLocation() ? "1" : "0"}};
-    std::weak_ptr<View> weak = weak_from_this();
-    requestNetworkAd(kServerSetting, query, [weak](std::optional<NetworkAd> ad, const std::string& error) {
-        if (auto self = std::static_pointer_cast<QuattroBanner>(weak.lock())) self->received(std::move(ad), error);
-    });
+    requestNetworkAd(kServerSetting, query, base::bindWeak(this, &QuattroBanner::received));
 }
 
 graphics::Rect QuattroBanner::desiredFrame() const {
@@ -70,15 +69,13 @@ void QuattroBanner::tapped(const std::string& link) {
     if (_page) return;
     auto d = _delegate.lock();
     if (!d) return;
-    std::weak_ptr<View> weak = weak_from_this();
-    _page = std::make_shared<LandingPage>(link, [weak] {
-        auto self = std::static_pointer_cast<QuattroBanner>(weak.lock());
-        if (!self) return;
-        auto page = std::move(self->_page);
-        self->_page = nullptr;
-        if (auto d = self->_delegate.lock()) d->adViewDidFinishWithLandingPage(*self, page);
-    });
+    _page = std::make_shared<LandingPage>(link, base::bindWeak(this, &QuattroBanner::landingPageFinished));
     d->adViewWantsToShowLandingPage(*this, _page);
+}
+
+void QuattroBanner::landingPageFinished() {
+    auto page = std::exchange(_page, nullptr);
+    if (auto d = _delegate.lock()) d->adViewDidFinishWithLandingPage(*this, page);
 }
 
 }  // namespace platform::adnetworks

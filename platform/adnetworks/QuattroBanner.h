@@ -57,6 +57,7 @@ protected:
 
 private:
     void received(std::optional<NetworkAd> ad, const std::string& error);
+    void landingPageFinished();
     std::weak_ptr<QuattroBannerDelegate> _delegate;
     int _adType = 0;
     std::string _publisherId, _siteId;
