@@ -71,8 +71,8 @@ public:
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_album->pictureList().size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         const auto& list = _album->pictureList();
-        if (ip.row >= int(list.size())) return std::make_shared<TableViewCell>();
-        return std::make_shared<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
+        if (ip.row >= int(list.size())) return make<TableViewCell>();
+        return make<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
@@ -109,10 +109,10 @@ public:
     }
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_albums.size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        if (ip.row >= int(_albums.size())) return std::make_shared<TableViewCell>();
+        if (ip.row >= int(_albums.size())) return make<TableViewCell>();
         const auto& album = *_albums[ip.row];
         const auto& list = album.pictureList();
-        return std::make_shared<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
+        return make<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
