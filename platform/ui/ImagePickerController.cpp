@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/PictureAlbum.h"
-#include "platform/ui/RegularFile.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
@@ -164,8 +164,8 @@ std::vector<fs::path> ImagePickerController::pictures() const {
 
 bool ImagePickerController::pickImageAtPath(const fs::path& file) {
     // Only a regular file's bytes: a folder or a FIFO is no picture either.
-    auto bytes = readRegularFile(file, kMaxPickedFileBytes);
-    auto image = bytes ? Image::decode(*bytes) : nullptr;
+    auto read = system::Files::readOwnFile(file.string(), kMaxPickedFileBytes);
+    auto image = read.state == system::Files::OwnFile::State::Read ? Image::decode(read.bytes) : nullptr;
     if (!image) {
         base::logf("Picker: cannot read the picture %@", file.string());
         return false;
