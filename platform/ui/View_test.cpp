@@ -5,14 +5,14 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 class ViewTest : public UiTest {};
 using ViewDeathTest = ViewTest;
