@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "platform/base/Log.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlLoader.h"
 #include "platform/system/Bundle.h"

@@ -27,7 +27,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/net/Url.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Device.h"

@@ -6,7 +6,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Random.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
