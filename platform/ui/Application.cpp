@@ -11,7 +11,7 @@
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/ApplicationState.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Internal.h"
@@ -106,11 +106,11 @@ void Application::shake() {
     key->motionEndedWithEvent(MotionType::Shake, e);
 }
 
-DeviceOrientation Application::deviceOrientation() const { return system::Device::orientation(); }
+DeviceOrientation Application::deviceOrientation() const { return system::DeviceInfo::orientation(); }
 
 void Application::rotate(int deviceOrientation) {
     VORL_MAIN_THREAD_ONLY();
-    system::Device::setOrientation(deviceOrientation);
+    system::DeviceInfo::setOrientation(deviceOrientation);
     if (deviceOrientation < 1 || deviceOrientation > 4) return;
     auto to = static_cast<InterfaceOrientation>(deviceOrientation);
     for (auto& w : windows()) {
@@ -135,7 +135,7 @@ void Application::fitInterfaceOrientation() {
 }
 
 std::optional<InterfaceOrientation> Application::acceptedOrientation(ViewController& root) const {
-    int device = system::Device::orientation();
+    int device = system::DeviceInfo::orientation();
     if (device >= 1 && device <= 4 && root._acceptsRotation(static_cast<InterfaceOrientation>(device)))
         return static_cast<InterfaceOrientation>(device);
     for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight,

@@ -17,7 +17,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Strings.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/TestEnvironment.h"
 #include "tests/ads/FakeAdServer.h"
 
