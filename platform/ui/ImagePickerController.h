@@ -23,7 +23,7 @@ public:
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
 };
 
-class PictureAlbum;
+class PickerAlbum;
 
 // Shows the albums ("Saved Photos", the phone's photo album, and "Pictures",
 // the user's pictures folder) as a list; a row opens an album's pictures,
@@ -43,7 +43,7 @@ public:
 
     // The albums offered, and the pictures read from them so far (album by
     // album, newest first).
-    std::vector<std::shared_ptr<PictureAlbum>> albums() const;
+    std::vector<std::shared_ptr<PickerAlbum>> albums() const;
     std::vector<std::filesystem::path> pictures() const;
     // Picks the picture in the file (any readable PNG, JPEG or GIF); false
     // when it cannot be read (a folder, a special file, not a picture).
