@@ -2,7 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/Bars.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
