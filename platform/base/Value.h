@@ -58,8 +58,6 @@ public:
     // Boolean, integer or real.
     bool isNumber() const { return isBoolean() || isInteger() || isReal(); }
     bool isText() const { return type() == Type::Text; }
-    bool isData() const { return type() == Type::Data; }
-    bool isDate() const { return type() == Type::Date; }
     bool isArray() const { return type() == Type::Array; }
     bool isDictionary() const { return type() == Type::Dictionary; }
 

@@ -90,12 +90,6 @@ void DeviceInfo::endGeneratingOrientationNotifications() {
     if (s.generating > 0) --s.generating;
 }
 
-bool DeviceInfo::isGeneratingOrientationNotifications() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.generating > 0;
-}
-
 void DeviceInfo::reset() {
     auto& s = state();
     std::lock_guard lock(s.mutex);

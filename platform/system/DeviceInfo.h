@@ -38,7 +38,6 @@ public:
     // Nested: notices flow while begins outnumber ends.
     static void beginGeneratingOrientationNotifications();
     static void endGeneratingOrientationNotifications();
-    static bool isGeneratingOrientationNotifications();
 
     // Portrait, no notices (tests).
     static void reset();

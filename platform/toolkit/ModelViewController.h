@@ -24,7 +24,6 @@ public:
     bool hasModel() const { return _model != nullptr; }
 
     const ErrorRef& modelError() const { return _modelError; }
-    void setModelError(const ErrorRef& error);
 
     // Loads when the model is neither loading nor loaded and `shouldLoad`
     // says so, else loads more when `shouldLoadMore` does; otherwise the
@@ -35,10 +34,6 @@ public:
     // Marks the view for an update, done now when on screen.
     void invalidateView();
     void updateView();
-    // Stops updates until resumed (a screen in a transition).
-    void setViewSuspended(bool suspended);
-
-    bool isShowingLoading() const { return _showingLoading; }
     bool isShowingModel() const { return _showingModel; }
     bool isShowingEmpty() const { return _showingEmpty; }
     bool isShowingError() const { return _showingError; }
@@ -79,7 +74,6 @@ private:
     bool _creatingModel = false;
     bool _observePending = false;
     bool _viewInvalid = true;
-    bool _viewSuspended = false;
     bool _updatingView = false;
     bool _refreshInvalid = false;
     bool _willLoadInvalid = true;

@@ -187,10 +187,6 @@ void Application::deliverRemoteNotificationToken(const std::vector<std::uint8_t>
     if (_delegate) _delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, token);
 }
 
-void Application::deliverRemoteNotificationError(const Error& error) {
-    if (_delegate) _delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(*this, error);
-}
-
 bool Application::openURL(const std::string& url) { return system::SystemUrls::open(url); }
 
 std::vector<std::string> Application::openedURLs() const { return system::SystemUrls::opened(); }
@@ -338,7 +334,6 @@ void Application::beginTouch(Point p, int finger) {
     touch._tapCount = soon && sameSpot ? _lastTap.count + 1 : 1;
     touch._timestamp = t;
     touch._location = p;
-    touch._previous = p;
     touch._view = s->owner;
     touch._window = s->window;
     _touches.push_back(s);
@@ -358,7 +353,6 @@ void Application::sendTouch(TouchPhase phase, Point p, int finger) {
     }
     if (!st) return;
     auto& touch = *st->touch;
-    touch._previous = touch._location;
     touch._location = p;
     touch._timestamp = detail::now();
     touch._phase = phase;
@@ -410,7 +404,6 @@ void Application::reset() {
     _statusBarHidden = false;
     _statusBarStyle = StatusBarStyle::Default;
     _statusBarHistory.clear();
-    _networkActivity = false;
     _interfaceOrientation = InterfaceOrientation::Portrait;
     _touches.clear();
     _lastTap = {};

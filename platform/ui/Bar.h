@@ -29,9 +29,7 @@ public:
     using View::View;
     BarStyle barStyle() const { return _barStyle; }
     void setBarStyle(BarStyle style);
-    const std::optional<Color>& tintColor() const { return _tintColor; }
     void setTintColor(std::optional<Color> color);
-    bool isTranslucent() const { return _barStyle == BarStyle::BlackTranslucent; }
 
     // The slots as laid out now.
     virtual std::vector<BarItemSlot> slots() const = 0;
@@ -42,9 +40,6 @@ public:
     void touchesMovedWithEvent(const TouchSet& touches, const Event& event) override;
     void touchesEndedWithEvent(const TouchSet& touches, const Event& event) override;
     void touchesCancelledWithEvent(const TouchSet& touches, const Event& event) override;
-
-    // The slot under the finger while it is down, for drawing.
-    const BarItemSlot* pressedSlot() const { return _pressed ? &*_pressed : nullptr; }
 
 protected:
     // A tap on a slot; the default runs the item's action.

@@ -145,10 +145,6 @@ ImagePickerController::ImagePickerController() {
     navigationBar().setBarStyle(BarStyle::Default);
 }
 
-bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
-    return type != ImagePickerSourceType::Camera;
-}
-
 std::vector<std::shared_ptr<PickerAlbum>> ImagePickerController::albums() const {
     if (viewControllers().empty()) return {};
     if (auto list = std::dynamic_pointer_cast<PickerAlbumsController>(viewControllers().front())) return list->albums();

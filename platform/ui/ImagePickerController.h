@@ -12,7 +12,6 @@ namespace platform::ui {
 
 class ImagePickerController;
 
-enum class ImagePickerSourceType : int { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 
 class ImagePickerControllerDelegate : public NavigationControllerDelegate {
 public:
@@ -33,13 +32,8 @@ public:
     ImagePickerController();
     std::string className() const override { return "ImagePickerController"; }
 
-    ImagePickerSourceType sourceType() const { return _sourceType; }
-    void setSourceType(ImagePickerSourceType type) { _sourceType = type; }
-    static bool isSourceTypeAvailable(ImagePickerSourceType type);
-    bool allowsImageEditing() const { return _allowsEditing; }
     void setAllowsImageEditing(bool allows) { _allowsEditing = allows; }
     void setDelegate(WeakRef<ImagePickerControllerDelegate> delegate) { _pickerDelegate = std::move(delegate); }
-    std::shared_ptr<ImagePickerControllerDelegate> pickerDelegate() const { return _pickerDelegate.lock(); }
 
     // The albums offered, and the pictures read from them so far (album by
     // album, newest first).
@@ -54,7 +48,6 @@ public:
     static std::shared_ptr<ImagePickerController> current();
 
 private:
-    ImagePickerSourceType _sourceType = ImagePickerSourceType::PhotoLibrary;
     bool _allowsEditing = false;
     WeakRef<ImagePickerControllerDelegate> _pickerDelegate;
 };

@@ -24,7 +24,7 @@ std::string NavigationBar::titleText() const {
 std::string NavigationBar::backButtonTitle() const {
     auto top = topItem();
     auto back = backItem();
-    if (!top || !back || top->hidesBackButton() || top->leftBarButtonItem()) return {};
+    if (!top || !back || top->leftBarButtonItem()) return {};
     if (back->backBarButtonItem()) {
         auto t = back->backBarButtonItem()->displayText();
         return t.empty() ? "Back" : t;
