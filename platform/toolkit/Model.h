@@ -30,12 +30,9 @@ public:
     virtual void modelDidFinishLoad(Model&) {}
     virtual void modelDidFailLoadWithError(Model&, const ErrorRef&) {}
     virtual void modelDidCancelLoad(Model&) {}
-    virtual void modelDidChange(Model&) {}
     virtual void modelDidUpdateObjectAtIndexPath(Model&, const ObjectRef&, const IndexPath&) {}
     virtual void modelDidInsertObjectAtIndexPath(Model&, const ObjectRef&, const IndexPath&) {}
     virtual void modelDidDeleteObjectAtIndexPath(Model&, const ObjectRef&, const IndexPath&) {}
-    virtual void modelDidBeginUpdates(Model&) {}
-    virtual void modelDidEndUpdates(Model&) {}
 };
 
 // The model base: a list of observers (not retained) and a loading state.

@@ -152,11 +152,6 @@ void ModelViewController::modelDidCancelLoad(Model& m) {
     invalidateView();
 }
 
-void ModelViewController::modelDidChange(Model& m) {
-    if (!isOwnModel(m)) return;
-    refresh();
-}
-
 void ModelViewController::modelDidUpdateObjectAtIndexPath(Model& m, const ObjectRef&, const IndexPath&) {
     if (isOwnModel(m)) invalidateView();
 }

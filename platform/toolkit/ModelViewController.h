@@ -56,7 +56,6 @@ public:
     void modelDidFinishLoad(Model& model) override;
     void modelDidFailLoadWithError(Model& model, const ErrorRef& error) override;
     void modelDidCancelLoad(Model& model) override;
-    void modelDidChange(Model& model) override;
     void modelDidUpdateObjectAtIndexPath(Model& model, const ObjectRef& object, const IndexPath& indexPath) override;
     void modelDidInsertObjectAtIndexPath(Model& model, const ObjectRef& object, const IndexPath& indexPath) override;
     void modelDidDeleteObjectAtIndexPath(Model& model, const ObjectRef& object, const IndexPath& indexPath) override;

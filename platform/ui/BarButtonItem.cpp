@@ -72,11 +72,6 @@ void NavigationItem::setBackBarButtonItem(BarButtonItemRef item) {
     setScreenNeedsDisplay();
 }
 
-void NavigationItem::setLeftBarButtonItemAnimated(BarButtonItemRef item, bool) {
-    _leftItem = std::move(item);
-    setScreenNeedsDisplay();
-}
-
 void NavigationItem::setRightBarButtonItemAnimated(BarButtonItemRef item, bool animated) {
     _rightItem = std::move(item);
     _rightAnimated = animated;

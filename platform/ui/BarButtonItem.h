@@ -78,7 +78,7 @@ private:
 using BarButtonItemRef = std::shared_ptr<BarButtonItem>;
 
 // The navigation bar's contents for one screen: title, back item (shown by
-// the next screen above this one), left and right items.
+// the next screen above this one) and right item.
 class NavigationItem {
 public:
     NavigationItem() = default;
@@ -88,8 +88,6 @@ public:
     void setTitle(std::string title);
     const BarButtonItemRef& backBarButtonItem() const { return _backItem; }
     void setBackBarButtonItem(BarButtonItemRef item);
-    const BarButtonItemRef& leftBarButtonItem() const { return _leftItem; }
-    void setLeftBarButtonItemAnimated(BarButtonItemRef item, bool animated);
     const BarButtonItemRef& rightBarButtonItem() const { return _rightItem; }
     void setRightBarButtonItem(BarButtonItemRef item) { setRightBarButtonItemAnimated(std::move(item), false); }
     // Animated: the old item fades out and the new one in.
@@ -101,7 +99,6 @@ public:
 private:
     std::string _title;
     BarButtonItemRef _backItem;
-    BarButtonItemRef _leftItem;
     BarButtonItemRef _rightItem;
     bool _rightAnimated = false;
 };

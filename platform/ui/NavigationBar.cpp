@@ -24,7 +24,7 @@ std::string NavigationBar::titleText() const {
 std::string NavigationBar::backButtonTitle() const {
     auto top = topItem();
     auto back = backItem();
-    if (!top || !back || top->leftBarButtonItem()) return {};
+    if (!top || !back) return {};
     if (back->backBarButtonItem()) {
         auto t = back->backBarButtonItem()->displayText();
         return t.empty() ? "Back" : t;
@@ -38,22 +38,13 @@ BarButtonItemRef NavigationBar::rightItem() const {
     return top ? top->rightBarButtonItem() : nullptr;
 }
 
-BarButtonItemRef NavigationBar::leftItem() const {
-    auto top = topItem();
-    return top ? top->leftBarButtonItem() : nullptr;
-}
-
 std::vector<BarItemSlot> NavigationBar::slots() const {
     std::vector<BarItemSlot> out;
     Rect b = bounds();
     float left = b.x() + 5, right = b.maxX() - 5;
     const float h = 30;
     float y = b.y() + (b.height() - h) / 2;
-    if (auto l = leftItem()) {
-        float w = naturalWidth(*l);
-        out.push_back({l, {left, y, w, h}, BarItemSlot::Role::Item, l->displayText()});
-        left += w + 5;
-    } else if (auto back = backButtonTitle(); !back.empty()) {
+    if (auto back = backButtonTitle(); !back.empty()) {
         float w = std::min(graphics::measureText(back, itemFont()).width + 24, 110.0f);
         BarItemSlot slot;
         slot.item = backItem() ? backItem()->backBarButtonItem() : nullptr;

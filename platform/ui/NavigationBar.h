@@ -25,7 +25,6 @@ public:
     // Empty when there is no back button.
     std::string backButtonTitle() const;
     BarButtonItemRef rightItem() const;
-    BarButtonItemRef leftItem() const;
 
     // Called when the back button is tapped (the navigation controller pops).
     void setBackAction(std::function<void()> action) { _backAction = std::move(action); }

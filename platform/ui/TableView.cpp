@@ -316,22 +316,4 @@ void TableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPa
     setNeedsLayout();
 }
 
-void TableView::scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& ip, TableViewScrollPosition position,
-                                                               bool animated) {
-    Rect r = rectForRowAtIndexPath(ip);
-    Rect b = bounds();
-    float y = b.y();
-    switch (position) {
-        case TableViewScrollPosition::Top: y = r.y(); break;
-        case TableViewScrollPosition::Middle: y = r.midY() - b.height() / 2; break;
-        case TableViewScrollPosition::Bottom: y = r.maxY() - b.height(); break;
-        case TableViewScrollPosition::None:
-            if (r.y() < b.y()) y = r.y();
-            else if (r.maxY() > b.maxY()) y = r.maxY() - b.height();
-            break;
-    }
-    Point m = maximumContentOffset();
-    setContentOffsetAnimated({b.x(), std::clamp(y, 0.0f, m.y)}, animated);
-}
-
 }  // namespace platform::ui

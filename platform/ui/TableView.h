@@ -13,7 +13,6 @@ class TableView;
 
 enum class TableViewStyle : int { Plain = 0, Grouped = 1 };
 enum class TableViewRowAnimation : int { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5 };
-enum class TableViewScrollPosition : int { None = 0, Top = 1, Middle = 2, Bottom = 3 };
 
 // What a table shows. Sections default to one.
 class TableViewDataSource {
@@ -70,8 +69,6 @@ public:
     // move down.
     void insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& indexPaths,
                                                 TableViewRowAnimation animation);
-    void scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& indexPath, TableViewScrollPosition position,
-                                                        bool animated);
 
     // Every cell request so far: which row and when (monotonic seconds).
     struct CellRequest {
