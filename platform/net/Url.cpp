@@ -3,7 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 namespace platform::net {
 

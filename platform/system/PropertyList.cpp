@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 #include "platform/system/PropertyListBinary.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 namespace platform::toolkit {
 

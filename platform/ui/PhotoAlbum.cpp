@@ -10,7 +10,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 
