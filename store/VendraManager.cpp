@@ -191,17 +191,9 @@ void VendraManager::deliverProduct(const std::string& productId) {
         true);
     if (showBuiltinUI()) showUI();
 
-    auto caller = std::make_shared<VDRCallerDescriptor>(
-        std::shared_ptr<void>(shared_from_this()),
-        [](void* self, const ZT_Value& answer, const std::any& data) {
-            auto* p = std::any_cast<std::shared_ptr<VDRProduct>>(&data);
-            static_cast<VendraManager*>(self)->productContentReceived(answer, p ? *p : nullptr);
-        },
-        [](void* self, const std::any& data) {
-            auto* p = std::any_cast<std::shared_ptr<VDRProduct>>(&data);
-            static_cast<VendraManager*>(self)->productContentFailed(p ? *p : nullptr);
-        },
-        std::type_index(typeid(VDRProductContent)));
+    auto caller = std::make_shared<VDRCallerDescriptor>(shared_from_this(), &VendraManager::productContentAnswered,
+                                                        &VendraManager::productContentRequestFailed,
+                                                        std::type_index(typeid(VDRProductContent)));
     auto mapping = std::make_shared<VDRMappingDescriptor>(productId, "productId",
                                                           std::make_shared<VDRProductContentMapper>());
     auto descriptor = std::make_shared<VDRRequestDescriptor>(VDRProductsRequestManager::kProductContentPath, mapping,
@@ -226,6 +218,21 @@ void VendraManager::productContentReceived(const ZT_Value& answer, const std::sh
 }
 
 void VendraManager::productContentFailed(const std::shared_ptr<VDRProduct>& product) { callDownloadFailed(product); }
+
+namespace {
+std::shared_ptr<VDRProduct> productIn(const std::any& additionalData) {
+    auto* p = std::any_cast<std::shared_ptr<VDRProduct>>(&additionalData);
+    return p ? *p : nullptr;
+}
+}  // namespace
+
+void VendraManager::productContentAnswered(const ZT_Value& answer, const std::any& additionalData) {
+    productContentReceived(answer, productIn(additionalData));
+}
+
+void VendraManager::productContentRequestFailed(const std::any& additionalData) {
+    productContentFailed(productIn(additionalData));
+}
 
 void VendraManager::statusViewClosed(const VDStatusView* view) {
     std::shared_ptr<VDStatusView> dropped;

@@ -102,7 +102,7 @@ TEST_F(RequestLayerTest, AVoidResultAnswerIsNeverParsed) {
     // The end selector still gets its result: read, with nothing in it.
     auto mapping = std::make_shared<ZT_MappingDescriptor>(std::make_shared<ZT_TrkRequestData>(), "data",
                                                           std::make_shared<ZT_ResponseDataMapper>());
-    auto voidCaller = std::make_shared<ZT_CallerDescriptor>(nullptr, nullptr, nullptr, typeid(ZT_VoidResult));
+    auto voidCaller = std::make_shared<ZT_CallerDescriptor>(std::type_index(typeid(ZT_VoidResult)));
     std::shared_ptr<ZT_RequestResult> ended;
     manager->postRequestWithAndEndSelector(
         std::make_shared<ZT_RequestDescriptor>(FakeAdServer::kTrack, mapping, voidCaller),
