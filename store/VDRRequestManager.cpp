@@ -10,6 +10,7 @@
 #include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "platform/base/BindWeak.h"
+#include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 #include "store/VDRCallerDescriptor.h"
@@ -88,6 +89,7 @@ void VDRRequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
 
 void VDRRequestManager::reportFailure(const std::shared_ptr<VDRRequestDescriptor>& descriptor,
                                       const std::string& reason) {
+    platform::base::logf("Vendra: %s failed: %s", descriptor->relativeURL(), reason);
     auto caller = descriptor->callerDescriptor();
     if (!caller || !caller->failedSelector()) return;
     auto data = descriptor->additionalData();

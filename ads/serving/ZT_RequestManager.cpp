@@ -16,6 +16,7 @@
 #include "platform/base/BindWeak.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 
@@ -81,5 +82,6 @@ void ZT_RequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
 
 void ZT_RequestManager::reportFailure(const std::shared_ptr<ZT_RequestDescriptor>& descriptor,
                                       const std::string& reason) {
+    platform::base::logf("Zentrel: %s failed: %s", descriptor->relativeURL(), reason);
     if (const auto& caller = descriptor->callerDescriptor()) caller->failed();
 }
