@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/ProcessWide.h"
 #include "platform/base/ResetRegistry.h"
@@ -186,7 +187,7 @@ void VendraManager::deliverProduct(const std::string& productId) {
                 // on screen: it goes, and the new one opens in its place.
                 if (replaced) _isUIOpened = false;
             }
-            if (replaced) replaced->close();
+            if (replaced) replaced->closeAtOnce();
         },
         true);
     if (showBuiltinUI()) showUI();
@@ -206,6 +207,12 @@ void VendraManager::productContentReceived(const ZT_Value& answer, const std::sh
     // An answer that is no content description cannot say the product has none.
     auto content = std::dynamic_pointer_cast<VDRProductContent>(answer.asObject());
     if (!content || !product) {
+        callDownloadFailed(product);
+        return;
+    }
+    if (!content->_wronglyTyped.empty()) {
+        platform::base::logf("Vendra: the store server's answer for %s is broken: %s is not a text",
+                             product->productId().value_or("(null)"), content->_wronglyTyped.front());
         callDownloadFailed(product);
         return;
     }
