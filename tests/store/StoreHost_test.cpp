@@ -9,6 +9,7 @@
 #include "platform/host/ScriptRunner.h"
 #include "platform/host/StoreEntry.h"
 #include "platform/system/Files.h"
+#include "programs/vorl/StoreAdapter.h"
 #include "tests/store/FolderTree.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/TestCertificates.h"
@@ -21,7 +22,7 @@ namespace {
 struct HostStoreTest : ::testing::Test {
     tests::FakeStoreServer server;
 
-    void SetUp() override { platform::host::setStoreEntry(vorlStoreEntry()); }
+    void SetUp() override { platform::host::setStoreEntry(vorl::storeEntry()); }
     void TearDown() override { platform::host::setStoreEntry({}); }
     static std::vector<std::string> storeLines(const Device& device) {
         std::vector<std::string> lines;
