@@ -180,8 +180,9 @@ TEST_F(HostStoreTest, ATransportFailureIsLoggedWithItsReason) {
     tests::FakeServer trusted(authority.issue());
     tests::FakeServer otherName(authority.issue("DNS:elsewhere.example"));
     tests::FakeServer selfSigned(tests::TestCertificateAuthority::selfSigned(tls.file("self")));
+    tests::FakeServer expired(authority.issueExpired());
     Answer archive = Answer::text(tests::ZipBuilder().file("a.txt", "a").bytes());
-    for (auto* s : {&trusted, &otherName, &selfSigned}) s->on("GET", "/pack.zip", archive);
+    for (auto* s : {&trusted, &otherName, &selfSigned, &expired}) s->on("GET", "/pack.zip", archive);
     trusted.on("GET", "/to-plain.zip", Answer::redirect(server.server().url("/content/plain.zip")));
     server.serveArchive("plain.zip", tests::ZipBuilder().file("b.txt", "b").bytes());
     const std::string withCa = "net.extraCaFile=" + authority.certificateFile();
@@ -193,6 +194,7 @@ TEST_F(HostStoreTest, ATransportFailureIsLoggedWithItsReason) {
     } cases[] = {
         {"untrusted", selfSigned.url("/pack.zip"), {withCa}, "certificate"},
         {"wrong-host", otherName.url("/pack.zip"), {withCa}, "127.0.0.1"},
+        {"expired", expired.url("/pack.zip"), {withCa}, "expired"},
         {"to-plain", trusted.url("/to-plain.zip"), {withCa}, "refused the redirect from https to plain http"},
         {"no-ca-file", trusted.url("/pack.zip"), {"net.extraCaFile=" + tls.file("missing.pem")}, "missing.pem"},
     };
