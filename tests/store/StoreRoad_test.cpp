@@ -170,7 +170,8 @@ TEST_F(RoadTest, EveryFailureEndsInDownloadFailedAndLeavesDocumentsAsTheyWere) {
         {"bomb", ZipBuilder(good).file("bomb", std::string(16 << 20, '\0'), 9).bytes(), {}, kUnpackingFailed},
         {"not-found", good.bytes(), Answer::text("", 404), kDownloadFailed},
         // Only a 200 is content, whatever the body holds.
-        {"no-content", good.bytes(), Answer::text("", 204), kDownloadFailed},
+        // (A 204 carries no body: one would be left on the connection for the next request.)
+        {"no-content", "", Answer::text("", 204), kDownloadFailed},
         {"partial", good.bytes(), withHeader(Answer::text("", 206), "Content-Range", "bytes 0-99/100000"),
          kDownloadFailed},
         {"moved-nowhere", good.bytes(), Answer::text("", 301), kDownloadFailed},
