@@ -204,7 +204,8 @@ void MoviePlayerController::buildWindow() {
     _window->addSubview(_movieView);
     _elapsed.reset(), _remaining.reset(), _bar.reset(), _pause.reset(), _volumeControl.reset();
     if (MovieControlMode(_controlMode) == MovieControlMode::Hidden) return;
-    auto top = bar({0, 0, screen.width(), 44});
+    // Below the status bar, which stays over the player.
+    auto top = bar({0, 20, screen.width(), 44});
     auto done = Button::buttonWithType(ButtonType::RoundedRect);
     done->setFrame({8, 7, 60, 30});
     done->setTitleForState("Done");

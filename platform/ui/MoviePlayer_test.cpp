@@ -164,7 +164,7 @@ TEST_F(MovieTest, ControlModesShowTheirControls) {
     hidden->play();
     turn();
     EXPECT_TRUE(Inspector::visibleTexts().empty());
-    Input::tap({40, 22});
+    Input::tap({40, 42});
     Input::tap({160, 240});
     EXPECT_TRUE(hidden->isPlaying()) << "a tap does nothing";
     advance(2.1);
