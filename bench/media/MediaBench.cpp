@@ -29,8 +29,9 @@ struct Served {
         media::testing::Clip small;  // 2 s at 320 x 240, 30 frames a second, with sound
         small.width = 320, small.height = 240, small.fps = 30, small.sound = true;
         server.on("GET", "/small.webm", tests::Answer::text(media::testing::makeWebm(small)));
-        media::testing::Clip longer = small;
+        media::testing::Clip longer = small;  // moving bars, as costly to decode as a real picture
         longer.seconds = 12;
+        longer.pattern = "smpte";
         server.on("GET", "/long.webm", tests::Answer::text(media::testing::makeWebm(longer)));
         url = server.url("/");
     }
@@ -83,6 +84,7 @@ void PlaybackCost(benchmark::State& state) {
     double rate = double(state.range(0)) / 10;
     for (auto _ : state) {
         int frames = 0;
+        double before = residentMB();
         media::Playback::Listener listener;
         listener.frameChanged = [&] { ++frames; };
         auto p = media::Playback::start(s.url + "long.webm", 0, listener);
@@ -96,6 +98,7 @@ void PlaybackCost(benchmark::State& state) {
         state.counters["cpu_per_s"] = (cpuSeconds() - cpu) / wall;
         state.counters["frames_per_s"] = double(frames - framesBefore) / wall;
         state.counters["rss_MB"] = residentMB();
+        state.counters["rss_growth_MB"] = residentMB() - before;
         p->stop();
         drain();
     }

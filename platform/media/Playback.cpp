@@ -88,7 +88,8 @@ struct Playback::Core {
     // After anything a waiting main thread may want: wakes it and lets the clock go.
     void notifyLocked() {
         auto weak = owner;
-        if (startToken && readyLocked()) {
+        // The first frame shows at once, not at the next tick.
+        if (!readyPosted && readyLocked()) {
             readyPosted = true;
             base::post([weak] {
                 if (auto p = weak.lock()) p->wake();

@@ -51,9 +51,13 @@ std::string encode(const std::string& description, const std::function<void(GstE
 }  // namespace
 
 std::string makeWebm(const Clip& clip) {
+    std::string frames = "appsrc name=frames format=time";
+    if (!clip.pattern.empty())
+        frames = "videotestsrc pattern=" + clip.pattern + " horizontal-speed=3 num-buffers=" +
+                 std::to_string(int(clip.seconds * clip.fps)) + " ! video/x-raw,width=" + std::to_string(clip.width) +
+                 ",height=" + std::to_string(clip.height) + ",framerate=" + std::to_string(clip.fps) + "/1";
     std::string description =
-        "appsrc name=frames format=time ! videoconvert ! vp8enc deadline=1 ! queue ! webmmux name=mux ! "
-        "filesink location=@";
+        frames + " ! videoconvert ! vp8enc deadline=1 ! queue ! webmmux name=mux ! filesink location=@";
     if (clip.sound) {
         int buffers = int(clip.seconds * 44100 / 1024);
         description += " audiotestsrc num-buffers=" + std::to_string(buffers) +
@@ -61,6 +65,7 @@ std::string makeWebm(const Clip& clip) {
                        "queue ! mux.";
     }
     return encode(description, [&](GstElement* pipeline) {
+        if (!clip.pattern.empty()) return;
         GstElement* src = gst_bin_get_by_name(GST_BIN_CAST(pipeline), "frames");
         if (!src) return;
         std::string caps = "video/x-raw,format=BGRA,width=" + std::to_string(clip.width) +

@@ -14,6 +14,9 @@ struct Clip {
     int height = 48;
     int fps = 10;
     bool sound = false;  // a Vorbis tone beside the video
+    // A moving test pattern ("smpte", "ball", ...) in place of the colours, for
+    // benchmarks that need pictures that cost something to decode.
+    std::string pattern;
     graphics::Pixel early{220, 20, 20, 255};
     graphics::Pixel late{20, 20, 220, 255};
 };
