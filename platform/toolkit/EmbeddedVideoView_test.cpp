@@ -5,7 +5,7 @@
 
 #include "platform/media/Playback.h"
 #include "platform/media/TestMedia.h"
-#include "platform/toolkit/ToolkitFixture.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/Renderer.h"
@@ -15,7 +15,7 @@ namespace {
 
 using media::testing::Clip;
 using media::testing::near;
-using testing::ToolkitTest;
+using tests::ToolkitTest;
 
 class EmbeddedVideoTest : public ToolkitTest {
 protected:

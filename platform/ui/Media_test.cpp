@@ -11,14 +11,14 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "platform/media/TestMedia.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 namespace fs = std::filesystem;
 
 class MediaTest : public UiTest {

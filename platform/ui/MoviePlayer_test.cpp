@@ -11,7 +11,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SystemSound.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::ui {
@@ -20,7 +20,7 @@ namespace {
 using graphics::Pixel;
 using media::testing::Clip;
 using media::testing::near;
-using testing::UiTest;
+using tests::UiTest;
 
 const std::string& clip() {
     static const std::string bytes = media::testing::makeWebm();
