@@ -106,6 +106,7 @@ struct Playback::Core {
     void failLocked(const std::string& reason) {
         if (!error) error = reason;
         notifyLocked();
+        cv.notify_all();
     }
     void fail(const std::string& reason) {
         std::lock_guard lock(mutex);
@@ -391,7 +392,12 @@ void Core::run() {
     GstState state = GST_STATE_NULL;
     auto change = gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
     if (stopped()) return;
-    if (change == GST_STATE_CHANGE_FAILURE) return fail("the video cannot play");
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        // The element's own error, which names the cause, may still be on its way.
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return error || stopRequested; });
+        return failLocked("the video cannot play");
+    }
     if (change != GST_STATE_CHANGE_SUCCESS && change != GST_STATE_CHANGE_NO_PREROLL)
         return fail("the video did not start in time");
     gint64 length = -1;

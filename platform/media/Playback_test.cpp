@@ -158,6 +158,26 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
     }
 }
 
+// A server that ignores ranges sends its whole answer, which is held in memory
+// only up to the platform's body limit.
+TEST_F(PlaybackTest, AnAnswerWithoutRangesPlaysWithinTheBodyLimitAndFailsBeyondIt) {
+    tests::Answer whole = tests::Answer::text(clip());
+    whole.chunkSize = 16 * 1024;  // chunked: no ranges, no length
+    server.on("GET", "/whole.webm", whole);
+    Recorder r;
+    auto p = Playback::start(server.url("/whole.webm"), 1.5, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    EXPECT_TRUE(near(middle(*p), Clip{}.late)) << "seeking needs no ranges then";
+
+    system::Settings::set("net.maxBodyBytes", std::to_string(clip().size() / 2));
+    Recorder huge;
+    auto q = Playback::start(server.url("/whole.webm"), 0, huge.listener());
+    for (int i = 0; i < 20 && huge.events.empty(); ++i) RunLoop::main().advance(0.1);
+    EXPECT_EQ(huge.events, std::vector<std::string>{"failed"});
+    EXPECT_EQ(huge.reason, "the answer is larger than the limit of bytes held in memory");
+}
+
 TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
     system::Settings::set("image.maxPixels", "1000");
     Recorder r;
