@@ -32,6 +32,19 @@ constexpr std::size_t kPushBytes = 64 * 1024;
 
 std::atomic<int> gLive{0};
 
+// GStreamer's threads are started and joined inside uninstrumented code, so a
+// thread sanitizer does not see that a callback runs after the worker made the
+// pipeline, nor that it has ended when the pipeline is down: these mark it.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+void handedOver(void* p) { __tsan_release(p); }
+void takenOver(void* p) { __tsan_acquire(p); }
+#else
+void handedOver(void*) {}
+void takenOver(void*) {}
+#endif
+
 double seconds(GstClockTime t) { return GST_CLOCK_TIME_IS_VALID(t) ? double(t) / GST_SECOND : 0.0; }
 
 std::uint64_t pictureCap() {
@@ -39,6 +52,14 @@ std::uint64_t pictureCap() {
 }
 
 }  // namespace
+
+struct Playback::Core;
+// Held by every callback from GStreamer's threads, for the whole call.
+struct InCallback {
+    explicit InCallback(void* core) : _core(core) { takenOver(_core); }
+    ~InCallback() { handedOver(_core); }
+    void* _core;
+};
 
 struct Playback::Core {
     std::string url;
@@ -128,15 +149,19 @@ namespace {
 using Core = Playback::Core;
 
 void needData(GstAppSrc* src, guint, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     std::uint64_t offset;
+    bool stopping;
     {
         std::lock_guard lock(core->mutex);
-        if (core->stopRequested) {
-            gst_app_src_end_of_stream(src);
-            return;
-        }
+        stopping = core->stopRequested;
         offset = core->offset;
+    }
+    // Our lock is never held while GStreamer takes its own.
+    if (stopping) {
+        gst_app_src_end_of_stream(src);
+        return;
     }
     auto piece = core->source->read(offset, kPushBytes);
     if (piece.error) core->fail(*piece.error);
@@ -154,6 +179,7 @@ void needData(GstAppSrc* src, guint, gpointer data) {
 }
 
 gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->offset = offset;
@@ -161,6 +187,7 @@ gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
 }
 
 GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_EOS;
@@ -208,6 +235,7 @@ GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
 }
 
 GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_EOS;
@@ -244,6 +272,7 @@ GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
 }
 
 void videoEnded(GstAppSink*, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->videoEnded = true;
@@ -251,6 +280,7 @@ void videoEnded(GstAppSink*, gpointer data) {
 }
 
 void audioEnded(GstAppSink*, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->audioEnded = true;
@@ -290,6 +320,7 @@ bool addBranch(Core* core, GstPad* pad, bool video) {
 }
 
 void padAdded(GstElement*, GstPad* pad, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps) caps = gst_pad_query_caps(pad, nullptr);
@@ -308,6 +339,7 @@ void padAdded(GstElement*, GstPad* pad, gpointer data) {
 }
 
 void noMorePads(GstElement*, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->streamsKnown = true;
@@ -316,6 +348,7 @@ void noMorePads(GstElement*, gpointer data) {
 }
 
 GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
+    InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
@@ -387,6 +420,7 @@ void Core::run() {
     if (library.problem) return fail(*library.problem);
     if (!build()) return;
     // Paused first, so that the initial time is sought before anything plays.
+    handedOver(this);
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     double wait = net::Request(net::Url::fileUrl("/")).effectiveTimeout() * 2 + 5;
     GstState state = GST_STATE_NULL;
@@ -430,6 +464,7 @@ void Core::teardown() {
     }
     cv.notify_all();
     gst_element_set_state(pipeline, GST_STATE_NULL);
+    takenOver(this);
     gst_object_unref(pipeline);
     pipeline = nullptr;
     --gLive;
