@@ -38,11 +38,22 @@ std::atomic<int> gLive{0};
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
 void handedOver(void* p) { __tsan_release(p); }
 void takenOver(void* p) { __tsan_acquire(p); }
+// A message's memory comes from GLib's slices, recycled between threads
+// where the sanitizer cannot see it.
+GstMessageType typeOf(GstMessage* m) {
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    GstMessageType type = GST_MESSAGE_TYPE(m);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    return type;
+}
 #else
 void handedOver(void*) {}
 void takenOver(void*) {}
+GstMessageType typeOf(GstMessage* m) { return GST_MESSAGE_TYPE(m); }
 #endif
 
 double seconds(GstClockTime t) { return GST_CLOCK_TIME_IS_VALID(t) ? double(t) / GST_SECOND : 0.0; }
@@ -350,7 +361,7 @@ void noMorePads(GstElement*, gpointer data) {
 GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    if (typeOf(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gchar* debug = nullptr;
         gst_message_parse_error(message, &error, &debug);
