@@ -253,7 +253,6 @@ void DrawingContext::setLineWidth(float width) {
     _impl->state.lineWidth = width;
 }
 
-const Color& DrawingContext::fillColor() const { return _impl->state.fill; }
 float DrawingContext::alpha() const { return _impl->state.alpha; }
 
 void DrawingContext::fillRect(Rect r) {
@@ -550,6 +549,17 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     return "leak:libfontconfig.so\n";
 }
 
+// A program that also plays media adds the media layer's own lines.
+extern "C" const char* vorlMediaTsanSuppressions() __attribute__((weak));
+
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
-    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libglib-2.0.so\nrace:libcairo.so\n";
+    static const char drawing[] = "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libglib-2.0.so\nrace:libcairo.so\n";
+    if (!vorlMediaTsanSuppressions) return drawing;
+    // Called while the sanitizer starts, before any constructor: plain copies only.
+    static char joined[4096];
+    std::size_t n = 0;
+    for (const char* part : {drawing, vorlMediaTsanSuppressions()})
+        for (const char* c = part; *c && n + 1 < sizeof joined; ++c) joined[n++] = *c;
+    joined[n] = '\0';
+    return joined;
 }

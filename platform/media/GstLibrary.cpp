@@ -13,7 +13,8 @@
 // seen. Calls made from inside those libraries are left out, and lock-order
 // and lock-pairing checks are off, in every program that can play.
 #if defined(__SANITIZE_THREAD__)
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+// Joined to the drawing layer's lines by its __tsan_default_suppressions.
+extern "C" __attribute__((visibility("default"), used)) const char* vorlMediaTsanSuppressions() {
     return
     "called_from_lib:libglib-2.0.so\n"
     "called_from_lib:libgobject-2.0.so\n"
