@@ -18,7 +18,6 @@
 using platform::system::Files;
 
 namespace {
-constexpr double kDownloadTimeOut = 10.0;
 
 void removeArchive(const std::string& path) {
     if (!path.empty()) Files::remove(path);
@@ -57,7 +56,7 @@ void VDObserver::downloadProduct(const std::shared_ptr<VDRProduct>& product, con
     request->setDelegate(weak_from_this());
     request->setRequestMethod("GET");
     request->setDownloadProgressDelegate(progress);
-    request->setTimeOutSeconds(platform::system::Settings::getDouble("store.downloadTimeout", kDownloadTimeOut, 0.001, 86400));
+    request->setTimeOutSeconds(platform::system::Settings::getDouble("store.downloadTimeout"));
 
     queue->setShowAccurateProgress(true);
     queue->addOperation(request);

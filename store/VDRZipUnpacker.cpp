@@ -147,8 +147,8 @@ std::optional<std::string> moveIntoPlace(const fs::path& staging, const fs::path
 VDRZipUnpacker::Limits VDRZipUnpacker::Limits::fromSettings() {
     Limits l;
     using platform::system::Settings;
-    l.maxEntries = Settings::getCount("store.maxEntries", l.maxEntries, 0, std::uint64_t(1) << 32);
-    l.maxBytes = Settings::getCount("store.maxUnpackedBytes", l.maxBytes, 0, std::uint64_t(1) << 50);
+    l.maxEntries = Settings::getCount("store.maxEntries");
+    l.maxBytes = Settings::getCount("store.maxUnpackedBytes");
     return l;
 }
 

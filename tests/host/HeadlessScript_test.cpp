@@ -95,6 +95,8 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
         {"snapshot first.png\ntap \"Red\n", {}, 2, "script.vorl:2: unterminated quoted text"},
         {"snapshot first.png\n", {"--scale", "9"}, 2, "--scale needs a number from 0.5 to 4"},
         {"snapshot first.png\n", {"--set", "nothing"}, 2, "--set needs name=value"},
+        {"snapshot first.png\n", {"--set", "gallery.bse=http://127.0.0.1:1"}, 2, "the closest is gallery.base"},
+        {"snapshot first.png\n", {"--set", "net.timeout=-1"}, 2, "net.timeout takes seconds"},
         {"snapshot first.png\n", {"--resources", "/no/such/folder"}, 2, "is not a folder"},
         {"tap \"Mauve\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: tap \"Mauve\": no visible element"},
         {"alert \"OK\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: alert \"OK\": no alert"},
@@ -179,4 +181,16 @@ TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
     EXPECT_EQ(window.status, 2);
     EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;
     EXPECT_NE(window.err.find("--headless"), std::string::npos) << window.err;
+}
+
+TEST_F(HeadlessScriptTest, SettingsAreListedWithTheirDefaultsAndHelpPointsThere) {
+    auto list = hosttest::run({HOST_FIXTURE_APP, "--settings"}, dir.path());
+    EXPECT_EQ(list.status, 0) << list.err;
+    for (const char* line : {"gallery.base = http://127.0.0.1:8080\n", "net.timeout = 60\n",
+                             "    the default time-out of a synchronous load\n    values: seconds, 0.001 to 86400\n",
+                             "adnetworks.admob.server = (empty)\n"})
+        EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
+    auto help = hosttest::run({HOST_FIXTURE_APP, "--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--settings"), std::string::npos) << help.out;
 }
