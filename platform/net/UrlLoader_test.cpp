@@ -8,8 +8,8 @@
 #include "platform/system/Settings.h"
 
 using namespace platform::net;
-using nettest::HttpsTest;
-using nettest::NetTest;
+using tests::HttpsTest;
+using tests::NetTest;
 using tests::Answer;
 
 namespace {
@@ -115,7 +115,7 @@ TEST_F(NetTest, SynchronousRequestFailsWithoutAServer) {
         NetError::Code code;
     };
     const std::vector<Case> cases = {
-        {"http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/", NetError::Code::CannotConnect},
+        {"http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/", NetError::Code::CannotConnect},
         {"ftp://127.0.0.1/file", NetError::Code::BadUrl},
         {"relative/only", NetError::Code::BadUrl},
     };
@@ -131,7 +131,7 @@ TEST_F(NetTest, SynchronousRequestFailsWithoutAServer) {
 
 // The log names the server that could not be reached and why, without the query.
 TEST_F(NetTest, AServerThatCannotBeReachedIsNamedInTheLogWithTheReason) {
-    const std::string server = "http://127.0.0.1:" + std::to_string(nettest::refusedPort());
+    const std::string server = "http://127.0.0.1:" + std::to_string(tests::refusedPort());
     platform::base::Log::clear();
     EXPECT_FALSE(UrlLoader::sendSynchronousRequest(Request(*Url::parse(server + "/php/news.php?id=secret"))));
     bool named = false;
@@ -168,7 +168,7 @@ TEST_F(NetTest, DataFromUrlIsNothingOnAnErrorStatus) {
     EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(url("/broken")));
     EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(url("/moved")));
     EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(
-        *Url::parse("http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/img")));
+        *Url::parse("http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/img")));
     EXPECT_EQ(server.count("GET", "/img"), 2u);
 }
 

@@ -8,8 +8,8 @@
 #include "Process.h"
 #include "platform/graphics/Image.h"
 
-using hosttest::ProcessResult;
-using hosttest::TempDir;
+using tests::ProcessResult;
+using tests::TempDir;
 using platform::graphics::Image;
 
 namespace {
@@ -17,11 +17,11 @@ namespace {
 struct HeadlessScriptTest : ::testing::Test {
     TempDir dir;
     ProcessResult runScript(const std::string& script, std::vector<std::string> extra = {}) {
-        hosttest::writeFile(dir.path() / "script.vorl", script);
+        tests::writeFile(dir.path() / "script.vorl", script);
         std::vector<std::string> args = {HOST_FIXTURE_APP, "--headless", "--script", "script.vorl",
                                          "--data-dir", (dir.path() / "home").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        return hosttest::run(args, dir.path());
+        return tests::run(args, dir.path());
     }
 };
 
@@ -115,8 +115,8 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
 }
 
 TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
-    hosttest::writeFile(dir.path() / "script.vorl", "snapshot first.png\n");
-    hosttest::writeFile(dir.path() / "a-file", "x");
+    tests::writeFile(dir.path() / "script.vorl", "snapshot first.png\n");
+    tests::writeFile(dir.path() / "a-file", "x");
     std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
     struct Case {
         const char* name;
@@ -130,7 +130,7 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "script.vorl", "--data-dir",
+        auto r = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "script.vorl", "--data-dir",
                                 c.dataDir.string()},
                                dir.path());
         EXPECT_EQ(r.status, 2) << r.err;
@@ -162,10 +162,10 @@ TEST_F(HeadlessScriptTest, RelativePathsOfPickAndSnapshotStartAtTheWorkingFolder
     std::filesystem::create_directories(dir.path() / "pictures");
     ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "pictures" / "pic.png"));
     ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "scripts" / "beside.png"));
-    hosttest::writeFile(dir.path() / "scripts" / "pick.vorl",
+    tests::writeFile(dir.path() / "scripts" / "pick.vorl",
                         "tap \"Photo\"\nwait 1\npick pictures/pic.png\nwait 1\nexpect \"Colours\"\nlog\n"
                         "snapshot shots/after.png\ntap \"Photo\"\nwait 1\npick beside.png\n");
-    auto r = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts/pick.vorl", "--data-dir",
+    auto r = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts/pick.vorl", "--data-dir",
                             (dir.path() / "home").string()},
                            dir.path());
     EXPECT_NE(r.out.find("fixture: selected Photo"), std::string::npos) << r.out;
@@ -180,17 +180,17 @@ TEST_F(HeadlessScriptTest, RelativePathsOfPickAndSnapshotStartAtTheWorkingFolder
 }
 
 TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
-    auto missing = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
+    auto missing = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the script nowhere.vorl: No such file or directory"), std::string::npos)
         << missing.err;
     // A folder used to run as an empty script, successfully.
     std::filesystem::create_directories(dir.path() / "scripts.vorl");
-    auto folder = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir.path());
+    auto folder = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir.path());
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.err.find("the script scripts.vorl is a folder"), std::string::npos) << folder.err;
 
-    auto window = hosttest::run({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
+    auto window = tests::run({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
                                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
     EXPECT_EQ(window.status, 2);
     EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;
@@ -198,13 +198,13 @@ TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
 }
 
 TEST_F(HeadlessScriptTest, SettingsAreListedWithTheirDefaultsAndHelpPointsThere) {
-    auto list = hosttest::run({HOST_FIXTURE_APP, "--settings"}, dir.path());
+    auto list = tests::run({HOST_FIXTURE_APP, "--settings"}, dir.path());
     EXPECT_EQ(list.status, 0) << list.err;
     for (const char* line : {"gallery.base = http://127.0.0.1:8080\n", "net.timeout = 60\n",
                              "    the default time-out of a synchronous load\n    values: seconds, 0.001 to 86400\n",
                              "adnetworks.admob.server = (empty)\n"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
-    auto help = hosttest::run({HOST_FIXTURE_APP, "--help"}, dir.path());
+    auto help = tests::run({HOST_FIXTURE_APP, "--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--settings"), std::string::npos) << help.out;
 }
