@@ -100,8 +100,10 @@ TEST(DesktopWindowTest, ANamedDisplayWithNoServerIsAClearError) {
     // A display number no server listens on.
     const std::string display = ":" + std::to_string(40000 + getpid() % 20000);
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+    // Not leak-checked, as the window test above: SDL's desktop libraries keep what they load.
     Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
-               {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"});
+               {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+                "ASAN_OPTIONS=detect_leaks=0"});
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (vorl.running() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
