@@ -13,7 +13,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Locale.h"
 #include "platform/base/Log.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 #include "platform/base/ResetRegistry.h"
 
