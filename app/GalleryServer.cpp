@@ -109,7 +109,7 @@ std::optional<std::string> GalleryServer::post(std::string_view path, std::strin
 }
 
 std::size_t GalleryServer::maxAnswerBytes() {
-    return Settings::getCount("gallery.maxAnswerBytes", 262144, 1, std::numeric_limits<std::size_t>::max());
+    return Settings::getCount("gallery.maxAnswerBytes");
 }
 
 std::optional<std::string> GalleryServer::news() {

@@ -59,11 +59,11 @@ TEST_F(UploadControllerTest, PickedPictureIsShownThenSentAsOnePart) {
     EXPECT_EQ(label->style(), platform::toolkit::ActivityLabelStyle::WhiteBox);
     EXPECT_EQ(label->frame().y(), upload->view()->frame().maxY() / 2);
     EXPECT_EQ(label->frame().width(), upload->view()->frame().width());
-    // The whole text fits the band: drawn a little smaller, not cut.
+    // The whole text fits the band, not cut (drawn smaller where it would not).
     auto text = label->textLabel();
     label->layoutIfNeeded();
     auto font = text->fontForWidth(text->bounds().width());
-    EXPECT_LT(font.pointSize(), text->font().pointSize());
+    EXPECT_LE(font.pointSize(), text->font().pointSize());
     EXPECT_LE(platform::graphics::measureText(UploadController::kUploadingText, font).width, text->bounds().width());
     EXPECT_GE(text->frame().x(), 0.0f);
     EXPECT_LE(text->frame().maxX(), label->bounds().width());

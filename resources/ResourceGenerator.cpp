@@ -173,8 +173,10 @@ std::shared_ptr<Image> makePicture(int number, bool small) {
     ctx.addRoundedRect({14, 14, w - 28, h - 28}, 18);
     ctx.strokePath();
     centredText(ctx, text, fittingBold(text, 120, w - 48), {0, 0, w, h}, Color::white(), 3);
-    centredText(ctx, "Vorl", Font::boldSystemFont(22), {0, 40, w, 30}, Color::fromWhite(1, 0.85f), 1);
-    centredText(ctx, "picture " + text, Font::systemFont(16), {0, h - 70, w, 24}, Color::fromWhite(1, 0.85f), 1);
+    // Clear of the bars over the photo viewer: status and navigation bars
+    // above (64 points), toolbar and banner below (97 points).
+    centredText(ctx, "Vorl", Font::boldSystemFont(22), {0, 84, w, 30}, Color::fromWhite(1, 0.85f), 1);
+    centredText(ctx, "picture " + text, Font::systemFont(16), {0, h - 140, w, 24}, Color::fromWhite(1, 0.85f), 1);
     return ctx.makeImage();
 }
 

@@ -18,7 +18,6 @@
 using platform::system::Files;
 
 namespace {
-constexpr double kDownloadTimeOut = 10.0;
 
 void removeArchive(const std::string& path) {
     if (!path.empty()) Files::remove(path);
@@ -30,12 +29,13 @@ std::string idOf(const std::shared_ptr<VDRProduct>& product) {
 }  // namespace
 
 double VDObserver::downloadTimeOut() {
-    return platform::system::Settings::getDouble("store.downloadTimeout", kDownloadTimeOut, 0.001, 86400);
+    return platform::system::Settings::getDouble("store.downloadTimeout");
 }
 
 std::uint64_t VDObserver::maxDownloadBytes() {
-    return platform::system::Settings::getCount("store.maxDownloadBytes", VDRZipUnpacker::Limits::fromSettings().maxBytes,
-                                                1, std::uint64_t(1) << 50);
+    // 0 (the default) follows the unpacked cap: no archive larger than what may be unpacked.
+    auto cap = platform::system::Settings::getCount("store.maxDownloadBytes");
+    return cap ? cap : VDRZipUnpacker::Limits::fromSettings().maxBytes;
 }
 
 VDObserver::VDObserver() : _unpackQueue(std::make_shared<platform::base::OperationQueue>(1, "unpacking")) {

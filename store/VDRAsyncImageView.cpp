@@ -13,7 +13,6 @@ using platform::net::UrlConnection;
 
 namespace {
 constexpr std::size_t kInitialCapacity = 2048;
-constexpr std::uint64_t kDefaultMaxImageBytes = 1 << 20;
 }  // namespace
 
 std::shared_ptr<VDRAsyncImageView> VDRAsyncImageView::init(const platform::graphics::Rect& frame) {
@@ -27,8 +26,7 @@ VDRAsyncImageView::~VDRAsyncImageView() {
 }
 
 std::size_t VDRAsyncImageView::maxImageBytes() {
-    return platform::system::Settings::getCount("store.maxImageBytes", kDefaultMaxImageBytes, 0,
-                                                std::uint64_t(1) << 32);
+    return platform::system::Settings::getCount("store.maxImageBytes");
 }
 
 void VDRAsyncImageView::dropLoad() {

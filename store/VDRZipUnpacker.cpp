@@ -239,8 +239,8 @@ std::size_t VDRZipUnpacker::removeLeftovers(const std::string& targetFolder) {
 VDRZipUnpacker::Limits VDRZipUnpacker::Limits::fromSettings() {
     Limits l;
     using platform::system::Settings;
-    l.maxEntries = Settings::getCount("store.maxEntries", l.maxEntries, 0, std::uint64_t(1) << 32);
-    l.maxBytes = Settings::getCount("store.maxUnpackedBytes", l.maxBytes, 0, std::uint64_t(1) << 50);
+    l.maxEntries = Settings::getCount("store.maxEntries");
+    l.maxBytes = Settings::getCount("store.maxUnpackedBytes");
     return l;
 }
 

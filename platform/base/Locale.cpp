@@ -49,6 +49,10 @@ bool Locale::setDevice(std::string_view identifier) {
     return true;
 }
 
+bool Locale::isKnown(std::string_view identifier) {
+    return hasData(icu::Locale::createCanonical(std::string(identifier).c_str()));
+}
+
 void Locale::resetDevice() {
     auto& d = deviceLocale();
     std::lock_guard lock(d.mutex);

@@ -11,6 +11,8 @@ public:
     static std::string device();
     // False, and the device's locale stays, when no locale data exists for the identifier.
     static bool setDevice(std::string_view identifier);
+    // Whether locale data exists for the identifier.
+    static bool isKnown(std::string_view identifier);
     // Back to the system's locale.
     static void resetDevice();
 };

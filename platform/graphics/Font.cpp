@@ -52,11 +52,11 @@ Font Font::withName(std::string_view name, float size) {
 
 const char* Font::familyName() const {
     switch (_family) {
-        case Family::Sans: return "DejaVu Sans";
+        case Family::Sans: return "Liberation Sans,DejaVu Sans";
         case Family::Serif: return "DejaVu Serif";
         case Family::Mono: return "DejaVu Sans Mono";
     }
-    return "DejaVu Sans";
+    return "Liberation Sans,DejaVu Sans";
 }
 
 Font Font::withSize(float size) const { return Font(_name, _family, _bold, sizeOr(size)); }

@@ -8,8 +8,9 @@ namespace platform::graphics {
 inline constexpr float kStandardLabelFontSize = 17.0f;
 
 // A font: a name as the system gave it, the bundled family drawn for it, a
-// weight and a size in points. All families come from fixed DejaVu font files,
-// so text measures the same on every machine.
+// weight and a size in points. All families come from fixed font files (the
+// sans family Liberation Sans, with DejaVu Sans where it has no glyph; DejaVu
+// for the others), so text measures the same on every machine.
 class Font {
 public:
     enum class Family { Sans, Serif, Mono };
@@ -18,7 +19,7 @@ public:
     Font();
     static Font systemFont(float size);
     static Font boldSystemFont(float size);
-    // A font by name: sans names ("Arial", "Helvetica", ...) map to DejaVu
+    // A font by name: sans names ("Arial", "Helvetica", ...) map to Liberation
     // Sans, serif names ("Times", "Georgia", ...) to DejaVu Serif, fixed-width
     // names ("Courier", "Menlo", ...) to DejaVu Sans Mono; a name ending in
     // "-Bold" or "Bold" is bold. Names we do not know draw as the sans family.
@@ -26,7 +27,7 @@ public:
 
     const std::string& name() const { return _name; }
     Family family() const { return _family; }
-    // The DejaVu family name handed to the text layer.
+    // The family names handed to the text layer, first choice first.
     const char* familyName() const;
     bool isBold() const { return _bold; }
     float pointSize() const { return _size; }

@@ -29,7 +29,7 @@ namespace {
 constexpr uint32_t kMaxSide = 32768;
 
 uint64_t maxPixels() {
-    return system::Settings::getCount("image.maxPixels", 4096ull * 4096, 1, uint64_t(kMaxSide) * kMaxSide);
+    return system::Settings::getCount("image.maxPixels");
 }
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -246,7 +246,7 @@ std::shared_ptr<Image> Image::decode(std::span<const uint8_t> bytes) {
 }
 
 std::size_t Image::maxFileBytes() {
-    return system::Settings::getCount("image.maxFileBytes", 32u * 1024 * 1024, 0, std::numeric_limits<std::size_t>::max());
+    return system::Settings::getCount("image.maxFileBytes");
 }
 
 std::shared_ptr<Image> Image::decode(const std::string& bytes) {

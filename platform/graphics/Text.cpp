@@ -22,11 +22,18 @@ namespace platform::graphics {
 namespace {
 
 // The font files text is drawn with. Only these are given to the text layer,
-// so other fonts on the machine never change a measurement.
-constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+// so other fonts on the machine never change a measurement. Liberation Sans
+// has the advance widths of the phone's system font, so labels laid out for
+// it fit; DejaVu draws what it lacks, and the serif and fixed-width names.
 constexpr const char* kFontFiles[] = {
-    "DejaVuSans.ttf",      "DejaVuSans-Bold.ttf",      "DejaVuSerif.ttf",
-    "DejaVuSerif-Bold.ttf", "DejaVuSansMono.ttf",       "DejaVuSansMono-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
 };
 
 inline float ceilPoints(double v) { return float(std::ceil(v - 1e-3)); }
@@ -94,11 +101,10 @@ public:
     PangoTextMetrics() {
         FcConfig* config = FcConfigCreate();
         int added = 0;
-        for (const char* file : kFontFiles) {
-            std::string path = std::string(kFontDir) + file;
+        for (const char* path : kFontFiles) {
             std::error_code ec;
             if (std::filesystem::exists(path, ec) &&
-                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
+                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path)))
                 ++added;
         }
         // The text layer's own start-up thread loads the machine's whole font
@@ -109,7 +115,7 @@ public:
         if (added > 0) {
             pango_fc_font_map_set_config(reinterpret_cast<PangoFcFontMap*>(_map), config);
         } else {
-            base::log("Text: the DejaVu font files are missing; using the machine's fonts");
+            base::log("Text: the Liberation and DejaVu font files are missing; using the machine's fonts");
         }
         FcConfigDestroy(config);
         _context = pango_font_map_create_context(_map);

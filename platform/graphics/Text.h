@@ -68,7 +68,7 @@ public:
         return measure(text, font, 0, 1, LineBreakMode::Clip);
     }
 
-    // The provider in use: Pango with the bundled DejaVu files unless a test
+    // The provider in use: Pango with the fixed font files unless a test
     // installed another.
     static TextMetrics& current();
     // Installs a provider for the whole process; none puts the default back.

@@ -182,7 +182,7 @@ TEST(TextMetrics, AWordLongerThanTheLineBreaksBetweenItsCharacters) {
         // Words that fit a line still move to the next one whole.
         {"short words", "aaaa bbbbbbbb cc", "aaaa "},
         // A long word after a short one fills the rest of the line.
-        {"short then long", "ab " + std::string(40, 'x'), "ab xxxxxxx"},
+        {"short then long", "ab " + std::string(40, 'x'), "ab xxxxxxxxx"},
         // An accent stays on its letter.
         {"marks", [] {
              std::string t;
@@ -190,7 +190,7 @@ TEST(TextMetrics, AWordLongerThanTheLineBreaksBetweenItsCharacters) {
              return t;
          }(), ""},
         // A zero-width space of the text itself is kept.
-        {"own break point", "abc\xE2\x80\x8B" + std::string(40, 'y'), "abc\xE2\x80\x8Byyyyyyy"},
+        {"own break point", "abc\xE2\x80\x8B" + std::string(40, 'y'), "abc\xE2\x80\x8Byyyyyyyyy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

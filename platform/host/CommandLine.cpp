@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/system/Settings.h"
+
 namespace platform::host {
 
 namespace {
@@ -33,7 +35,8 @@ std::string usageText() {
            "  --headless            run without a window, on the virtual clock (needs --script)\n"
            "  --script FILE         run the script of user actions in FILE\n"
            "  --data-dir DIR        the phone's home folder (default " + defaultDataDir() + ")\n"
-           "  --set name=value      override a setting (may be repeated)\n"
+           "  --set name=value      override a setting (may be repeated; --settings lists them)\n"
+           "  --settings            list every setting with its default, values and meaning\n"
            "  --resources DIR       the application's resources\n"
            "  --scale N             window and snapshot scale (0.5 to 4, default 1)\n"
            "  --help                show this text\n";
@@ -70,6 +73,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (!flag(o.headless)) return fail("--headless takes no value");
         } else if (arg == "--help" || arg == "-h") {
             if (!flag(o.help)) return fail("--help takes no value");
+        } else if (arg == "--settings") {
+            o.listSettings = inlineValue.value_or("text");
+            if (o.listSettings != "text" && o.listSettings != "markdown")
+                return fail("--settings takes no value, or =markdown for the README's table");
         } else if (arg == "--script") {
             if (!value(v) || v.empty()) return fail("--script needs a FILE");
             o.script = v;
@@ -83,6 +90,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return fail("--set needs name=value");
             auto eq = v.find('=');
             if (eq == std::string::npos || eq == 0) return fail("--set needs name=value, got '" + v + "'");
+            if (auto problem = system::Settings::problemWith(v.substr(0, eq), v.substr(eq + 1)))
+                return fail("--set " + v + ": " + *problem);
             o.settings.push_back(v);
         } else if (arg == "--scale") {
             if (!value(v)) return fail("--scale needs a number");
@@ -91,7 +100,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             return fail("unknown argument '" + args[i] + "'");
         }
     }
-    if (o.help) return {o, {}};
+    if (o.help || !o.listSettings.empty()) return {o, {}};
     if (o.headless && o.script.empty()) return fail("--headless needs --script FILE");
     if (!o.headless && !o.script.empty()) return fail("--script runs only with --headless");
     if (o.dataDir.empty()) o.dataDir = defaultDataDir();

@@ -14,6 +14,8 @@ struct Options {
     std::vector<std::string> settings;   // "name=value", in command-line order
     double scale = 1.0;                  // window size and snapshot scale
     bool help = false;
+    // --settings: print every setting ("text"), or the README's table ("markdown").
+    std::string listSettings;
 };
 
 // The outcome of reading the command line: options, or a message for the user.

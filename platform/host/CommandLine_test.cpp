@@ -17,6 +17,11 @@ TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(p.options->resources, "/r");
     EXPECT_EQ(p.options->settings, (std::vector<std::string>{"ads.zone=z=1", "net.timeout=5"}));
     EXPECT_EQ(p.options->scale, 2.0);
+
+    auto list = parseCommandLine({"--settings"});
+    ASSERT_TRUE(list.options) << list.error;
+    EXPECT_EQ(list.options->listSettings, "text");
+    EXPECT_EQ(parseCommandLine({"--settings=markdown"}).options->listSettings, "markdown");
 }
 
 namespace {
@@ -63,6 +68,13 @@ TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
         {{"--scale"}, "--scale needs a number"},
         {{"--fast"}, "unknown argument '--fast'"},
         {{"--headless=yes", "--script", "a"}, "--headless takes no value"},
+        // Settings are checked against the list before anything runs.
+        {{"--set", "gallery.bse=http://127.0.0.1:1"},
+         "--set gallery.bse=http://127.0.0.1:1: no setting is named gallery.bse; the closest is gallery.base"},
+        {{"--set", "net.timeout=0"}, "--set net.timeout=0: net.timeout takes seconds, 0.001 to 86400, not '0'"},
+        {{"--set", "store.maxEntries=many"}, "store.maxEntries takes whole number"},
+        {{"--set", "ads.server=http://127.0.0.1:1"}, "ads.server takes http(s) address ending in /"},
+        {{"--settings=json"}, "--settings takes no value, or =markdown"},
     };
     for (const auto& c : cases) {
         auto p = parseCommandLine(c.args);

@@ -35,7 +35,7 @@ namespace {
     X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer)                    \
     X(SDL_RenderSetLogicalSize) X(SDL_GetRendererOutputSize) X(SDL_CreateTexture) X(SDL_DestroyTexture)      \
     X(SDL_UpdateTexture) X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) \
-    X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_CaptureMouse)                                             \
+    X(SDL_WaitEventTimeout) X(SDL_PollEvent) X(SDL_CaptureMouse) X(SDL_GetCurrentVideoDriver)                                             \
     X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)    \
     X(SDL_PauseAudioDevice) X(SDL_BuildAudioCVT) X(SDL_ConvertAudio) X(SDL_QueueAudio)
 
@@ -84,6 +84,48 @@ std::optional<KeyAction> keyAction(SDL_Keycode key) {
     }
 }
 
+// The display the environment names, for messages.
+std::string namedDisplay() {
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    const char* x = std::getenv("DISPLAY");
+    if (w && *w) return std::string("the Wayland display ") + w;
+    if (x && *x) return std::string("the display ") + x;
+    return "this display";
+}
+
+bool isSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Asks SDL for the display servers the environment names only: with none of
+// them answering, SDL would otherwise fall back to an invisible window.
+void chooseVideoDrivers() {
+    if (isSet("SDL_VIDEODRIVER")) return;
+    bool x = isSet("DISPLAY"), w = isSet("WAYLAND_DISPLAY");
+    if (x || w) api().SDL_SetHint(SDL_HINT_VIDEODRIVER, w && x ? "wayland,x11" : w ? "wayland" : "x11");
+}
+
+// Drivers that show nothing on a screen.
+bool isInvisible(const char* driver) {
+    if (!driver) return true;
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
+// The audio library prints its own error lines on stderr when there is no
+// sound card; they are kept quiet and the failure told once, in one line.
+extern "C" void quietAudioLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAudioLibrary() {
+    using Setter = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    // Kept loaded: SDL opens the same library, which keeps the handler.
+    if (auto set = reinterpret_cast<Setter>(dlsym(lib, "snd_lib_error_set_handler"))) set(quietAudioLibraryError);
+}
+
 struct Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -105,6 +147,7 @@ struct Audio {
     bool ready = false;
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec spec{};
+    bool toldMissing = false;
 };
 Audio& audio() {
     static Audio a;
@@ -137,7 +180,12 @@ void DesktopWindow::playSound(const std::vector<std::uint8_t>& wav) {
         a.device = api().SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
         if (a.device) api().SDL_PauseAudioDevice(a.device, 0);
     }
-    if (a.device) {
+    if (!a.device) {
+        // Said once: later sounds find the device still missing and stay quiet.
+        if (!a.toldMissing)
+            std::fprintf(stderr, "vorl: no sound device (%s); sounds are not played\n", api().SDL_GetError());
+        a.toldMissing = true;
+    } else {
         SDL_AudioCVT cvt;
         int need = api().SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, a.spec.format, a.spec.channels,
                                      a.spec.freq);
@@ -166,10 +214,21 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     if (!api().loaded) {
         return cannotOpenWindow(api().problem.c_str());
     }
+    chooseVideoDrivers();
     if (api().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return cannotOpenWindow(api().SDL_GetError());
+        std::fprintf(stderr, "vorl: cannot show a window on %s (%s); run with --headless --script FILE instead\n",
+                     namedDisplay().c_str(), api().SDL_GetError());
+        return 2;
     }
     Sdl sdl;
+    if (const char* driver = api().SDL_GetCurrentVideoDriver(); !isSet("SDL_VIDEODRIVER") && isInvisible(driver)) {
+        std::fprintf(stderr,
+                     "vorl: cannot show a window on %s (no display server answers there); run with --headless "
+                     "--script FILE instead\n",
+                     namedDisplay().c_str());
+        return 2;
+    }
+    quietenAudioLibrary();
     // Sound is a nicety: without a sound device the window still runs, silent.
     if (api().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         std::lock_guard lock(audio().mutex);

@@ -121,8 +121,13 @@ void Device::open(const std::string& url) {
 
 Outcome Device::tap(const std::string& text) {
     launch();
-    if (!ui::Inspector::tapText(text))
+    auto element = ui::Inspector::findVisibleText(text);
+    if (!element)
         return Outcome::failure("tap " + inQuotes(text) + ": no visible element shows it; visible: " + visibleList());
+    // A finger there would touch what lies over the text, not the text.
+    if (auto cover = ui::Inspector::coverOf(*element))
+        return Outcome::failure("tap " + inQuotes(text) + ": it is covered by " + *cover);
+    ui::Inspector::tapElement(*element);
     settle();
     return Outcome::success();
 }
@@ -214,6 +219,9 @@ Outcome Device::pick(const fs::path& file) {
     for (const auto& w : ui::Application::shared().windows())
         if (auto found = findPicker(w->rootViewController())) picker = found;
     if (!picker) return Outcome::failure("pick " + file.string() + ": no photo picker is open");
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return Outcome::failure("pick " + file.string() + ": there is no file " + fs::absolute(file, ec).string());
     if (!picker->pickImageAtPath(file))
         return Outcome::failure("pick " + file.string() + ": the file is not a picture that can be read");
     settle();

@@ -137,6 +137,11 @@ int runHost(int argc, char** argv, Program program) {
         std::printf("%s\nIn the window:\n%s", usageText().c_str(), keyHelpText());
         return kExitSuccess;
     }
+    if (!o.listSettings.empty()) {
+        std::string list = o.listSettings == "markdown" ? system::Settings::markdownTable() : system::Settings::describe();
+        std::fwrite(list.data(), 1, list.size(), stdout);
+        return kExitSuccess;
+    }
     if (auto problem = dataFolderProblem(o.dataDir)) {
         std::fprintf(stderr, "vorl: cannot use the data folder %s: %s\n", o.dataDir.c_str(), problem->c_str());
         return kExitUsage;

@@ -1,5 +1,7 @@
 #include "platform/host/ScriptRunner.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -10,7 +12,7 @@ namespace platform::host {
 namespace fs = std::filesystem;
 
 int runCommands(Device& device, const std::vector<Command>& commands, const std::string& scriptName,
-                const fs::path& scriptDir, std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err) {
     using K = Command::Kind;
     for (const auto& c : commands) {
         Outcome r;
@@ -27,12 +29,7 @@ int runCommands(Device& device, const std::vector<Command>& commands, const std:
             case K::Rotate: device.rotate(c.orientation); break;
             case K::MemoryWarning: device.memoryWarning(); break;
             case K::Alert: r = device.alert(c.text); break;
-            case K::Pick: {
-                fs::path file = c.text;
-                if (file.is_relative()) file = scriptDir / file;
-                r = device.pick(file);
-                break;
-            }
+            case K::Pick: r = device.pick(c.text); break;
             case K::Wait: device.wait(n[0]); break;
             case K::Expect: r = device.expect(c.text); break;
             case K::ExpectNot: r = device.expectNot(c.text); break;
@@ -63,13 +60,16 @@ int runScriptFile(const fs::path& script, DeviceOptions options, std::ostream& o
         err << "vorl: the script " << script.string() << " is a folder, not a file\n";
         return kExitUsage;
     }
+    errno = 0;
     std::ifstream in(script, std::ios::binary);
-    if (!in) {
-        err << "vorl: cannot read the script " << script.string() << '\n';
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+        int why = errno;
+        err << "vorl: cannot read the script " << script.string() << ": "
+            << (why ? std::strerror(why) : "it cannot be opened") << '\n';
         return kExitUsage;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     auto parsed = parseScript(text.str());
     if (parsed.error) {
         err << script.string() << ':' << parsed.error->line << ": " << parsed.error->message << '\n';
@@ -77,7 +77,7 @@ int runScriptFile(const fs::path& script, DeviceOptions options, std::ostream& o
     }
     Device device(std::move(options));
     device.launch();
-    int status = runCommands(device, parsed.commands, script.string(), script.parent_path(), out, err);
+    int status = runCommands(device, parsed.commands, script.string(), out, err);
     // The run ends as a user quitting would end it.
     device.terminate();
     return status;

@@ -16,10 +16,10 @@ inline constexpr int kExitUsage = 2;   // a bad command line or script
 
 // Runs the commands on the device, printing what they ask for to `out` and the
 // first failure ("NAME:LINE: message") to `err`, where it stops. Relative
-// picture files of `pick` are read from `scriptDir`; snapshots are written
-// relative to the working folder.
+// paths of `pick` and `snapshot` are taken from the working folder, as a
+// command line's are.
 int runCommands(Device& device, const std::vector<Command>& commands, const std::string& scriptName,
-                const std::filesystem::path& scriptDir, std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err);
 
 // Reads, checks and runs a script file on a new device (a bad line runs nothing).
 int runScriptFile(const std::filesystem::path& script, DeviceOptions options, std::ostream& out, std::ostream& err);

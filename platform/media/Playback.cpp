@@ -59,7 +59,7 @@ GstMessageType typeOf(GstMessage* m) { return GST_MESSAGE_TYPE(m); }
 double seconds(GstClockTime t) { return GST_CLOCK_TIME_IS_VALID(t) ? double(t) / GST_SECOND : 0.0; }
 
 std::uint64_t pictureCap() {
-    return system::Settings::getCount("image.maxPixels", 4096ull * 4096, 1, 1ull << 32);
+    return system::Settings::getCount("image.maxPixels");
 }
 
 }  // namespace

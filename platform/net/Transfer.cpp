@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/net/CookieStore.h"
 #include "platform/system/Settings.h"
 
@@ -314,6 +315,20 @@ std::chrono::steady_clock::time_point Transfer::stallDeadline() const {
            std::chrono::milliseconds(1);
 }
 
+// A server that cannot be reached is named in the log with the reason, so a
+// missing or mistyped address shows; the query is left out.
+void Transfer::logUnreachable(const NetError& error, const char* detail) const {
+    using Code = NetError::Code;
+    if (error.code != Code::CannotConnect && error.code != Code::TimedOut && error.code != Code::SecureConnectionFailed)
+        return;
+    const Url& url = _request.url();
+    std::string server = url.scheme().value_or("") + "://" + url.host().value_or("");
+    if (auto port = url.port()) server += ":" + std::to_string(*port);
+    std::string reason = detail && *detail ? detail : error.message;
+    platform::base::logf("Network: cannot reach %@ (for %@): %@", server, url.path().empty() ? "/" : url.path(),
+                         reason);
+}
+
 TransferResult Transfer::finish(int code) {
     TransferResult result;
     auto c = static_cast<CURLcode>(code);
@@ -340,6 +355,7 @@ TransferResult Transfer::finish(int code) {
     result.error = errorFor(c, _sinkFailed, _errorText.data());
     if (c == CURLE_OPERATION_TIMEDOUT && _options.stallTimeout > 0 && _options.totalTimeout <= 0)
         result.error->message = "no data moved for " + std::to_string(_options.stallTimeout) + " s";
+    logUnreachable(*result.error, _errorText.data());
     return result;
 }
 

@@ -62,6 +62,7 @@ private:
     void* easy() const { return _easy; }
     void setEasy(void* easy) { _easy = easy; }
     TransferResult finish(int curlCode);
+    void logUnreachable(const NetError& error, const char* detail) const;
     TransferResult failBeforeStart();
     NetError tooLargeError() const;
     bool stalled(std::chrono::steady_clock::time_point now) const;

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/net/NetTestSupport.h"
 #include "platform/system/Settings.h"
 
@@ -126,6 +127,21 @@ TEST_F(NetTest, SynchronousRequestFailsWithoutAServer) {
         EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(response.statusCode, 0);
     }
+}
+
+// The log names the server that could not be reached and why, without the query.
+TEST_F(NetTest, AServerThatCannotBeReachedIsNamedInTheLogWithTheReason) {
+    const std::string server = "http://127.0.0.1:" + std::to_string(tests::refusedPort());
+    platform::base::Log::clear();
+    EXPECT_FALSE(UrlLoader::sendSynchronousRequest(Request(*Url::parse(server + "/php/news.php?id=secret"))));
+    bool named = false;
+    for (const auto& line : platform::base::Log::lines()) {
+        if (line.find("Network: cannot reach " + server + " (for /php/news.php): ") == std::string::npos) continue;
+        named = true;
+        EXPECT_NE(line.find("onnect"), std::string::npos) << line;  // refused: "Couldn't connect", "Connection refused"
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(named);
 }
 
 TEST_F(NetTest, RequestTimeOutWinsOverTheSetting) {

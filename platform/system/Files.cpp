@@ -125,7 +125,7 @@ Files::OwnFile Files::readOwnFile(const std::string& path, std::size_t maxBytes)
 }
 
 std::size_t Files::maxOwnFileBytes() {
-    return Settings::getCount("system.maxFileBytes", 8u * 1024 * 1024, 0, std::numeric_limits<std::size_t>::max());
+    return Settings::getCount("system.maxFileBytes");
 }
 
 std::string Files::asidePath(const std::string& path, unsigned number) {

@@ -1,12 +1,16 @@
 #include "platform/system/Settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 
 #include "platform/base/Date.h"
+#include "platform/base/Exception.h"
+#include "platform/base/Format.h"
 #include "platform/base/Locale.h"
 #include "platform/base/Log.h"
 #include "platform/base/Strings.h"
@@ -16,33 +20,6 @@
 namespace platform::system {
 
 namespace {
-const std::map<std::string, std::string>& defaults() {
-    static const std::map<std::string, std::string> d = {
-        {"gallery.base", "http://127.0.0.1:8080"},
-        {"ads.server", "http://127.0.0.1:8081/"},
-        {"ads.icons", "http://127.0.0.1:8081/icons/"},
-        {"store.server", "http://127.0.0.1:8082/"},
-        {"store.maxEntries", "10000"},
-        {"store.maxUnpackedBytes", "268435456"},
-        {"store.downloadTimeout", "10"},
-        {"store.maxImageBytes", "1048576"},
-        {"ads.publisherId", "vorl-publisher"},
-        {"ads.zone", "vorl-zone"},
-        {"app.supportEmail", "support@vorl.invalid"},
-        {"app.fullEditionUrl", "http://127.0.0.1:8080/store/vorl-full"},
-        {"device.id", ""},
-        {"device.name", "Vorl Phone"},
-        {"device.model", "Phone"},
-        {"device.systemVersion", "3.1.3"},
-        {"net.timeout", "60"},
-        {"net.maxBodyBytes", "33554432"},
-        {"system.maxFileBytes", "8388608"},
-        {"image.maxPixels", "16777216"},
-        {"image.maxFileBytes", "33554432"},
-    };
-    return d;
-}
-
 struct State {
     std::mutex mutex;
     std::map<std::string, std::string> overrides;
@@ -79,14 +56,22 @@ std::optional<std::string> Settings::find(const std::string& name) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (auto it = s.overrides.find(name); it != s.overrides.end()) return it->second;
-    if (auto it = defaults().find(name); it != defaults().end()) return it->second;
+    if (auto* i = info(name)) return i->defaultValue;
     return std::nullopt;
 }
 
 std::string Settings::get(const std::string& name) { return find(name).value_or(""); }
 
-double Settings::getDouble(const std::string& name, double fallback, double lowest, double highest) {
-    auto v = find(name);
+namespace {
+[[noreturn]] void notInTheList(const std::string& name, const char* kind) {
+    throw base::Exception::invalidArgument("no " + std::string(kind) + " setting is named " + name);
+}
+
+// The number the setting holds, held to [lowest, highest]; its default when
+// unset, empty or no number.
+double numberOf(const std::string& name, const std::string& fallbackText, double lowest, double highest) {
+    double fallback = std::strtod(fallbackText.c_str(), nullptr);
+    auto v = Settings::find(name);
     if (!v) return fallback;
     std::string text = base::trimWhitespace(*v);
     if (text.empty()) return fallback;
@@ -100,18 +85,28 @@ double Settings::getDouble(const std::string& name, double fallback, double lowe
             std::lock_guard lock(s.mutex);
             first = s.reported.insert(name + "=" + *v).second;
         }
-        if (first) base::logf("Setting %@=%@ is not a number; using %.15g", name, *v, fallback);
+        if (first) base::logf("Setting %@=%@ is not a number; using %@", name, *v, fallbackText);
         return fallback;
     }
     return std::min(highest, std::max(lowest, d));
 }
+}  // namespace
 
-std::uint64_t Settings::getCount(const std::string& name, std::uint64_t fallback, std::uint64_t lowest,
-                                 std::uint64_t highest) {
-    double d = getDouble(name, static_cast<double>(fallback), static_cast<double>(lowest), static_cast<double>(highest));
-    // The limits may round up on the way to a double: compare before converting back.
-    if (d >= static_cast<double>(highest)) return highest;
-    if (d <= static_cast<double>(lowest)) return lowest;
+double Settings::getDouble(const std::string& name) {
+    auto* i = info(name);
+    if (!i || i->kind != SettingInfo::Kind::Seconds) notInTheList(name, "seconds");
+    return numberOf(name, i->defaultValue, i->lowest, i->highest);
+}
+
+std::uint64_t Settings::getCount(const std::string& name) {
+    auto* i = info(name);
+    if (!i || i->kind != SettingInfo::Kind::Count) notInTheList(name, "count");
+    double d = numberOf(name, i->defaultValue, static_cast<double>(i->lowestCount), static_cast<double>(i->highestCount));
+    // The default is exact as text; the limits may round up on the way to a
+    // double: compare before converting back.
+    if (d == std::strtod(i->defaultValue.c_str(), nullptr)) return std::strtoull(i->defaultValue.c_str(), nullptr, 10);
+    if (d >= static_cast<double>(i->highestCount)) return i->highestCount;
+    if (d <= static_cast<double>(i->lowestCount)) return i->lowestCount;
     return static_cast<std::uint64_t>(std::floor(d));
 }
 
@@ -143,11 +138,159 @@ void Settings::resetToDefaults() {
 }
 
 std::map<std::string, std::string> Settings::all() {
-    auto result = defaults();
+    std::map<std::string, std::string> result;
+    for (const auto& i : list()) result[i.name] = i.defaultValue;
     auto& s = state();
     std::lock_guard lock(s.mutex);
     for (auto& [k, v] : s.overrides) result[k] = v;
     return result;
+}
+
+const SettingInfo* Settings::info(const std::string& name) {
+    static const std::map<std::string, const SettingInfo*> byName = [] {
+        std::map<std::string, const SettingInfo*> m;
+        for (const auto& i : list()) m[i.name] = &i;
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+}
+
+namespace {
+std::string number(double v) { return base::format("%g", v); }
+
+std::string countText(std::uint64_t v) {
+    return v == std::numeric_limits<std::uint64_t>::max() ? "no limit" : std::to_string(v);
+}
+
+bool isScheme(std::string_view s) {
+    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+bool isWebAddress(const std::string& value) {
+    std::string lower = base::toLower(value);
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (lower.rfind(scheme, 0) != 0) continue;
+        std::string_view rest = std::string_view(value).substr(scheme.size());
+        auto hostEnd = rest.find_first_of("/?#");
+        return hostEnd != 0 && !rest.empty() && value.find_first_of(" \t\r\n") == std::string::npos;
+    }
+    return false;
+}
+
+// Edits that turn one text into the other, for the nearest-name hint.
+std::size_t distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+}  // namespace
+
+std::string SettingInfo::range() const {
+    switch (kind) {
+        case Kind::Text: return "text";
+        case Kind::Address: return defaultValue.empty() ? "http(s) address, or empty" : "http(s) address";
+        case Kind::BaseAddress: return "http(s) address ending in /";
+        case Kind::Seconds: return "seconds, " + number(lowest) + " to " + number(highest);
+        case Kind::Count:
+            if (highestCount == std::numeric_limits<std::uint64_t>::max())
+                return "whole number, " + countText(lowestCount) + " or more";
+            return "whole number, " + countText(lowestCount) + " to " + countText(highestCount);
+        case Kind::Path: return "path";
+        case Kind::TimeZone: return "tz name or abbreviation, or empty";
+        case Kind::Locale: return "locale identifier, or empty";
+        case Kind::Schemes: return "scheme names, comma-separated";
+    }
+    return "text";
+}
+
+std::optional<std::string> Settings::problemWith(const std::string& name, const std::string& value) {
+    const SettingInfo* i = info(name);
+    if (!i) return "no setting is named " + name + "; the closest is " + closestName(name) +
+                  " (vorl --settings lists them all)";
+    using Kind = SettingInfo::Kind;
+    auto wants = [&] { return name + " takes " + i->range() + ", not '" + value + "'"; };
+    std::string trimmed = base::trimWhitespace(value);
+    switch (i->kind) {
+        case Kind::Text:
+        case Kind::Path: return std::nullopt;
+        case Kind::Address:
+        case Kind::BaseAddress:
+            if (value.empty() && i->defaultValue.empty()) return std::nullopt;
+            if (!isWebAddress(value)) return wants();
+            if (i->kind == Kind::BaseAddress && value.back() != '/') return wants();
+            return std::nullopt;
+        case Kind::Seconds:
+        case Kind::Count: {
+            char* end = nullptr;
+            double d = std::strtod(trimmed.c_str(), &end);
+            if (trimmed.empty() || !end || *end != '\0' || std::isnan(d)) return wants();
+            double low = i->kind == Kind::Seconds ? i->lowest : static_cast<double>(i->lowestCount);
+            double high = i->kind == Kind::Seconds ? i->highest : static_cast<double>(i->highestCount);
+            if (d < low || d > high) return wants();
+            if (i->kind == Kind::Count && d != std::floor(d)) return wants();
+            return std::nullopt;
+        }
+        case Kind::TimeZone:
+            if (value.empty() || base::TimeZone::withName(value) || base::TimeZone::withAbbreviation(value))
+                return std::nullopt;
+            return name + ": no time zone is named '" + value + "'";
+        case Kind::Locale:
+            if (value.empty() || base::Locale::isKnown(value)) return std::nullopt;
+            return name + ": no locale data for '" + value + "'";
+        case Kind::Schemes:
+            for (const auto& item : base::split(value, ",")) {
+                std::string scheme = base::trimWhitespace(item);
+                if (!scheme.empty() && !isScheme(scheme)) return name + ": '" + scheme + "' is not a scheme name";
+            }
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string Settings::closestName(const std::string& name) {
+    std::string best;
+    std::size_t bestDistance = std::numeric_limits<std::size_t>::max();
+    for (const auto& i : list()) {
+        std::size_t d = distance(name, i.name);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i.name;
+        }
+    }
+    return best;
+}
+
+std::string Settings::describe() {
+    std::string out;
+    for (const auto& i : list()) {
+        out += i.name + " = " + (i.defaultValue.empty() ? "(empty)" : i.defaultValue) + "\n";
+        out += "    " + i.meaning + "\n    values: " + i.range() + "\n";
+    }
+    return out;
+}
+
+std::string Settings::markdownTable() {
+    std::string out = "| setting | default | values | meaning |\n| --- | --- | --- | --- |\n";
+    for (const auto& i : list()) {
+        std::string value = i.defaultValue.empty() ? "(empty)" : "`" + i.defaultValue + "`";
+        out += "| `" + i.name + "` | " + value + " | " + i.range() + " | " + i.meaning + " |\n";
+    }
+    return out;
 }
 
 }  // namespace platform::system

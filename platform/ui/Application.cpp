@@ -14,6 +14,7 @@
 #include "platform/system/DeviceInfo.h"
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -299,6 +300,41 @@ void Application::handOver(TouchState& s, const std::shared_ptr<View>& to) {
     s.handedOver = true;
     deliver(s, TouchPhase::Began);
     s.touch->_phase = phase;
+}
+
+namespace {
+// View::hitTestWithEvent's rules, asked of no view: the hidden, transparent,
+// untouchable and disabled take no touch.
+std::shared_ptr<View> quietHitTest(View& v, Point p) {
+    if (v.isHidden() || v.presentationAlpha() < 0.01f || !v.isUserInteractionEnabled()) return nullptr;
+    if (auto* control = dynamic_cast<Control*>(&v); control && !control->isEnabled()) return nullptr;
+    if (!v.pointInsideWithEvent(p, nullptr)) return nullptr;
+    auto subs = v.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        auto& sub = **it;
+        Rect f = sub.frame();
+        Point origin = sub.bounds().origin;
+        if (auto hit = quietHitTest(sub, {p.x - f.x() + origin.x, p.y - f.y() + origin.y})) return hit;
+    }
+    return v.shared_from_this();
+}
+}  // namespace
+
+std::shared_ptr<View> Application::touchTargetAt(Point p) {
+    VORL_MAIN_THREAD_ONLY();
+    layoutIfNeeded();
+    std::vector<std::shared_ptr<Window>> candidates;
+    if (!_alerts.empty()) {
+        candidates.push_back(_alertWindow());
+    } else {
+        auto ws = windows();
+        candidates.assign(ws.rbegin(), ws.rend());
+    }
+    for (auto& w : candidates) {
+        if (w->isHidden() || !w->frame().contains(p)) continue;
+        return quietHitTest(*w, w->_screenToContent(p));
+    }
+    return nullptr;
 }
 
 void Application::beginTouch(Point p, int finger) {

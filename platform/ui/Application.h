@@ -124,6 +124,10 @@ public:
     // Hands a finger's touch to another view: the view that had it gets a
     // cancel, `to` gets a began and the rest of the touch.
     void redirectTouch(int finger, const std::shared_ptr<View>& to);
+    // The view a touch beginning at the point would go to, found by the same
+    // rules as Began but without telling any view (a hit test may report a
+    // click); none when nothing would take it.
+    std::shared_ptr<View> touchTargetAt(Point screenPoint);
 
     // --- Layout -------------------------------------------------------------
     // Runs pending layout passes in every window (the run loop's turn hook

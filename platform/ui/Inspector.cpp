@@ -175,11 +175,43 @@ std::optional<ScreenElement> Inspector::findVisibleText(const std::string& text)
     return std::nullopt;
 }
 
-void Inspector::tapElement(const ScreenElement& e) {
-    if (e.kind == ScreenElement::Kind::AlertText) return;
+Point Inspector::tapPoint(const ScreenElement& e) {
     Rect r = e.frame.intersection(Screen::bounds());
     if (r.isEmpty()) r = e.frame;
-    Input::tap({r.midX(), r.midY()});
+    return {r.midX(), r.midY()};
+}
+
+void Inspector::tapElement(const ScreenElement& e) {
+    if (e.kind == ScreenElement::Kind::AlertText) return;
+    Input::tap(tapPoint(e));
+}
+
+std::optional<std::string> Inspector::coverOf(const ScreenElement& e) {
+    auto view = e.view.lock();
+    if (!view) return std::nullopt;
+    auto& app = Application::shared();
+    auto target = app.touchTargetAt(tapPoint(e));
+    // The element's own view, a part inside it, or a view around it (a cell
+    // around its label, a button around its title) takes the tap.
+    if (target && (target == view || target->isDescendantOfView(view.get()) || view->isDescendantOfView(target.get())))
+        return std::nullopt;
+    if (auto alert = app.visibleAlert(); alert && e.alert.lock() != alert)
+        return std::string(alert->kind() == AlertPanel::Kind::Alert ? "the alert " : "the action sheet ") + "\"" +
+               alert->title() + "\"";
+    if (!target) return std::string("nothing: no view there takes a touch");
+    // Named by the covering screen: the view just inside its window, with
+    // the first text it shows.
+    auto top = target;
+    while (top->superview() && top->superview()->superview()) top = top->superview();
+    std::string name = "a " + target->className();
+    if (top != target) name += " of a " + top->className();
+    for (const auto& other : elements()) {
+        auto v = other.view.lock();
+        if (!other.visible || other.text.empty() || !v || !(v == top || v->isDescendantOfView(top.get()))) continue;
+        name += " showing \"" + other.text + "\"";
+        break;
+    }
+    return name;
 }
 
 bool Inspector::tapText(const std::string& text) {

@@ -55,6 +55,12 @@ public:
     // visible part. Answers false when no visible element shows the text.
     static bool tapText(const std::string& text);
     static void tapElement(const ScreenElement& element);
+    // Where tapElement touches the element.
+    static Point tapPoint(const ScreenElement& element);
+    // What would take a tap on the element instead of it (an alert, a sheet,
+    // a view of another screen or window), in words; none when the element
+    // (or a view around or inside it) takes it.
+    static std::optional<std::string> coverOf(const ScreenElement& element);
 
     // Every visible view of a class (by className), back to front.
     static std::vector<std::shared_ptr<View>> viewsOfClass(const std::string& className);

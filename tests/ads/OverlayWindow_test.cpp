@@ -94,8 +94,8 @@ TEST_F(OverlayWindowTest, TheGreyCoversTheApplicationWhileTheContentSlides) {
     wait(0.5);
     auto shot = device->screenshot();
     ASSERT_TRUE(shot);
-    // The test screen is white; under the grey it reads mid-grey.
-    auto p = shot->pixelAt(160, 100);
+    // The test screen is white (away from its line of text); under the grey it reads mid-grey.
+    auto p = shot->pixelAt(160, 200);
     EXPECT_NEAR(p.r, 191, 3);
     EXPECT_NEAR(p.g, 191, 3);
     EXPECT_NEAR(p.b, 191, 3);

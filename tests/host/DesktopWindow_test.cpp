@@ -93,3 +93,23 @@ TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
     // Asked to end as a desktop asks, it closes cleanly.
     EXPECT_EQ(vorl.stop(SIGTERM), 0) << vorl.err();
 }
+
+// SDL used to fall back to an invisible window there and run on, unseen.
+TEST(DesktopWindowTest, ANamedDisplayWithNoServerIsAClearError) {
+    TempDir dir;
+    // A display number no server listens on.
+    const std::string display = ":" + std::to_string(40000 + getpid() % 20000);
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+    // Not leak-checked, as the window test above: SDL's desktop libraries keep what they load.
+    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
+               {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+                "ASAN_OPTIONS=detect_leaks=0"});
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (vorl.running() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(vorl.running()) << "vorl runs on without a display to show its window";
+    EXPECT_EQ(vorl.stop(SIGTERM), 2);
+    std::string err = vorl.err();
+    EXPECT_NE(err.find("vorl: cannot show a window on the display " + display), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}

@@ -184,3 +184,27 @@ TEST(DeviceTest, PicturesOverTheCapsArePickedAsNotAPicture) {
     EXPECT_TRUE(device.pick(small));
     EXPECT_EQ(fixture::record().pickedSizes, std::vector<std::string>{"25x20"});
 }
+
+// A tap on text under an alert or another screen used to report success and
+// touch the cover instead; it fails, naming the cover, and touches nothing.
+TEST(DeviceTest, TapOnCoveredTextFailsNamingWhatCoversIt) {
+    Device device(fixtureOptions());
+    ASSERT_TRUE(device.tap("Help"));
+    device.wait(1);
+    auto covered = device.tap("Green");
+    EXPECT_FALSE(covered);
+    EXPECT_EQ(covered.message, "tap \"Green\": it is covered by the alert \"Help\"");
+    EXPECT_TRUE(fixture::record().selectedRows.empty());
+    EXPECT_TRUE(fixture::record().alertButtons.empty()) << "the tap reached the alert";
+    ASSERT_TRUE(device.alert("OK"));
+    device.wait(1);
+
+    // The photo picker slides over the list.
+    ASSERT_TRUE(device.tap("Photo"));
+    device.wait(1);
+    auto underPicker = device.tap("Blue");
+    EXPECT_FALSE(underPicker);
+    EXPECT_NE(underPicker.message.find("tap \"Blue\": it is covered by a "), std::string::npos) << underPicker.message;
+    EXPECT_NE(underPicker.message.find("showing \"Saved Photos\""), std::string::npos) << underPicker.message;
+    EXPECT_EQ(fixture::record().selectedRows, std::vector<int>{3});
+}

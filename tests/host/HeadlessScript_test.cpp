@@ -95,10 +95,14 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
         {"snapshot first.png\ntap \"Red\n", {}, 2, "script.vorl:2: unterminated quoted text"},
         {"snapshot first.png\n", {"--scale", "9"}, 2, "--scale needs a number from 0.5 to 4"},
         {"snapshot first.png\n", {"--set", "nothing"}, 2, "--set needs name=value"},
+        {"snapshot first.png\n", {"--set", "gallery.bse=http://127.0.0.1:1"}, 2, "the closest is gallery.base"},
+        {"snapshot first.png\n", {"--set", "net.timeout=-1"}, 2, "net.timeout takes seconds"},
         {"snapshot first.png\n", {"--resources", "/no/such/folder"}, 2, "is not a folder"},
         {"tap \"Mauve\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: tap \"Mauve\": no visible element"},
         {"alert \"OK\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: alert \"OK\": no alert"},
-        {"pick missing.jpg\nsnapshot first.png\n", {}, 1, "script.vorl:1: pick"},
+        {"pick missing.jpg\nsnapshot first.png\n", {}, 1, "script.vorl:1: pick missing.jpg: no photo picker"},
+        {"tap \"Photo\"\nwait 1\npick /nonexistent.png\nsnapshot first.png\n", {}, 1,
+         "script.vorl:3: pick /nonexistent.png: there is no file /nonexistent.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -151,23 +155,35 @@ TEST_F(HeadlessScriptTest, PickingAFolderOrASpecialFileIsNotAPicture) {
     }
 }
 
-TEST_F(HeadlessScriptTest, PickedPicturesAreFoundBesideTheScript) {
-    // Run from another folder than the script's: the picture is found beside the script.
+// Relative paths of pick and snapshot both start at the working folder, not
+// at the script's (pick used to look beside the script, snapshot not).
+TEST_F(HeadlessScriptTest, RelativePathsOfPickAndSnapshotStartAtTheWorkingFolder) {
     std::filesystem::create_directories(dir.path() / "scripts");
-    ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "scripts" / "pic.png"));
+    std::filesystem::create_directories(dir.path() / "pictures");
+    ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "pictures" / "pic.png"));
+    ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "scripts" / "beside.png"));
     tests::writeFile(dir.path() / "scripts" / "pick.vorl",
-                        "tap \"Photo\"\nwait 1\npick pic.png\nwait 1\nexpect \"Colours\"\nlog\n");
+                        "tap \"Photo\"\nwait 1\npick pictures/pic.png\nwait 1\nexpect \"Colours\"\nlog\n"
+                        "snapshot shots/after.png\ntap \"Photo\"\nwait 1\npick beside.png\n");
     auto r = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts/pick.vorl", "--data-dir",
                             (dir.path() / "home").string()},
                            dir.path());
-    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("fixture: selected Photo"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "shots" / "after.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "scripts" / "shots"));
+    // Beside the script only: missing, and said so.
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("scripts/pick.vorl:10: pick beside.png: there is no file " +
+                         (dir.path() / "beside.png").string()),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
     auto missing = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("cannot read the script nowhere.vorl"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("cannot read the script nowhere.vorl: No such file or directory"), std::string::npos)
+        << missing.err;
     // A folder used to run as an empty script, successfully.
     std::filesystem::create_directories(dir.path() / "scripts.vorl");
     auto folder = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir.path());
@@ -179,4 +195,16 @@ TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
     EXPECT_EQ(window.status, 2);
     EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;
     EXPECT_NE(window.err.find("--headless"), std::string::npos) << window.err;
+}
+
+TEST_F(HeadlessScriptTest, SettingsAreListedWithTheirDefaultsAndHelpPointsThere) {
+    auto list = tests::run({HOST_FIXTURE_APP, "--settings"}, dir.path());
+    EXPECT_EQ(list.status, 0) << list.err;
+    for (const char* line : {"gallery.base = http://127.0.0.1:8080\n", "net.timeout = 60\n",
+                             "    the default time-out of a synchronous load\n    values: seconds, 0.001 to 86400\n",
+                             "adnetworks.admob.server = (empty)\n"})
+        EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
+    auto help = tests::run({HOST_FIXTURE_APP, "--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--settings"), std::string::npos) << help.out;
 }

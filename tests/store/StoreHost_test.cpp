@@ -60,7 +60,7 @@ TEST_F(HostStoreTest, AScriptHandsTheUrlToTheStore) {
     auto script = platform::host::parseScript("store vendra://brevix/x?productId=gone&handleType=inapp\nwait 1\nlog\n");
     ASSERT_FALSE(script.error);
     std::ostringstream out, err;
-    EXPECT_EQ(platform::host::runCommands(device, script.commands, "test", ".", out, err), 0) << err.str();
+    EXPECT_EQ(platform::host::runCommands(device, script.commands, "test", out, err), 0) << err.str();
     EXPECT_NE(out.str().find("store: handleUrl YES\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("store: downloadFailed gone\n"), std::string::npos) << out.str();
 

@@ -133,7 +133,7 @@ TEST_F(StoreScreensTest, AScriptPresentsTheScreensAndSaysWhenItCannot) {
     auto script = platform::host::parseScript("store-screens\nexpect \"Downloads\"\n");
     ASSERT_FALSE(script.error);
     std::ostringstream out, err;
-    EXPECT_EQ(platform::host::runCommands(*device, script.commands, "test", ".", out, err), 0) << err.str();
+    EXPECT_EQ(platform::host::runCommands(*device, script.commands, "test", out, err), 0) << err.str();
     EXPECT_TRUE(std::dynamic_pointer_cast<VDRTabBarController>(app->screen->modalViewController()));
 
     platform::host::setStoreEntry({});
