@@ -39,6 +39,8 @@ const std::map<std::string, std::string>& defaults() {
         {"system.maxFileBytes", "8388608"},
         {"image.maxPixels", "16777216"},
         {"image.maxFileBytes", "33554432"},
+        // The web engine's program; empty: the packaged one, else `chromium` on PATH.
+        {"web.engine", ""},
     };
     return d;
 }
