@@ -279,34 +279,17 @@ TEST_F(WebViewTest, FailuresEndTheLoadWithTheEnginesReason) {
     EXPECT_EQ(browser->log, (std::vector<std::string>{"should /stalled.html type 5 from /missing.html", "start", "fail"}));
 }
 
-TEST_F(WebViewTest, AnHttpsPageLoadsWithTheExtraAuthorityAndFailsWithoutIt) {
+TEST_F(WebViewTest, AnHttpsPageWhoseAuthorityTheSystemDoesNotTrustFails) {
+    // The engine trusts the system's store only: the tests' own authority is not in it.
     tests::TestCertificateAuthority authority(_env.file("tls"));
     tests::FakeServer secure(authority.issue());
     secure.on("GET", "/s.html", tests::Answer::html("<title>Secure</title><p>Over TLS"));
-    struct Case {
-        bool trusted;
-        const char* last;
-    } cases[] = {{false, "fail"}, {true, "finish"}};
-    for (auto c : cases) {
-        SCOPED_TRACE(c.trusted);
-        system::Settings::set("net.extraCaFile", c.trusted ? authority.certificateFile() : "");
-        // The engine takes the authorities when it starts.
-        web::Engine::shared().stop();
-        browser->log.clear();
-        browser->reasons.clear();
-        web->loadURL(secure.url("/s.html"));
-        settle();
-        ASSERT_EQ(browser->log.size(), 3u);
-        EXPECT_EQ(browser->log[2], c.last);
-        if (!c.trusted) {
-            ASSERT_FALSE(browser->reasons.empty());
-            EXPECT_NE(browser->reasons.back().find("CERT"), std::string::npos) << browser->reasons.back();
-        } else {
-            EXPECT_EQ(web->pageTitle(), "Secure");
-        }
-    }
-    system::Settings::set("net.extraCaFile", "");
-    web::Engine::shared().stop();
+    web->loadURL(secure.url("/s.html"));
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /s.html type 5 from -", "start", "fail"}));
+    ASSERT_FALSE(browser->reasons.empty());
+    EXPECT_NE(browser->reasons.back().find("ERR_CERT_AUTHORITY_INVALID"), std::string::npos) << browser->reasons.back();
+    EXPECT_TRUE(web->pageTitle().empty());
 }
 
 TEST_F(WebViewTest, AnEngineThatDiesFailsTheLoadAndTheNextLoadStartsAnother) {

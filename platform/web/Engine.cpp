@@ -8,10 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,31 +35,6 @@ namespace {
 bool isExecutable(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// SHA-256 of each certificate's public key in the PEM file, Base64: the engine
-// accepts chains that hold one of them.
-std::vector<std::string> publicKeyHashes(const std::string& pemFile) {
-    std::vector<std::string> out;
-    FILE* f = std::fopen(pemFile.c_str(), "r");
-    if (!f) return out;
-    while (X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr)) {
-        unsigned char* der = nullptr;
-        int size = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
-        if (size > 0) {
-            unsigned char digest[EVP_MAX_MD_SIZE];
-            unsigned int length = 0;
-            if (EVP_Digest(der, std::size_t(size), digest, &length, EVP_sha256(), nullptr) == 1) {
-                std::string b64;
-                base::appendBase64(b64, digest, length);
-                out.push_back(b64);
-            }
-        }
-        OPENSSL_free(der);
-        X509_free(cert);
-    }
-    std::fclose(f);
-    return out;
 }
 
 const char* const kEndedMessage = "The web engine ended.";
@@ -340,10 +311,6 @@ bool Engine::start(std::string& reason) {
     if (::geteuid() == 0) {
         args.push_back("--no-sandbox");
         _impl->log("web engine: running as root, so the engine's sandbox is off");
-    }
-    if (auto ca = system::Settings::find("net.extraCaFile"); ca && !ca->empty()) {
-        auto hashes = publicKeyHashes(*ca);
-        if (!hashes.empty()) args.push_back("--ignore-certificate-errors-spki-list=" + base::join(hashes, ","));
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -1,7 +1,5 @@
 #include "platform/web/Page.h"
 
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -29,14 +27,28 @@ double num(const Value& v, std::string_view key) {
 }
 
 std::string decodeBase64(const std::string& text) {
-    if (text.empty()) return {};
-    std::string out(text.size() / 4 * 3 + 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
-    if (n < 0) return {};
-    std::size_t pad = 0;
-    for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++pad;
-    out.resize(std::size_t(n) - std::min<std::size_t>(pad, std::size_t(n)));
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        int v = value(c);
+        if (v < 0) continue;  // padding and line breaks
+        bits = (bits << 6) | unsigned(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(char((bits >> count) & 0xff));
+        }
+    }
     return out;
 }
 
@@ -364,6 +376,7 @@ void Page::load(const Navigation& navigation) {
     _loaderId.clear();
     _finishing = false;
     hold();
+    dropFrame();
     if (_client) _client->pageDidStartLoad();
     if (!_loading) return;  // the client stopped it
     std::uint64_t serial = _serial;
@@ -420,6 +433,7 @@ void Page::moveInHistory(int offset) {
     _loaderId.clear();
     _finishing = false;
     hold();
+    dropFrame();
     if (_client) _client->pageDidStartLoad();
     if (!_loading) return;
     std::uint64_t serial = _serial;
@@ -515,6 +529,7 @@ void Page::onRequestPaused(const Value& p) {
     ++_serial;
     _finishing = false;
     hold();
+    dropFrame();
     beginLoad(networkId.empty() ? requestId : networkId);
     if (_client) _client->pageDidStartLoad();
     cont();
@@ -653,18 +668,20 @@ void Page::refreshFrame() {
         return;
     }
     _frameInFlight = true;
+    std::uint64_t capture = ++_capture;
     hold();
     std::weak_ptr<Page> weak = weak_from_this();
     std::uint64_t generation = _engineGeneration;
     float scale = _scale;
     // Decoded on the engine's thread: the main thread only takes the picture.
     Engine::shared().send(
-        "Page.captureScreenshot", Object{{"format", Value("png")}}, _session, [weak, generation, scale](Reply reply) {
+        "Page.captureScreenshot", Object{{"format", Value("png")}}, _session, [weak, generation, scale, capture](Reply reply) {
             std::shared_ptr<graphics::Image> image;
             if (reply.ok()) image = graphics::Image::decode(decodeBase64(str(reply.result, "data")));
-            base::post([weak, generation, image, scale] {
+            base::post([weak, generation, image, scale, capture] {
                 auto self = weak.lock();
-                if (!self || self->_engineGeneration != generation) return;
+                // A frame given up when a load began has let go of its hold already.
+                if (!self || self->_engineGeneration != generation || capture != self->_capture) return;
                 self->_frameInFlight = false;
                 if (image) {
                     self->_frame = image;
@@ -682,8 +699,24 @@ void Page::refreshFrame() {
 
 void Page::refreshFrameSoon() {
     if (_ready != Ready::Open || _url.empty()) return;
-    refreshInfo();
-    refreshFrame();
+    // After one round trip, so that a navigation the script started has asked first.
+    hold();
+    send("Runtime.evaluate", Object{{"expression", Value("0")}}, [this](Reply) {
+        if (!_loading && !_navigationRequested) {
+            refreshInfo();
+            refreshFrame();
+        }
+        releaseHold();
+    });
+}
+
+// A frame asked for as a load begins may never come: it is given up.
+void Page::dropFrame() {
+    if (!_frameInFlight) return;
+    _frameInFlight = false;
+    _frameAgain = false;
+    ++_capture;
+    releaseHold();
 }
 
 std::string Page::evaluate(const std::string& script, double seconds) {

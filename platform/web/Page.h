@@ -115,6 +115,7 @@ private:
     void beginLoad(const std::string& networkId);
     void moveInHistory(int offset);
     void navigationDecided();
+    void dropFrame();
     void failLoad(int code, const std::string& reason);
     void loadEventFired();
     void finishLoad(std::uint64_t serial);
@@ -152,6 +153,7 @@ private:
     float _frameScale = 1;
     bool _frameInFlight = false;
     bool _frameAgain = false;
+    std::uint64_t _capture = 0;
 
     graphics::Size _size{320, 480};
     float _scale = 1;
