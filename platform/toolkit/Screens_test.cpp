@@ -279,6 +279,10 @@ TEST_F(ToolkitTest, WebPageScreenShowsTheCatchAllURL) {
     advance(1);
     EXPECT_TRUE(local->webView()->pageText().empty());
     EXPECT_TRUE(local->webView()->pageTitle().empty());
+    // It says why instead of showing a blank page.
+    ASSERT_TRUE(local->failureLabel());
+    EXPECT_FALSE(local->failureLabel()->isHidden());
+    EXPECT_EQ(local->failureLabel()->text(), "The page could not be opened: Only http and https addresses load.");
 }
 
 TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
@@ -294,9 +298,9 @@ TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
     auto web = screen->webView();
     advance(1);
     ASSERT_EQ(web->pageTitle(), "Page A");
-    EXPECT_EQ(web->pageText().find("hidden"), std::string::npos) << "scripts do not run";
-    ASSERT_EQ(web->pageLinks(), std::vector<std::string>{server.url("/b.html")});
-    ASSERT_TRUE(web->followLink(web->pageLinks()[0]));
+    EXPECT_NE(web->pageText().find("hidden"), std::string::npos) << "the page's script ran";
+    ASSERT_EQ(web->stringByEvaluatingJavaScriptFromString("document.links[0].href"), server.url("/b.html"));
+    web->stringByEvaluatingJavaScriptFromString("document.links[0].click()");
     advance(1);
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_EQ(screen->title(), "Page B");

@@ -76,6 +76,8 @@ public:
     std::string pageText() const;
     // The page's texts and links where they are in the view.
     std::vector<web::PageText> pageTexts() const;
+    // Whether a frame of the page has come to be drawn.
+    bool frameShown() const { return _page && _page->frame(); }
     // Every address that a load was started for, in order.
     const std::vector<std::string>& loadedURLs() const { return _loadedURLs; }
 

@@ -68,6 +68,8 @@ const char* const kBeforeDocument = R"JS((function(){
   document.addEventListener('click', function(e){
     var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
     if (!a) return;
+    // Other programs' addresses open nothing from a page.
+    if (!/^(https?|about|javascript):$/.test(a.protocol)) { e.preventDefault(); return; }
     var t = (a.getAttribute('target') || '').toLowerCase();
     if (t === '' || t === '_self' || t === '_top' || t === '_parent') return;
     e.preventDefault();
