@@ -321,8 +321,9 @@ TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_EQ(web->request()->url().absoluteString(), server.url("/b.html"));
     EXPECT_FALSE(web->isLoading());
-    EXPECT_EQ(server.count("GET", "/a.html"), 2u);
-    EXPECT_EQ(server.count("GET", "/b.html"), 2u);
+    // Back and forward come from the engine's cache.
+    EXPECT_EQ(server.count("GET", "/a.html"), 1u);
+    EXPECT_EQ(server.count("GET", "/b.html"), 1u);
 }
 
 TEST_F(ToolkitTest, CurlTransitionsHoldImageRequestsBack) {

@@ -102,7 +102,7 @@ const char* const kPageInfo = R"JS((function(){
       add(el, el.innerText, false);
     }
   }
-  return JSON.stringify({title: document.title, url: location.href,
+  return JSON.stringify({title: document.title, url: location.href, scale: vv.scale, left: vv.offsetLeft, top: vv.offsetTop,
                          text: (document.body ? document.body.innerText : '').slice(0, 20000), items: out});
 })())JS";
 
@@ -359,7 +359,8 @@ void Page::setViewport(graphics::Size size, float scale, bool mobile) {
 }
 
 bool Page::canGoBack() const {
-    int first = !_history.empty() && _history[0].id == _blankEntry ? 1 : 0;
+    // The window's first, empty entry is no page to go back to.
+    int first = !_history.empty() && (_history[0].id == _blankEntry || _history[0].url == "about:blank") ? 1 : 0;
     return _historyIndex > first;
 }
 
@@ -648,6 +649,8 @@ void Page::refreshInfo(std::function<void()> then) {
                  _title = str(*info, "title");
                  _url = str(*info, "url");
                  _text = str(*info, "text");
+                 _zoom = num(*info, "scale") > 0 ? num(*info, "scale") : 1;
+                 _zoomOrigin = {float(num(*info, "left")), float(num(*info, "top"))};
                  _texts.clear();
                  if (auto* items = info->member("items"); items && items->array())
                      for (auto& item : *items->array()) {
@@ -748,8 +751,10 @@ std::string Page::evaluate(const std::string& script, double seconds) {
     return str(*result, "description");
 }
 
-void Page::click(graphics::Point p) {
+void Page::click(graphics::Point point) {
     if (_ready != Ready::Open) return;
+    // Input takes the page's own pixels: a zoomed page's point is scaled back.
+    graphics::Point p{float(point.x / _zoom + _zoomOrigin.x), float(point.y / _zoom + _zoomOrigin.y)};
     auto event = [&](const char* type) {
         return Object{{"type", Value(type)}, {"x", Value(double(p.x))}, {"y", Value(double(p.y))},
                       {"button", Value("left")}, {"clickCount", Value(1)}};
@@ -774,7 +779,7 @@ void Page::click(graphics::Point p) {
 void Page::scroll(float dx, float dy) {
     if (_ready != Ready::Open) return;
     hold();
-    send("Runtime.evaluate", Object{{"expression", Value(base::format("window.scrollBy(%g, %g)", double(dx), double(dy)))}},
+    send("Runtime.evaluate", Object{{"expression", Value(base::format("window.scrollBy(%g, %g)", double(dx) / _zoom, double(dy) / _zoom))}},
          [this](Reply) {
              refreshInfo();
              refreshFrame();

@@ -149,6 +149,8 @@ private:
     std::string _title;
     std::string _text;
     std::vector<PageText> _texts;
+    double _zoom = 1;  // the page's zoom into the view, and where the view's corner is on the page
+    graphics::Point _zoomOrigin;
     std::shared_ptr<graphics::Image> _frame;
     float _frameScale = 1;
     bool _frameInFlight = false;
