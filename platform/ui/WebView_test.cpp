@@ -318,7 +318,7 @@ TEST_F(WebViewTest, AnEngineThatDiesFailsTheLoadAndTheNextLoadStartsAnother) {
 
     browser->log.clear();
     load("/b.html");
-    EXPECT_EQ(browser->log.back(), "finish");
+    EXPECT_EQ(browser->log.back(), "finish") << (browser->reasons.empty() ? "" : browser->reasons.back());
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_NE(web::Engine::shared().mainProcess(), first);
 }

@@ -232,7 +232,14 @@ void Page::whenOpen(std::function<void()> fn) {
 
 void Page::ensureOpen() {
     auto& engine = Engine::shared();
-    if (_ready != Ready::None && (engine.generation() != _engineGeneration || !engine.isRunning())) ended();
+    // A page of an engine that has ended starts over; the load that asks goes on in a new one.
+    if (_ready != Ready::None && (engine.generation() != _engineGeneration || !engine.isRunning())) {
+        bool loading = _loading;
+        _loading = false;
+        ended();
+        _loading = loading;
+        if (_loading) hold();
+    }
     if (_ready != Ready::None) return;
     std::string reason;
     if (!engine.start(reason)) {
@@ -281,15 +288,17 @@ void Page::opened() {
     auto& engine = Engine::shared();
     std::weak_ptr<Page> weak = weak_from_this();
     std::string session = _session;
-    engine.listen(_session, [weak, session](const Event& event) {
+    std::uint64_t generation = _engineGeneration;
+    engine.listen(_session, [weak, session, generation](const Event& event) {
         // Answered here, on the engine's thread: a dialog stops the page's
         // scripts until answered, and subframes' loads need no delegate.
         if (event.method == "Page.javascriptDialogOpening") {
             Engine::shared().send("Page.handleJavaScriptDialog", Object{{"accept", Value(false)}}, session, {});
             return;
         }
-        base::post([weak, event] {
-            if (auto self = weak.lock()) self->onEvent(event);
+        base::post([weak, event, generation] {
+            // What an engine that has ended sent is for its pages only.
+            if (auto self = weak.lock(); self && self->_engineGeneration == generation) self->onEvent(event);
         });
     });
     send("Page.enable", {});
