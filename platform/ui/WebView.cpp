@@ -65,6 +65,11 @@ void WebView::layoutSubviews() {
     updateViewport();
 }
 
+void WebView::boundsSizeChanged(Size oldSize) {
+    View::boundsSizeChanged(oldSize);
+    updateViewport();
+}
+
 void WebView::setScalesPageToFit(bool on) {
     _scalesPageToFit = on;
     updateViewport();

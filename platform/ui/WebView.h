@@ -84,6 +84,7 @@ public:
     void drawRect(const Rect& rect) override;
     std::string visibleText() const override;
     void layoutSubviews() override;
+    void boundsSizeChanged(Size oldSize) override;
 
     void touchesBeganWithEvent(const TouchSet& touches, const Event& event) override;
     void touchesMovedWithEvent(const TouchSet& touches, const Event& event) override;

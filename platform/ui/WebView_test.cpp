@@ -231,6 +231,15 @@ TEST_F(WebViewTest, AScriptAnswersAPageValueAndNewWindowsAskFirst) {
     EXPECT_EQ(web->pageTitle(), "Page A");
 }
 
+TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
+    server.on("GET", "/ask.html",
+              tests::Answer::html("<title>Asking</title><script>alert('hi'); var c = confirm('ok?');"
+                                  "var p = prompt('name?', 'x'); document.title = 'answered ' + c + ' ' + p;</script>"));
+    load("/ask.html");
+    EXPECT_EQ(browser->log.back(), "finish");
+    EXPECT_EQ(web->pageTitle(), "answered false null");
+}
+
 TEST_F(WebViewTest, FailuresEndTheLoadWithTheEnginesReason) {
     load("/missing.html");
     EXPECT_EQ(browser->log, (std::vector<std::string>{"should /missing.html type 5 from -", "start", "finish"}))

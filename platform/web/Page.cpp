@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
@@ -296,6 +297,14 @@ void Page::opened() {
             Engine::shared().send("Page.handleJavaScriptDialog", Object{{"accept", Value(false)}}, session, {});
             return;
         }
+        if (event.method == "Page.screencastFrame") {
+            auto image = graphics::Image::decode(decodeBase64(str(event.params, "data")));
+            auto ack = std::int64_t(num(event.params, "sessionId"));
+            base::post([weak, generation, image, ack] {
+                if (auto self = weak.lock(); self && self->_engineGeneration == generation) self->screencastFrame(image, ack);
+            });
+            return;
+        }
         base::post([weak, event, generation] {
             // What an engine that has ended sent is for its pages only.
             if (auto self = weak.lock(); self && self->_engineGeneration == generation) self->onEvent(event);
@@ -313,6 +322,8 @@ void Page::opened() {
                                                                             {"resourceType", Value("Document")},
                                                                             {"requestStage", Value("Request")}})})}});
     applyViewport();
+    // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
+    if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
     send("Page.getNavigationHistory", {}, [this](Reply reply) {
         if (_ready != Ready::Opening) return;
         if (auto* entries = reply.result.member("entries"); entries && entries->array() && !entries->array()->empty())
@@ -709,6 +720,23 @@ void Page::refreshFrame() {
                 self->releaseHold();
             });
         });
+}
+
+void Page::screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack) {
+    if (image && !_loading) {
+        _frame = image;
+        _frameScale = _size.width > 0 ? float(image->pixelWidth()) / _size.width : 1;
+        if (_client) _client->pageDidChange();
+    }
+    // At most 30 frames a second: the engine sends the next one after the answer.
+    double now = base::Clock::monotonicSeconds();
+    double delay = std::max(0.0, _lastScreencast + 1.0 / 30 - now);
+    _lastScreencast = now + delay;
+    base::RunLoop::main().performAfter(delay, [weak = weak_from_this(), generation = _engineGeneration, ack] {
+        auto self = weak.lock();
+        if (self && self->_engineGeneration == generation && !self->_session.empty())
+            self->send("Page.screencastFrameAck", Object{{"sessionId", Value(ack)}});
+    });
 }
 
 void Page::refreshFrameSoon() {

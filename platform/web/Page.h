@@ -116,6 +116,7 @@ private:
     void moveInHistory(int offset);
     void navigationDecided();
     void dropFrame();
+    void screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack);
     void failLoad(int code, const std::string& reason);
     void loadEventFired();
     void finishLoad(std::uint64_t serial);
@@ -156,6 +157,7 @@ private:
     bool _frameInFlight = false;
     bool _frameAgain = false;
     std::uint64_t _capture = 0;
+    double _lastScreencast = 0;
 
     graphics::Size _size{320, 480};
     float _scale = 1;
