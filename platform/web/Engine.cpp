@@ -60,13 +60,17 @@ struct Engine::Impl {
     std::atomic<bool> exiting{false};
     // VORL_WEB_TRACE=1 prints the protocol's messages to stderr.
     bool trace = std::getenv("VORL_WEB_TRACE") != nullptr;
+    static double traceSeconds() {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
 
     void log(const std::string& line) {
         if (!exiting) base::log(line);
     }
 
     void writeMessage(const std::string& text) {
-        if (trace) std::fprintf(stderr, ">> %.400s\n", text.c_str());
+        if (trace) std::fprintf(stderr, "%.3f >> %.200s\n", traceSeconds(), text.c_str());
         std::lock_guard lock(writeMutex);
         int fd;
         {
@@ -88,7 +92,8 @@ struct Engine::Impl {
     }
 
     void dispatch(std::string_view text) {
-        if (trace) std::fprintf(stderr, "<< %.*s\n", int(std::min<std::size_t>(text.size(), 400)), text.data());
+        if (trace)
+            std::fprintf(stderr, "%.3f << %.*s\n", traceSeconds(), int(std::min<std::size_t>(text.size(), 200)), text.data());
         auto message = json::Reader::parse(text);
         if (!message || !message->isObject()) return;
         if (auto* id = message->member("id"); id && id->integer()) {

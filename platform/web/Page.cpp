@@ -64,8 +64,10 @@ std::string encodeBase64(const std::string& bytes) {
 const char* const kBeforeDocument = R"JS((function(){
   var ask = window.__vorlOpen; if (!ask) return;
   delete window.__vorlOpen;
+  // Counts its asks, so that the view knows one is on its way.
+  function send(o){ window.__vorlAsks = (window.__vorlAsks | 0) + 1; ask(JSON.stringify(o)); }
   function absolute(u){ try { return String(new URL(String(u), document.baseURI)); } catch(e) { return ''; } }
-  window.open = function(u){ if (u !== undefined && String(u) !== '') ask(JSON.stringify({url: absolute(u), link: false})); return null; };
+  window.open = function(u){ if (u !== undefined && String(u) !== '') send({url: absolute(u), link: false}); return null; };
   document.addEventListener('click', function(e){
     var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
     if (!a) return;
@@ -74,7 +76,7 @@ const char* const kBeforeDocument = R"JS((function(){
     var t = (a.getAttribute('target') || '').toLowerCase();
     if (t === '' || t === '_self' || t === '_top' || t === '_parent') return;
     e.preventDefault();
-    ask(JSON.stringify({url: a.href, link: true}));
+    send({url: a.href, link: true});
   }, true);
 })())JS";
 
@@ -349,6 +351,7 @@ void Page::ended() {
     _finishing = false;
     _navigationRequested = false;
     _heldForNavigation = false;
+    _asksPending = 0;
     if (_loading) failLoad(-1, "The web engine ended.");
     while (_holds > 0) releaseHold();
     (void)wasOpen;
@@ -492,6 +495,7 @@ void Page::beginLoad(const std::string& networkId) {
 
 void Page::navigationDecided() {
     _navigationRequested = false;
+    if (_asksPending > 0) return;
     if (_heldForNavigation) {
         _heldForNavigation = false;
         releaseHold();
@@ -601,6 +605,7 @@ void Page::onEvent(const Event& e) {
     }
     if (e.method == "Runtime.bindingCalled") {
         if (str(p, "name") != "__vorlOpen") return;
+        if (--_asksPending <= 0 && !_navigationRequested) navigationDecided();
         auto ask = json::Reader::parse(str(p, "payload"));
         if (!ask) return;
         Navigation nav{str(*ask, "url")};
@@ -741,14 +746,24 @@ void Page::screencastFrame(const std::shared_ptr<graphics::Image>& image, std::i
 
 void Page::refreshFrameSoon() {
     if (_ready != Ready::Open || _url.empty()) return;
-    // After one round trip, so that a navigation the script started has asked first.
     hold();
-    send("Runtime.evaluate", Object{{"expression", Value("0")}}, [this](Reply) {
-        if (!_loading && !_navigationRequested) {
+    afterInput();
+}
+
+// After one round trip, so that a navigation or a new window that the input or
+// script started has asked first (a frame taken while the page navigates away
+// can hold the engine up); what is asked holds the clock until it is decided.
+void Page::afterInput() {
+    const char* asks = "(function(){var n = window.__vorlAsks | 0; window.__vorlAsks = 0; return n;})()";
+    send("Runtime.evaluate", Object{{"expression", Value(asks)}, {"returnByValue", Value(true)}}, [this](Reply reply) {
+        const Value* result = reply.result.member("result");
+        if (result) _asksPending += std::int64_t(num(*result, "value"));
+        if (!_loading && !_navigationRequested && _asksPending <= 0) {
             refreshInfo();
             refreshFrame();
         }
-        releaseHold();
+        if ((_navigationRequested || _asksPending > 0) && !_heldForNavigation) _heldForNavigation = true;
+        else releaseHold();
     });
 }
 
@@ -799,18 +814,8 @@ void Page::click(graphics::Point point) {
     hold();
     send("Input.dispatchMouseEvent", event("mousePressed"));
     _navigationRequested = false;
-    send("Input.dispatchMouseEvent", event("mouseReleased"));
-    // One more round trip lets a navigation that the click starts ask first: a
-    // frame taken while the page navigates away can hold the engine up.
-    send("Runtime.evaluate", Object{{"expression", Value("0")}}, [this](Reply) {
-        if (!_loading && !_navigationRequested) {
-            refreshInfo();
-            refreshFrame();
-        }
-        // The navigation the click asked for holds the clock until it starts or is refused.
-        if (_navigationRequested && !_heldForNavigation) _heldForNavigation = true;
-        else releaseHold();
-    });
+    // Counted once the page has handled the click.
+    send("Input.dispatchMouseEvent", event("mouseReleased"), [this](Reply) { afterInput(); });
 }
 
 void Page::scroll(float dx, float dy) {

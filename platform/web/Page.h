@@ -116,6 +116,7 @@ private:
     void moveInHistory(int offset);
     void navigationDecided();
     void dropFrame();
+    void afterInput();
     void screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack);
     void failLoad(int code, const std::string& reason);
     void loadEventFired();
@@ -141,7 +142,8 @@ private:
     std::string _loaderId;
     bool _finishing = false;
     bool _navigationRequested = false;
-    bool _heldForNavigation = false;  // the page asked to navigate; no frame until it has
+    bool _heldForNavigation = false;
+    std::int64_t _asksPending = 0;  // new windows the page asked for that have not arrived yet  // the page asked to navigate; no frame until it has
     std::map<std::string, std::string> _requestedReasons;  // url -> reason of the page's own navigations
 
     std::vector<Entry> _history;
