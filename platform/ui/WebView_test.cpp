@@ -10,7 +10,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "platform/ui/Window.h"
 #include "platform/web/Engine.h"
 #include "tests/support/FakeServer.h"
@@ -21,7 +21,7 @@
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 class Browser : public WebViewDelegate {
 public:
@@ -97,6 +97,19 @@ protected:
     std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
     std::shared_ptr<Browser> browser = std::make_shared<Browser>();
 };
+
+TEST_F(WebViewTest, TheEngineStartsAtTheFirstLoadOnly) {
+    web::Engine::shared().stop();
+    // Shown, laid out, drawn, asked for a script and touched: no page, no engine.
+    window->layoutIfNeeded();
+    ASSERT_TRUE(Renderer::renderView(*web));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("1 + 1"), "");
+    Input::tap({100, 100});
+    EXPECT_FALSE(web::Engine::shared().isRunning());
+    load("/a.html");
+    EXPECT_TRUE(web::Engine::shared().isRunning());
+    EXPECT_EQ(web->pageTitle(), "Page A");
+}
 
 TEST_F(WebViewTest, APageIsDrawnAsTheEngineDrawsIt) {
     server.on("GET", "/pic.png", [](const tests::RecordedRequest&) {

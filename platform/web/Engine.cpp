@@ -192,6 +192,8 @@ struct Engine::Impl {
         std::map<std::string, EventHandler> sessions;
         std::string folder;
         {
+            // No write may be under way on the pipe being closed (its number could be reused).
+            std::lock_guard writing(writeMutex);
             std::lock_guard lock(mutex);
             running = false;
             replies.swap(pending);
@@ -450,6 +452,7 @@ void Engine::forget(const std::string& sessionId) {
 void Engine::stop() {
     pid_t child;
     {
+        std::lock_guard writing(_impl->writeMutex);
         std::lock_guard lock(_impl->mutex);
         child = _impl->running ? _impl->pid : -1;
         // Closing its end of the pipe asks the engine to quit.

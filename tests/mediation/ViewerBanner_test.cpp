@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "app/PhotoViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/Inspector.h"
@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ViewerBannerTest : GalleryAppTest {
+struct ViewerBannerTest : tests::GalleryAppTest {
     FakeAdServer ads;
     FakeNetworks networks;
 
     void SetUp() override {
-        GalleryAppTest::SetUp();
+        tests::GalleryAppTest::SetUp();
         // No news: no alert over the viewer.
         server.answer(tests::FakeGalleryServer::kNews, "");
         ads.serveStandardIcons();
