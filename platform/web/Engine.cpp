@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "platform/base/Log.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
 #include "platform/system/Settings.h"

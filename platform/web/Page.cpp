@@ -10,7 +10,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/json/Reader.h"
 
 namespace platform::web {
