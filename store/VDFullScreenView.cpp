@@ -25,7 +25,7 @@ std::shared_ptr<ui::Label> centredLine(const Rect& frame, const Font& font) {
 }
 }  // namespace
 
-std::shared_ptr<VDFullScreenView> VDFullScreenView::init() { return std::make_shared<VDFullScreenView>(); }
+std::shared_ptr<VDFullScreenView> VDFullScreenView::init() { return platform::ui::make<VDFullScreenView>(); }
 
 VDFullScreenView::VDFullScreenView() : View(ui::Screen::bounds()) {
     VORL_MAIN_THREAD_ONLY();
@@ -40,6 +40,10 @@ VDFullScreenView::VDFullScreenView() : View(ui::Screen::bounds()) {
                                                            Rect{140, 250, 40, 40});
     _spinner->setHidesWhenStopped(true);
     _spinner->startAnimating();
+}
+
+void VDFullScreenView::didInit() {
+    View::didInit();
     addSubview(_productName);
     addSubview(_actionLabel);
     addSubview(_progressView);

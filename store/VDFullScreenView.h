@@ -27,6 +27,7 @@ public:
     static std::shared_ptr<VDFullScreenView> init();
     VDFullScreenView();
     std::string className() const override { return "VDFullScreenView"; }
+    void didInit() override;
 
     void open() override;
     void close() override;

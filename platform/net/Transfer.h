@@ -11,6 +11,7 @@
 
 #include "platform/net/Request.h"
 #include "platform/net/Response.h"
+#include "platform/net/TransferEngine.h"
 
 namespace platform::net {
 class CookieStore;
@@ -33,29 +34,6 @@ struct TransferOptions {
     double stallTimeout = 0;
     // Seconds for the whole transfer; 0 for none.
     double totalTimeout = 0;
-};
-
-class Transfer;
-
-// Runs transfers with curl multi. The network thread waits for their sockets
-// and timers; an add (or cancel) from another thread is carried out on that
-// thread at once when curl is free, so that a request goes out without
-// waiting for the network thread to wake. curl is driven by one thread at a
-// time, under one lock; a transfer's callbacks run on the driving thread
-// (onDone once that thread has let go of curl).
-// Process-wide, started on first use, never stopped.
-class Engine {
-public:
-    static Engine& shared();
-    void add(std::shared_ptr<Transfer> transfer);
-    // No onDone after this; safe from any thread and for ended transfers.
-    void cancel(const std::shared_ptr<Transfer>& transfer);
-
-    struct Impl;
-
-private:
-    Engine();
-    Impl* _impl;
 };
 
 class Transfer {

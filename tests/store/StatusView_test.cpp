@@ -86,7 +86,7 @@ struct StatusViewTest : tests::StoreUiTest {
     void SetUp() override {
         StoreUiTest::SetUp();
         VendraManager::current()->setStatusViewFactory([this] {
-            auto v = std::make_shared<WatchedStatusView>();
+            auto v = platform::ui::make<WatchedStatusView>();
             views.push_back(v);
             return v;
         });
