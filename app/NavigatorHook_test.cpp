@@ -8,6 +8,7 @@
 #include "platform/toolkit/ThumbsViewController.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/ui/Application.h"
+#include "tests/support/FakeServer.h"
 
 using platform::ui::InterfaceOrientation;
 
@@ -87,6 +88,29 @@ TEST_F(NavigatorHookTest, ScreensStayInPortraitButTheWebPageTurns) {
     EXPECT_FALSE(web->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::PortraitUpsideDown));
     device->rotate(3);
     EXPECT_TRUE(platform::ui::isLandscape(platform::ui::Application::shared().statusBarOrientation()));
+}
+
+TEST_F(NavigatorHookTest, AWebPageIsLaidOutAgainForLandscape) {
+    start();
+    server.server().on("GET", "/wide.html",
+                       tests::Answer::html("<meta name=viewport content='width=device-width'><title>Wide</title>"
+                                           "<body style='margin:0'><p id=w style='margin:0'>Across the page</p>"));
+    device->open(server.server().url("/wide.html"));
+    device->wait(1);
+    auto screen = std::dynamic_pointer_cast<platform::toolkit::WebViewController>(top());
+    ASSERT_TRUE(screen);
+    auto web = screen->webView();
+    EXPECT_TRUE(device->expect("Across the page"));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("innerWidth"), "320");
+    device->rotate(3);
+    device->wait(1);
+    ASSERT_TRUE(platform::ui::isLandscape(platform::ui::Application::shared().statusBarOrientation()));
+    // The page follows the device: laid out and drawn at the landscape width.
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("innerWidth"), "480");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.getElementById('w').offsetWidth"), "480");
+    auto texts = web->pageTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].frame.width(), 480);
 }
 
 // The frame "(x y w h)" of the first line of the dump that holds `needle`.

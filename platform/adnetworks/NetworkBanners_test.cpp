@@ -77,7 +77,7 @@ struct NetworkBannersTest : tests::UiTest {
         window = showWindow();
         for (const char* setting : {AdmobBanner::kServerSetting, MobclixBanner::kServerSetting, QuattroBanner::kServerSetting})
             system::Settings::set(setting, network.url("/ad?app=vorl"));
-        web.on("GET", "/landing", Answer::text("<html><head><title>Vorl cards</title></head><body>x</body></html>"));
+        web.on("GET", "/landing", Answer::html("<html><head><title>Vorl cards</title></head><body>x</body></html>"));
     }
     void TearDown() override {
         window.reset();

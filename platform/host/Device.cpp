@@ -19,6 +19,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -77,6 +78,7 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
         }
         system::Home::setRoot(_dataDir.string());
         system::Bundle::setMainPath(_options.resources.empty() ? defaultResourcesDir() : _options.resources);
+        ui::Screen::setScale(_options.scale);
     } catch (...) {
         if (_ownsDataDir) {
             std::error_code ec;

@@ -83,7 +83,10 @@ int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
 
     DesktopWindow::Handlers h;
     bool launched = false;
+    ui::Screen::setScale(float(o.scale));
     h.render = [](float scale) -> std::shared_ptr<const graphics::Image> {
+        // Web pages are drawn for the window's pixels.
+        if (scale != ui::Screen::scale()) ui::Screen::setScale(scale);
         ui::clearScreenNeedsDisplay();
         return ui::Renderer::renderScreen(scale);
     };

@@ -72,6 +72,8 @@ const std::vector<SettingInfo>& Settings::list() {
         count("system.maxFileBytes", 8u << 20, 0, kNoLimit, "the most bytes of one of the system's own files read (property lists, the kept identifier)"),
         count("image.maxPixels", 4096ull * 4096, 1, 32768ull * 32768, "the most pixels of a picture decoded"),
         count("image.maxFileBytes", 32u << 20, 0, kNoLimit, "the most bytes of a picture file read"),
+        text("web.engine", "", Kind::Path,
+             "the web engine's program (empty: /usr/lib/chromium/chromium, else chromium on PATH)"),
     };
     return settings;
 }

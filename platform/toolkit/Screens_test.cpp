@@ -286,6 +286,10 @@ TEST_F(ToolkitTest, WebPageScreenShowsTheCatchAllURL) {
     layOut();
     EXPECT_TRUE(local->webView()->pageText().empty());
     EXPECT_TRUE(local->webView()->pageTitle().empty());
+    // It says why instead of showing a blank page.
+    ASSERT_TRUE(local->failureLabel());
+    EXPECT_FALSE(local->failureLabel()->isHidden());
+    EXPECT_EQ(local->failureLabel()->text(), "The page could not be opened: Only http and https addresses load.");
 }
 
 TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
@@ -302,9 +306,9 @@ TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
     advance(1);
     layOut();
     ASSERT_EQ(web->pageTitle(), "Page A");
-    EXPECT_EQ(web->pageText().find("hidden"), std::string::npos) << "scripts do not run";
-    ASSERT_EQ(web->pageLinks(), std::vector<std::string>{server.url("/b.html")});
-    ASSERT_TRUE(web->followLink(web->pageLinks()[0]));
+    EXPECT_NE(web->pageText().find("hidden"), std::string::npos) << "the page's script ran";
+    ASSERT_EQ(web->stringByEvaluatingJavaScriptFromString("document.links[0].href"), server.url("/b.html"));
+    web->stringByEvaluatingJavaScriptFromString("document.links[0].click()");
     advance(1);
     layOut();
     EXPECT_EQ(web->pageTitle(), "Page B");
@@ -329,8 +333,9 @@ TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_EQ(web->request()->url().absoluteString(), server.url("/b.html"));
     EXPECT_FALSE(web->isLoading());
-    EXPECT_EQ(server.count("GET", "/a.html"), 2u);
-    EXPECT_EQ(server.count("GET", "/b.html"), 2u);
+    // Back and forward come from the engine's cache.
+    EXPECT_EQ(server.count("GET", "/a.html"), 1u);
+    EXPECT_EQ(server.count("GET", "/b.html"), 1u);
 }
 
 TEST_F(ToolkitTest, CurlTransitionsHoldImageRequestsBack) {

@@ -26,6 +26,14 @@ void WebViewController::loadView() {
     _webView->setScalesPageToFit(true);
     _webView->setDelegate(ui::delegateRef<ui::WebViewDelegate>(this));  // the screen owns the web view
     root->addSubview(_webView);
+    // A page that fails says why instead of leaving a blank screen.
+    _failure = std::make_shared<ui::Label>(root->bounds().insetBy(20, 20));
+    _failure->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    _failure->setNumberOfLines(0);
+    _failure->setTextAlignment(ui::TextAlignment::Center);
+    _failure->setTextColor(graphics::Color::darkGray());
+    _failure->setHidden(true);
+    root->addSubview(_failure);
     setView(root);
     if (_URL) _webView->loadURL(*_URL);
 }
@@ -34,6 +42,7 @@ void WebViewController::viewDidUnload() {
     BaseViewController::viewDidUnload();
     if (_webView) _webView->setDelegate(nullptr);
     _webView.reset();
+    _failure.reset();
 }
 
 bool WebViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) {
@@ -43,9 +52,18 @@ bool WebViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrie
 void WebViewController::webViewDidStartLoad(ui::WebView&) { setTitle(localizedString("Loading...")); }
 
 void WebViewController::webViewDidFinishLoad(ui::WebView& webView) {
+    if (_failure) _failure->setHidden(true);
+    webView.setHidden(false);
     setTitle(webView.pageTitle().empty() ? _URL.value_or("") : webView.pageTitle());
 }
 
-void WebViewController::webViewDidFailLoadWithError(ui::WebView&, const ui::Error&) { setTitle(_URL.value_or("")); }
+void WebViewController::webViewDidFailLoadWithError(ui::WebView& webView, const ui::Error& error) {
+    setTitle(_URL.value_or(""));
+    // A stopped load leaves the page it was replacing.
+    if (error.code == -999 || !_failure) return;
+    _failure->setText("The page could not be opened: " + error.description);
+    _failure->setHidden(false);
+    webView.setHidden(true);
+}
 
 }  // namespace platform::toolkit

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/toolkit/BaseViewController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/WebView.h"
 
 namespace platform::toolkit {
@@ -20,6 +21,8 @@ public:
     void openURL(const std::string& url);
     const std::optional<std::string>& URL() const { return _URL; }
     std::shared_ptr<ui::WebView> webView();
+    // The message shown in place of a page that failed; hidden otherwise.
+    std::shared_ptr<ui::Label> failureLabel() const { return _failure; }
 
     void loadView() override;
     void viewDidUnload() override;
@@ -32,6 +35,7 @@ public:
 private:
     std::optional<std::string> _URL;
     std::shared_ptr<ui::WebView> _webView;
+    std::shared_ptr<ui::Label> _failure;
 };
 
 }  // namespace platform::toolkit

@@ -11,6 +11,7 @@
 #include "platform/ui/Internal.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -82,6 +83,13 @@ struct Walker {
                 }
                 out.push_back(p);
             }
+        }
+        if (auto* web = dynamic_cast<WebView*>(&v)) {
+            // The page's address, then its texts and links where they show.
+            if (auto r = web->request())
+                out.push_back(part(ScreenElement::Kind::PageText, "WebAddress", b, r->url().absoluteString()));
+            for (auto& t : web->pageTexts())
+                out.push_back(part(ScreenElement::Kind::PageText, t.link ? "WebLink" : "WebText", t.frame, t.text));
         }
         if (auto* table = dynamic_cast<TableView*>(&v)) {
             for (auto& h : table->visibleHeaders())

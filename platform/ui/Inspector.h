@@ -14,9 +14,11 @@ class View;
 
 // One element of the screen as a person sees it: a view, or a part of one
 // that is not a view of its own (an item of a bar, the back button, the
-// navigation title, a button of an alert, a section header of a table).
+// navigation title, a button of an alert, a section header of a table, a
+// text or link of a web page, or its address).
 struct ScreenElement {
-    enum class Kind { View, BarItem, BackButton, NavigationTitle, AlertText, AlertButton, SectionHeader, StatusBar };
+    enum class Kind { View, BarItem, BackButton, NavigationTitle, AlertText, AlertButton, SectionHeader, StatusBar,
+                      PageText };
     Kind kind = Kind::View;
     int depth = 0;
     std::string className;

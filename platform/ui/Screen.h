@@ -16,6 +16,10 @@ public:
     static Rect orientedBounds();
     // The oriented bounds less the status bar when it shows.
     static Rect applicationFrame();
+    // Pixels per point that the screen is shown at (snapshots, the window);
+    // what draws in pixels of its own (web pages) follows it.
+    static float scale();
+    static void setScale(float scale);
 };
 
 }  // namespace platform::ui

@@ -1,136 +1,38 @@
 #include "platform/ui/WebView.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include <cmath>
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-
-#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
-#include "platform/graphics/Text.h"
-#include "platform/net/HttpFetcher.h"
-#include "platform/ui/Draw.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
 
 namespace platform::ui {
 
 namespace {
 
-bool isBlock(const char* name) {
-    static const char* blocks[] = {"p", "div", "br", "li", "ul", "ol", "h1", "h2", "h3", "h4", "h5", "h6", "tr",
-                                   "table", "section", "article", "header", "footer", "blockquote", "pre", "hr"};
-    for (auto* b : blocks)
-        if (std::strcmp(name, b) == 0) return true;
-    return false;
+// The top frame shows the web only: nothing of this machine's files or other programs.
+bool loadsInTopFrame(const std::string& url) {
+    auto parsed = net::Url::parse(url);
+    if (!parsed) return false;
+    return parsed->isWebUrl() || url == "about:blank";
 }
 
-std::string resolve(const std::string& href, const std::string& base) {
-    if (href.empty()) return {};
-    if (auto u = net::Url::parse(href); u && u->scheme()) return href;
-    auto b = net::Url::parse(base);
-    if (!b || !b->scheme() || !b->host()) return href;
-    std::string root = *b->scheme() + "://" + *b->host() + (b->port() ? ":" + std::to_string(*b->port()) : "");
-    if (href.rfind("//", 0) == 0) return *b->scheme() + ":" + href;
-    if (href[0] == '/') return root + href;
-    if (href[0] == '#' || href[0] == '?') {
-        std::string s = base;
-        auto cut = s.find(href[0] == '#' ? '#' : '?');
-        return (cut == std::string::npos ? s : s.substr(0, cut)) + href;
+WebViewNavigationType typeOf(web::NavigationKind kind) {
+    switch (kind) {
+    case web::NavigationKind::Link: return WebViewNavigationType::LinkClicked;
+    case web::NavigationKind::Form: return WebViewNavigationType::FormSubmitted;
+    case web::NavigationKind::BackForward: return WebViewNavigationType::BackForward;
+    case web::NavigationKind::Reload: return WebViewNavigationType::Reload;
+    case web::NavigationKind::Other: break;
     }
-    std::string path = b->path();
-    auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "/" : path.substr(0, slash + 1);
-    return root + dir + href;
+    return WebViewNavigationType::Other;
 }
 
-struct Extractor {
-    std::string base;
-    WebView::Page page;
-    std::string text;
-
-    void add(const std::string& s) {
-        for (char c : s) {
-            bool space = std::isspace(static_cast<unsigned char>(c));
-            if (space) {
-                if (!text.empty() && text.back() != ' ' && text.back() != '\n') text += ' ';
-            } else {
-                text += c;
-            }
-        }
-    }
-    void breakLine() {
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        if (!text.empty() && text.back() != '\n') text += '\n';
-    }
-    static std::string content(xmlNode* n) {
-        xmlChar* c = xmlNodeGetContent(n);
-        std::string s = c ? reinterpret_cast<const char*>(c) : "";
-        xmlFree(c);
-        return s;
-    }
-    void walk(xmlNode* n) {
-        for (; n; n = n->next) {
-            if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-                if (n->content) add(reinterpret_cast<const char*>(n->content));
-                continue;
-            }
-            if (n->type != XML_ELEMENT_NODE) continue;
-            const char* name = reinterpret_cast<const char*>(n->name);
-            if (std::strcmp(name, "title") == 0) {
-                if (page.title.empty()) {
-                    Extractor t;
-                    t.add(content(n));
-                    page.title = t.text;
-                    while (!page.title.empty() && page.title.back() == ' ') page.title.pop_back();
-                }
-                continue;
-            }
-            if (std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0 || std::strcmp(name, "head") == 0) {
-                if (std::strcmp(name, "head") == 0) walkHead(n->children);
-                continue;
-            }
-            if (std::strcmp(name, "a") == 0) {
-                if (xmlChar* href = xmlGetProp(n, BAD_CAST "href")) {
-                    page.links.push_back(resolve(reinterpret_cast<const char*>(href), base));
-                    xmlFree(href);
-                }
-            }
-            bool block = isBlock(name);
-            if (block) breakLine();
-            walk(n->children);
-            if (block) breakLine();
-        }
-    }
-    void walkHead(xmlNode* n) {
-        for (; n; n = n->next)
-            if (n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), "title") == 0 &&
-                page.title.empty()) {
-                Extractor t;
-                t.add(content(n));
-                page.title = t.text;
-                while (!page.title.empty() && page.title.back() == ' ') page.title.pop_back();
-            }
-    }
-};
+// A touch that moves less than this is a tap.
+constexpr float kTapSlop = 8;
 
 }  // namespace
-
-WebView::Page WebView::parseHTML(const std::string& html, const std::string& baseURL) {
-    Extractor ex;
-    ex.base = baseURL;
-    if (html.empty()) return {};
-    htmlDocPtr doc = htmlReadMemory(html.data(), int(html.size()), baseURL.empty() ? nullptr : baseURL.c_str(), "UTF-8",
-                                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    if (!doc) return {};
-    ex.walk(xmlDocGetRootElement(doc));
-    xmlFreeDoc(doc);
-    while (!ex.text.empty() && (ex.text.back() == ' ' || ex.text.back() == '\n')) ex.text.pop_back();
-    std::size_t start = ex.text.find_first_not_of(" \n");
-    ex.page.text = start == std::string::npos ? std::string() : ex.text.substr(start);
-    return ex.page;
-}
 
 WebView::WebView() : WebView(Rect{}) {}
 
@@ -139,17 +41,89 @@ WebView::WebView(const Rect& frame) : View(frame), _alive(std::make_shared<bool>
     setClipsToBounds(true);
 }
 
-WebView::~WebView() { *_alive = false; }
-
-std::optional<WebRequest> WebView::request() const {
-    if (_historyIndex < 0 || _historyIndex >= int(_history.size())) return std::nullopt;
-    return _history[_historyIndex];
+WebView::~WebView() {
+    *_alive = false;
+    if (_page) _page->detach();
 }
 
-bool WebView::canGoBack() const { return _historyIndex > 0; }
-bool WebView::canGoForward() const { return _historyIndex >= 0 && _historyIndex + 1 < int(_history.size()); }
+web::Page& WebView::page() {
+    if (!_page) {
+        _page = web::Page::make(this);
+        updateViewport();
+    }
+    return *_page;
+}
 
-void WebView::loadRequest(const WebRequest& request) { start(request, WebViewNavigationType::Other, true); }
+void WebView::updateViewport() {
+    if (!_page) return;
+    // With scalesPageToFit the page is laid out as a phone lays it out and zoomed to the view.
+    _page->setViewport(bounds().size, Screen::scale(), _scalesPageToFit);
+}
+
+void WebView::layoutSubviews() {
+    View::layoutSubviews();
+    updateViewport();
+}
+
+void WebView::boundsSizeChanged(Size oldSize) {
+    View::boundsSizeChanged(oldSize);
+    updateViewport();
+}
+
+void WebView::setScalesPageToFit(bool on) {
+    _scalesPageToFit = on;
+    updateViewport();
+}
+
+bool WebView::isLoading() const { return _failing || (_page && _page->isLoading()); }
+
+std::optional<WebRequest> WebView::request() const {
+    if (!_page || _page->url().empty()) return std::nullopt;
+    auto url = net::Url::parse(_page->url());
+    if (!url) return std::nullopt;
+    return WebRequest(*url);
+}
+
+bool WebView::canGoBack() const { return _page && _page->canGoBack(); }
+bool WebView::canGoForward() const { return _page && _page->canGoForward(); }
+
+std::string WebView::pageTitle() const { return _page ? _page->title() : std::string(); }
+std::string WebView::pageText() const { return _page ? _page->text() : std::string(); }
+std::vector<web::PageText> WebView::pageTexts() const { return _page ? _page->texts() : std::vector<web::PageText>{}; }
+
+bool WebView::mayStart(const WebRequest& request, WebViewNavigationType type) {
+    if (auto d = _delegate.lock(); d && !d->webViewShouldStartLoadWithRequestNavigationType(*this, request, type))
+        return false;
+    _loadedURLs.push_back(request.url().absoluteString());
+    _lastRequest = request;
+    return true;
+}
+
+void WebView::failUnsupported(const std::string&) {
+    // Started and failed like any load, but the engine never sees the address.
+    if (_page) _page->stop();
+    _failing = true;
+    if (auto d = _delegate.lock()) d->webViewDidStartLoad(*this);
+    base::RunLoop::main().post([weak = std::weak_ptr<bool>(_alive), this] {
+        auto alive = weak.lock();
+        if (!alive || !*alive || !_failing) return;
+        _failing = false;
+        auto keep = weak_from_this().lock();
+        if (auto d = _delegate.lock())
+            d->webViewDidFailLoadWithError(*this, Error{"WebView", -1002, "Only http and https addresses load."});
+    });
+}
+
+void WebView::loadRequest(const WebRequest& request) {
+    if (!mayStart(request, WebViewNavigationType::Other)) return;
+    std::string url = request.url().absoluteString();
+    if (!loadsInTopFrame(url)) return failUnsupported(url);
+    _failing = false;
+    web::Navigation nav{url, request.method()};
+    nav.body = request.body();
+    for (auto& [name, value] : request.headers().fields()) nav.headers.emplace_back(name, value);
+    page().load(nav);
+}
 
 void WebView::loadURL(const std::string& url) {
     auto parsed = net::Url::parse(url);
@@ -162,162 +136,140 @@ void WebView::loadURL(const std::string& url) {
     loadRequest(WebRequest(*parsed));
 }
 
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    _failing = false;
+    web::Navigation nav{"about:blank"};
+    nav.html = baseURL.empty() || !loadsInTopFrame(baseURL) ? html : "<base href=\"" + baseURL + "\">" + html;
+    page().load(nav);
+}
+
 void WebView::reload() {
-    if (auto r = request()) {
-        start(*r, WebViewNavigationType::Reload, false);
+    if (_page && !_page->url().empty() && _page->url() != "about:blank" && request()) {
+        if (!mayStart(*request(), WebViewNavigationType::Reload)) return;
+        _failing = false;
+        _page->reload();
     } else if (_lastRequest) {
         // No page yet (the first one failed or was stopped): try that one again.
-        start(*_lastRequest, WebViewNavigationType::Reload, true);
+        auto again = *_lastRequest;
+        if (!mayStart(again, WebViewNavigationType::Reload)) return;
+        std::string url = again.url().absoluteString();
+        if (!loadsInTopFrame(url)) return failUnsupported(url);
+        page().load(web::Navigation{url, again.method()});
     }
 }
 
 void WebView::goBack() {
     if (!canGoBack()) return;
-    start(_history[_historyIndex - 1], WebViewNavigationType::BackForward, false, _historyIndex - 1);
+    auto url = _page->historyUrl(-1);
+    auto parsed = url ? net::Url::parse(*url) : std::nullopt;
+    if (parsed && !mayStart(WebRequest(*parsed), WebViewNavigationType::BackForward)) return;
+    _failing = false;
+    _page->goBack();
 }
 
 void WebView::goForward() {
     if (!canGoForward()) return;
-    start(_history[_historyIndex + 1], WebViewNavigationType::BackForward, false, _historyIndex + 1);
-}
-
-bool WebView::followLink(const std::string& url) {
-    auto base = request();
-    std::string absolute = resolve(url, base ? base->url().absoluteString() : std::string());
-    auto parsed = net::Url::parse(absolute);
-    if (!parsed) return false;
-    start(WebRequest(*parsed), WebViewNavigationType::LinkClicked, true);
-    return true;
+    auto url = _page->historyUrl(1);
+    auto parsed = url ? net::Url::parse(*url) : std::nullopt;
+    if (parsed && !mayStart(WebRequest(*parsed), WebViewNavigationType::BackForward)) return;
+    _failing = false;
+    _page->goForward();
 }
 
 void WebView::stopLoading() {
-    if (!_loading) return;
-    ++_generation;
-    _loading = false;
-    _pending.reset();
-    Error e{"WebView", -999, "The load was cancelled."};
-    if (auto d = _delegate.lock()) d->webViewDidFailLoadWithError(*this, e);
+    if (_failing) {
+        _failing = false;
+        if (auto d = _delegate.lock())
+            d->webViewDidFailLoadWithError(*this, Error{"WebView", -999, "The load was cancelled."});
+        return;
+    }
+    if (_page) _page->stop();
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     _scripts.push_back(script);
-    return {};
+    if (!_page) return {};
+    auto answer = _page->evaluate(script);
+    // What the script changed shows in the next frame.
+    _page->refreshFrameSoon();
+    return answer;
 }
 
-void WebView::start(const WebRequest& request, WebViewNavigationType type, bool addToHistory, int targetIndex) {
-    auto d = _delegate.lock();
-    // A refused load leaves the one in flight, and where it lands in the history, alone.
-    if (d && !d->webViewShouldStartLoadWithRequestNavigationType(*this, request, type)) return;
-    std::string url = request.url().absoluteString();
-    _loadedURLs.push_back(url);
-    _lastRequest = request;
-    std::uint64_t generation = ++_generation;
-    _pending = request;
-    _pendingAddsHistory = addToHistory;
-    _targetIndex = targetIndex;
-    _loading = true;
-    setNeedsDisplay();
-    if (auto dd = _delegate.lock()) dd->webViewDidStartLoad(*this);
-    if (!request.url().isWebUrl()) {
-        // Only the web: nothing of this machine's files is shown.
-        base::RunLoop::main().post([weak = std::weak_ptr<bool>(_alive), this, generation] {
-            if (auto alive = weak.lock(); alive && *alive) finished(generation, 0, {}, "Only http and https addresses load.");
-        });
-        return;
-    }
-    auto fetcher = net::HttpFetcher::fetcherWithRequest(request);
-    std::weak_ptr<bool> weak = _alive;
-    net::HttpFetcher::Callbacks cb;
-    cb.finished = [weak, this, generation](net::HttpFetcher& f, const std::string& data) {
-        if (auto alive = weak.lock(); alive && *alive) finished(generation, f.statusCode(), data, {});
-    };
-    cb.failedWithStatus = [weak, this, generation](net::HttpFetcher&, int status, const std::string& data) {
-        if (auto alive = weak.lock(); alive && *alive) finished(generation, status, data, {});
-    };
-    cb.failedWithNetworkError = [weak, this, generation](net::HttpFetcher&, const net::NetError& error) {
-        if (auto alive = weak.lock(); alive && *alive) finished(generation, 0, {}, error.message.empty() ? "The page could not be loaded." : error.message);
-    };
-    fetcher->beginFetch(std::move(cb));
+// --- What the page tells us ------------------------------------------------------------
+
+bool WebView::pageShouldNavigate(const web::Navigation& navigation, web::NavigationKind kind) {
+    auto url = net::Url::parse(navigation.url);
+    if (!url || !loadsInTopFrame(navigation.url)) return false;
+    WebRequest request(*url);
+    request.setMethod(navigation.method);
+    return mayStart(request, typeOf(kind));
 }
 
-void WebView::finished(std::uint64_t generation, int, std::string body, std::string error) {
-    if (generation != _generation || !_pending) return;
-    auto request = *_pending;
-    _pending.reset();
-    _loading = false;
+void WebView::pageDidStartLoad() {
     auto keep = weak_from_this().lock();
-    if (!error.empty()) {
-        setNeedsDisplay();
-        if (auto d = _delegate.lock()) d->webViewDidFailLoadWithError(*this, Error{"WebView", -1, error});
-        return;
-    }
-    auto page = parseHTML(body, request.url().absoluteString());
-    _pageTitle = page.title;
-    _pageText = page.text;
-    _links = page.links;
-    if (_targetIndex >= 0 && _targetIndex < int(_history.size())) {
-        _historyIndex = _targetIndex;
-    } else if (_pendingAddsHistory) {
-        if (_historyIndex + 1 < int(_history.size())) _history.erase(_history.begin() + _historyIndex + 1, _history.end());
-        _history.push_back(request);
-        _historyIndex = int(_history.size()) - 1;
-    }
-    _targetIndex = -1;
+    setNeedsDisplay();
+    if (auto d = _delegate.lock()) d->webViewDidStartLoad(*this);
+}
+
+void WebView::pageDidFinishLoad() {
+    auto keep = weak_from_this().lock();
     setNeedsDisplay();
     if (auto d = _delegate.lock()) d->webViewDidFinishLoad(*this);
 }
 
-void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
-    ++_generation;
-    _pending.reset();
-    _loading = false;
-    auto page = parseHTML(html, baseURL);
-    _pageTitle = page.title;
-    _pageText = page.text;
-    _links = page.links;
+void WebView::pageDidFailLoad(int code, const std::string& reason) {
+    auto keep = weak_from_this().lock();
     setNeedsDisplay();
-    if (auto d = _delegate.lock()) {
-        d->webViewDidStartLoad(*this);
-        d->webViewDidFinishLoad(*this);
-    }
+    if (auto d = _delegate.lock()) d->webViewDidFailLoadWithError(*this, Error{"WebView", code, reason});
 }
 
-std::string WebView::visibleText() const {
-    std::string s = _pageTitle;
-    if (!_pageText.empty()) s += (s.empty() ? "" : "\n") + _pageText.substr(0, 2000);
-    return s;
-}
+void WebView::pageDidChange() { setNeedsDisplay(); }
+
+// --- Drawing and touches ----------------------------------------------------------------
+
+std::string WebView::visibleText() const { return pageTitle(); }
 
 void WebView::drawRect(const Rect&) {
     auto* ctx = graphics::DrawingContext::current();
-    if (!ctx) return;
-    Rect b = bounds().insetBy(10, 10);
-    float y = b.y();
-    graphics::TextStyle style;
-    style.numberOfLines = 0;
-    style.lineBreakMode = LineBreakMode::WordWrap;
-    // No page engine: the address heads the page so that a person knows what is shown.
-    std::string address = _pending ? _pending->url().absoluteString()
-                                   : (request() ? request()->url().absoluteString() : std::string());
-    if (!address.empty()) {
-        style.font = graphics::Font::systemFont(11);
-        style.color = draw::hex(0x808080);
-        Size s = graphics::measureText(address, style.font, b.width(), 0, LineBreakMode::WordWrap);
-        graphics::drawText(*ctx, address, {b.x(), y, b.width(), s.height}, style);
-        y += s.height + 6;
+    if (!ctx || !_page) return;
+    auto frame = _page->frame();
+    if (!frame) return;
+    // The frame was taken at the viewport's size and scale: one pixel per pixel.
+    float scale = _page->frameScale() > 0 ? _page->frameScale() : 1;
+    ctx->drawImage(*frame, Rect(0, 0, float(frame->pixelWidth()) / scale, float(frame->pixelHeight()) / scale));
+}
+
+void WebView::touchesBeganWithEvent(const TouchSet& touches, const Event&) {
+    if (touches.empty() || _touchStart) return;
+    _touchStart = touches.front()->locationInView(this);
+    _touchLast = *_touchStart;
+    _dragging = false;
+}
+
+void WebView::touchesMovedWithEvent(const TouchSet& touches, const Event&) {
+    if (touches.empty() || !_touchStart) return;
+    Point p = touches.front()->locationInView(this);
+    if (!_dragging && std::hypot(p.x - _touchStart->x, p.y - _touchStart->y) > kTapSlop) _dragging = true;
+    if (_dragging && _page) {
+        // The page follows the finger.
+        _page->scroll(_touchLast.x - p.x, _touchLast.y - p.y);
+        _touchLast = p;
     }
-    if (!_pageTitle.empty()) {
-        style.font = graphics::Font::boldSystemFont(18);
-        style.color = Color::black();
-        Size s = graphics::measureText(_pageTitle, style.font, b.width(), 0, LineBreakMode::WordWrap);
-        graphics::drawText(*ctx, _pageTitle, {b.x(), y, b.width(), s.height}, style);
-        y += s.height + 8;
-    }
-    if (!_pageText.empty() && y < b.maxY()) {
-        style.font = graphics::Font::systemFont(14);
-        style.color = draw::hex(0x303030);
-        graphics::drawText(*ctx, _pageText, {b.x(), y, b.width(), b.maxY() - y}, style);
-    }
+}
+
+void WebView::touchesEndedWithEvent(const TouchSet& touches, const Event&) {
+    if (touches.empty() || !_touchStart) return;
+    Point p = touches.front()->locationInView(this);
+    bool tap = !_dragging && std::hypot(p.x - _touchStart->x, p.y - _touchStart->y) <= kTapSlop;
+    if (!tap && _page && (p.x != _touchLast.x || p.y != _touchLast.y)) _page->scroll(_touchLast.x - p.x, _touchLast.y - p.y);
+    _touchStart.reset();
+    _dragging = false;
+    if (tap && _page) _page->click(p);
+}
+
+void WebView::touchesCancelledWithEvent(const TouchSet&, const Event&) {
+    _touchStart.reset();
+    _dragging = false;
 }
 
 }  // namespace platform::ui

@@ -5,6 +5,7 @@
 
 #include "platform/net/Request.h"
 #include "platform/ui/View.h"
+#include "platform/web/Page.h"
 
 namespace platform::ui {
 
@@ -24,7 +25,7 @@ using WebRequest = net::Request;
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
-    // Asked before every load; the default allows it.
+    // Asked before every top-level load; the default allows it.
     virtual bool webViewShouldStartLoadWithRequestNavigationType(WebView&, const WebRequest&, WebViewNavigationType) {
         return true;
     }
@@ -33,11 +34,12 @@ public:
     virtual void webViewDidFailLoadWithError(WebView&, const Error&) {}
 };
 
-// A stand-in for a browser view: loads pages over HTTP(S) and shows each
-// page's title and text (no styles, no scripts), keeps a history with back
-// and forward, and tells its delegate about each load. Only http and https
-// addresses load; any other fails without touching the machine's files.
-class WebView : public View {
+// A browser view over the web engine: pages drawn as the engine draws them,
+// taps that click and drags that scroll, scripts that run, and a history
+// with back and forward. Only http, https and about:blank load in it; any
+// other address fails without touching the machine. The engine starts at
+// the first load.
+class WebView : public View, private web::PageClient {
 public:
     WebView();
     explicit WebView(const Rect& frame);
@@ -50,7 +52,7 @@ public:
     void loadRequest(const WebRequest& request);
     // A request for the address; a text that is no URL fails the load.
     void loadURL(const std::string& url);
-    // Shows the text as a page with no address.
+    // Shows the text as a page at about:blank (links resolve against `baseURL`).
     void loadHTMLString(const std::string& html, const std::string& baseURL = {});
     void reload();
     void stopLoading();
@@ -58,57 +60,61 @@ public:
     void goForward();
     bool canGoBack() const;
     bool canGoForward() const;
-    bool isLoading() const { return _loading; }
+    bool isLoading() const;
     // The request of the page shown (or being replaced), none before the first load.
     std::optional<WebRequest> request() const;
 
     bool scalesPageToFit() const { return _scalesPageToFit; }
-    void setScalesPageToFit(bool on) { _scalesPageToFit = on; }
-    // Scripts are recorded, not run; the answer is empty.
+    void setScalesPageToFit(bool on);
+    // Runs the script in the page and answers its result as text (empty for
+    // none, an error, or no answer within 5 seconds).
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
     const std::vector<std::string>& scriptsRun() const { return _scripts; }
 
     // What the page shows.
-    const std::string& pageTitle() const { return _pageTitle; }
-    const std::string& pageText() const { return _pageText; }
-    // Link targets of the page, in page order (absolute addresses).
-    const std::vector<std::string>& pageLinks() const { return _links; }
-    // Follows a link of the page as a tap would (navigation type link clicked).
-    bool followLink(const std::string& url);
-    // Every address loaded or asked for, in order.
+    std::string pageTitle() const;
+    std::string pageText() const;
+    // The page's texts and links where they are in the view.
+    std::vector<web::PageText> pageTexts() const;
+    // Whether a frame of the page has come to be drawn.
+    bool frameShown() const { return _page && _page->frame(); }
+    // Every address that a load was started for, in order.
     const std::vector<std::string>& loadedURLs() const { return _loadedURLs; }
-
-    // Reads an HTML document's title, visible text and links (for the page and tests).
-    struct Page {
-        std::string title;
-        std::string text;
-        std::vector<std::string> links;
-    };
-    static Page parseHTML(const std::string& html, const std::string& baseURL);
 
     void drawRect(const Rect& rect) override;
     std::string visibleText() const override;
+    void layoutSubviews() override;
+    void boundsSizeChanged(Size oldSize) override;
+
+    void touchesBeganWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesMovedWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesEndedWithEvent(const TouchSet& touches, const Event& event) override;
+    void touchesCancelledWithEvent(const TouchSet& touches, const Event& event) override;
 
 private:
-    // `targetIndex`: the history entry a back or forward move lands on; -1 for others.
-    void start(const WebRequest& request, WebViewNavigationType type, bool addToHistory, int targetIndex = -1);
-    void finished(std::uint64_t generation, int status, std::string body, std::string error);
+    web::Page& page();
+    bool mayStart(const WebRequest& request, WebViewNavigationType type);
+    void failUnsupported(const std::string& url);
+    void updateViewport();
+
+    bool pageShouldNavigate(const web::Navigation& navigation, web::NavigationKind kind) override;
+    void pageDidStartLoad() override;
+    void pageDidFinishLoad() override;
+    void pageDidFailLoad(int code, const std::string& reason) override;
+    void pageDidChange() override;
+
     WeakRef<WebViewDelegate> _delegate;
-    std::vector<WebRequest> _history;
-    int _historyIndex = -1;
-    int _targetIndex = -1;
-    std::optional<WebRequest> _pending;
+    std::shared_ptr<web::Page> _page;
     std::optional<WebRequest> _lastRequest;  // the latest load started
-    bool _pendingAddsHistory = false;
-    bool _loading = false;
+    bool _failing = false;                   // a refused address's load, until its failure
     bool _scalesPageToFit = false;
-    std::uint64_t _generation = 0;
-    std::string _pageTitle;
-    std::string _pageText;
-    std::vector<std::string> _links;
     std::vector<std::string> _scripts;
     std::vector<std::string> _loadedURLs;
     std::shared_ptr<bool> _alive;
+    // The touch being followed: where it began and where it is.
+    std::optional<Point> _touchStart;
+    Point _touchLast;
+    bool _dragging = false;
 };
 
 }  // namespace platform::ui

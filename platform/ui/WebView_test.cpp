@@ -1,10 +1,23 @@
 #include "platform/ui/WebView.h"
 
-#include "platform/system/Settings.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/UiTestSupport.h"
-#include "tests/support/FakeServer.h"
+#include <signal.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/graphics/DrawingContext.h"
+#include "platform/system/Settings.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/Window.h"
+#include "platform/web/Engine.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/TestCertificates.h"
+
+// These tests drive the real web engine over loopback pages. They run in one
+// process (one ctest entry), so that they share one engine.
 namespace platform::ui {
 namespace {
 
@@ -20,21 +33,45 @@ public:
         return r.url().absoluteString().find("blocked") == std::string::npos;
     }
     void webViewDidStartLoad(WebView&) override { log.push_back("start"); }
-    void webViewDidFinishLoad(WebView&) override { log.push_back("finish"); }
-    void webViewDidFailLoadWithError(WebView&, const Error&) override { log.push_back("fail"); }
+    void webViewDidFinishLoad(WebView& w) override {
+        log.push_back("finish");
+        if (!onFinish.empty()) w.stringByEvaluatingJavaScriptFromString(onFinish);
+    }
+    void webViewDidFailLoadWithError(WebView&, const Error& e) override {
+        log.push_back("fail");
+        reasons.push_back(e.description);
+    }
     std::vector<std::string> log;
+    std::vector<std::string> reasons;
+    std::string onFinish;
     bool refuseBackForward = false;
 };
+
+// A 4 x 4 PNG of one colour.
+std::string pngOf(Color c) {
+    graphics::Image image(4, 4);
+    {
+        graphics::DrawingContext ctx(image);
+        ctx.setFillColor(c);
+        ctx.fillRect({0, 0, 4, 4});
+    }
+    auto bytes = image.encodePNG();
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class WebViewTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         server.on("GET", "/a.html",
-                  tests::Answer::text("<html><head><title>Page A</title><script>x()</script></head>"
-                                      "<body><p>Hello   there</p><a href=\"/b.html\" target=\"_blank\">B</a></body></html>"));
-        server.on("GET", "/b.html", tests::Answer::text("<title>Page B</title><div>Second</div><a href='c.html'>C</a>"));
-        server.on("GET", "/missing.html", tests::Answer::text("<title>Not here</title>", 404));
+                  tests::Answer::html("<html><head><title>Page A</title></head><body style='margin:0'>"
+                                      "<p id=p>Hello there</p><a href='/b.html' style='font-size:30px'>Season two</a>"
+                                      "<script>document.getElementById('p').textContent += ' from a script'</script>"
+                                      "</body></html>"));
+        server.on("GET", "/b.html", tests::Answer::html("<title>Page B</title><div>Second</div><a href='c.html'>C</a>"));
+        server.on("GET", "/missing.html", tests::Answer::html("<title>Not here</title><p>No such page", 404));
+        window = showWindow();
+        window->addSubview(web);
         web->setDelegate(browser);
     }
     void load(const std::string& path) {
@@ -42,167 +79,270 @@ protected:
         settle();
     }
     void settle() {
-        for (int i = 0; i < 50 && web->isLoading(); ++i) advance(0.1);
+        for (int i = 0; i < 100 && web->isLoading(); ++i) advance(0.1);
+        advance(0.1);
+    }
+    // A tap on the page's text, as a person would.
+    void tapText(const std::string& text) {
+        for (auto& t : web->pageTexts())
+            if (t.text == text) {
+                Input::tap({t.frame.midX(), t.frame.midY()});
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no text " << text << " on the page";
     }
     tests::FakeServer server;
-    std::shared_ptr<WebView> web = make<WebView>(Rect{0, 0, 320, 436});
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
     std::shared_ptr<Browser> browser = std::make_shared<Browser>();
 };
 
-TEST_F(WebViewTest, APageShowsItsTitleAndText) {
+TEST_F(WebViewTest, TheEngineStartsAtTheFirstLoadOnly) {
+    web::Engine::shared().stop();
+    // Shown, laid out, drawn, asked for a script and touched: no page, no engine.
+    window->layoutIfNeeded();
+    ASSERT_TRUE(Renderer::renderView(*web));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("1 + 1"), "");
+    Input::tap({100, 100});
+    EXPECT_FALSE(web::Engine::shared().isRunning());
+    load("/a.html");
+    EXPECT_TRUE(web::Engine::shared().isRunning());
+    EXPECT_EQ(web->pageTitle(), "Page A");
+}
+
+TEST_F(WebViewTest, APageIsDrawnAsTheEngineDrawsIt) {
+    server.on("GET", "/pic.png", [](const tests::RecordedRequest&) {
+        tests::Answer a = tests::Answer::text(pngOf(Color::fromRGBA(0, 1, 0, 1)));
+        a.contentType = "image/png";
+        return a;
+    });
+    server.on("GET", "/draw.html",
+              tests::Answer::html("<title>Drawn</title><body style='margin:0;background:#fff'>"
+                                  "<div style='position:absolute;left:10px;top:10px;width:100px;height:50px;"
+                                  "background:#ff0000'></div>"
+                                  "<img src='/pic.png' style='position:absolute;left:150px;top:10px;width:60px;height:60px'>"
+                                  "<p style='position:absolute;left:10px;top:100px;margin:0;color:#0000ff;"
+                                  "font:bold 40px sans-serif'>WWWW</p></body>"));
+    struct Case {
+        float scale;
+    } cases[] = {{1}, {2}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.scale);
+        Screen::setScale(c.scale);
+        web->setNeedsLayout();
+        load("/draw.html");
+        ASSERT_EQ(browser->log.back(), "finish");
+        auto image = Renderer::renderView(*web, c.scale);
+        ASSERT_TRUE(image);
+        auto at = [&](float x, float y) { return image->pixelAt(int(x * c.scale), int(y * c.scale)); };
+        auto box = at(60, 35), pic = at(180, 40), blank = at(300, 300);
+        EXPECT_GT(box.r, 240);
+        EXPECT_LT(box.g, 15);
+        EXPECT_LT(pic.r, 15);
+        EXPECT_GT(pic.g, 240);
+        EXPECT_GT(blank.r, 240);
+        EXPECT_GT(blank.b, 240);
+        // Some pixel of the bold text is blue.
+        bool blue = false;
+        for (float x = 10; x < 120 && !blue; x += 0.5f)
+            for (float y = 100; y < 145 && !blue; y += 0.5f) {
+                auto p = at(x, y);
+                blue = p.b > 200 && p.r < 60 && p.g < 60;
+            }
+        EXPECT_TRUE(blue) << "the styled text is drawn in blue";
+    }
+    Screen::setScale(1);
+}
+
+TEST_F(WebViewTest, ATapFollowsALinkAndTheHistoryMovesBackAndForward) {
     load("/a.html");
     EXPECT_EQ(browser->log, (std::vector<std::string>{"should /a.html type 5 from -", "start", "finish"}));
     EXPECT_EQ(web->pageTitle(), "Page A");
-    EXPECT_EQ(web->pageText(), "Hello there\nB") << "no script, spaces collapsed";
-    EXPECT_EQ(web->pageLinks(), (std::vector<std::string>{server.url("/b.html")}));
-    ASSERT_TRUE(web->request());
-    EXPECT_EQ(web->request()->url().path(), "/a.html");
+    EXPECT_NE(web->pageText().find("Hello there from a script"), std::string::npos) << "the page's script ran";
     EXPECT_FALSE(web->canGoBack());
 
-    // Drawn for a person: the address line in grey on top, the title in black below it.
-    auto image = Renderer::renderView(*web);
-    ASSERT_TRUE(image);
-    auto darkest = [&](int fromRow, int toRow) {
-        int least = 255;
-        for (int y = fromRow; y < toRow; ++y)
-            for (int x = 0; x < image->pixelWidth(); ++x) least = std::min(least, int(image->pixelAt(x, y).r));
-        return least;
-    };
-    int address = darkest(10, 22), title = darkest(28, 50);
-    EXPECT_LT(address, 200) << "the address is drawn";
-    EXPECT_GT(address, 60) << "in grey";
-    EXPECT_LT(title, 60) << "the title is drawn in black";
-}
-
-TEST_F(WebViewTest, HistoryGoesBackAndForward) {
-    load("/a.html");
     browser->log.clear();
-    ASSERT_TRUE(web->followLink(web->pageLinks()[0]));
-    settle();
-    EXPECT_EQ(browser->log.front(), "should /b.html type 0 from /a.html") << "the old page is current while asked";
+    tapText("Season two");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /b.html type 0 from /a.html", "start", "finish"}));
     EXPECT_EQ(web->pageTitle(), "Page B");
-    EXPECT_EQ(web->pageLinks(), (std::vector<std::string>{server.url("/c.html")})) << "relative links resolve";
+    ASSERT_TRUE(web->request());
+    EXPECT_EQ(web->request()->url().path(), "/b.html");
     EXPECT_TRUE(web->canGoBack());
     EXPECT_FALSE(web->canGoForward());
+
+    browser->log.clear();
     web->goBack();
     settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /a.html type 2 from /b.html", "start", "finish"}));
     EXPECT_EQ(web->pageTitle(), "Page A");
     EXPECT_TRUE(web->canGoForward());
     web->goForward();
     settle();
     EXPECT_EQ(web->pageTitle(), "Page B");
-    EXPECT_EQ(server.requests().size(), 4u);
-}
 
-TEST_F(WebViewTest, RefusedAndNonWebLoadsShowNothing) {
-    load("/blocked.html");
-    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /blocked.html type 5 from -"}));
-    EXPECT_TRUE(server.requests().empty());
-
-    browser->log.clear();
-    web->loadURL("file:///etc/passwd");
-    settle();
-    EXPECT_EQ(browser->log.back(), "fail");
-    EXPECT_EQ(web->pageText(), "");
-    EXPECT_FALSE(web->isLoading());
-}
-
-TEST_F(WebViewTest, AnErrorPageStillShowsAndStopEndsALoad) {
-    load("/missing.html");
-    EXPECT_EQ(web->pageTitle(), "Not here");
-    EXPECT_EQ(browser->log.back(), "finish");
-
-    server.on("GET", "/slow.html", [](const tests::RecordedRequest&) {
-        tests::Answer a = tests::Answer::text("<title>Slow</title>");
-        a.delaySeconds = 0.05;
-        return a;
-    });
-    browser->log.clear();
-    web->loadURL(server.url("/slow.html"));
-    EXPECT_TRUE(web->isLoading());
-    web->stopLoading();
-    EXPECT_FALSE(web->isLoading());
-    advance(1);
-    EXPECT_EQ(web->pageTitle(), "Not here") << "a stopped load changes nothing when its answer comes";
-    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /slow.html type 5 from /missing.html", "start", "fail"}));
-}
-
-TEST_F(WebViewTest, ARefusedMoveOrAPageFromTextLeavesTheLoadInFlightAlone) {
-    server.on("GET", "/slow.html", [](const tests::RecordedRequest&) {
-        tests::Answer a = tests::Answer::text("<title>Slow</title>");
-        a.delaySeconds = 0.05;
-        return a;
-    });
-    load("/a.html");
-    ASSERT_TRUE(web->followLink(web->pageLinks()[0]));
-    settle();
-
-    // A back move refused while a new page loads: that page lands on top of the history.
-    web->loadURL(server.url("/slow.html"));
-    browser->refuseBackForward = true;
-    web->goBack();
-    settle();
-    EXPECT_EQ(web->pageTitle(), "Slow");
-    ASSERT_TRUE(web->request());
-    EXPECT_EQ(web->request()->url().path(), "/slow.html");
-    EXPECT_TRUE(web->canGoBack());
-    EXPECT_FALSE(web->canGoForward());
-
-    // A page from text replaces a load in flight, which then neither loads nor shows.
-    web->loadURL(server.url("/slow.html?again"));
-    ASSERT_TRUE(web->isLoading());
-    web->loadHTMLString("<title>Local</title><p>Made here</p>");
-    EXPECT_FALSE(web->isLoading());
-    advance(1);
-    EXPECT_EQ(web->pageTitle(), "Local");
-    EXPECT_EQ(web->pageText(), "Made here");
-}
-
-TEST_F(WebViewTest, ReloadRetriesAFirstPageThatFailed) {
-    int asked = 0;
-    server.on("GET", "/flaky.html", [&](const tests::RecordedRequest&) {
-        tests::Answer a = tests::Answer::text("<title>Flaky</title>");
-        a.drop = ++asked == 1;
-        return a;
-    });
-    load("/flaky.html");
-    EXPECT_EQ(browser->log.back(), "fail");
-    EXPECT_FALSE(web->request());
     browser->log.clear();
     web->reload();
     settle();
-    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /flaky.html type 3 from -", "start", "finish"}));
-    EXPECT_EQ(web->pageTitle(), "Flaky");
-    ASSERT_TRUE(web->request());
-    EXPECT_EQ(web->request()->url().path(), "/flaky.html");
-    EXPECT_FALSE(web->canGoBack());
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /b.html type 3 from /b.html", "start", "finish"}));
 }
 
-TEST_F(WebViewTest, AnHttpsPageShowsAndOneWhoseCertificateFailsIsALoadFailure) {
-    tests::TestCertificateAuthority authority(_env.file("tls"));
-    system::Settings::set("net.extraCaFile", authority.certificateFile());
-    tests::FakeServer secure(authority.issue());
-    tests::FakeServer untrusted(tests::TestCertificateAuthority::selfSigned(_env.file("tls-self")));
-    for (auto* s : {&secure, &untrusted})
-        s->on("GET", "/s.html", tests::Answer::text("<title>Secure</title><p>Over TLS</p>"));
-
-    web->loadURL(secure.url("/s.html"));
-    settle();
-    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /s.html type 5 from -", "start", "finish"}));
-    EXPECT_EQ(web->pageTitle(), "Secure");
-    EXPECT_EQ(web->pageText(), "Over TLS");
+TEST_F(WebViewTest, ARefusedNavigationDoesNotLoadAndAFormSaysItWasSubmitted) {
+    server.on("GET", "/links.html",
+              tests::Answer::html("<title>Links</title><a href='/blocked.html' style='font-size:30px'>Refused</a>"
+                                  "<form action='/sent.html' method='post'><input name=q value=v>"
+                                  "<button style='font-size:30px'>Send it</button></form>"));
+    server.on("POST", "/sent.html", tests::Answer::html("<title>Sent</title>"));
+    load("/links.html");
+    browser->log.clear();
+    tapText("Refused");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /blocked.html type 0 from /links.html"}));
+    EXPECT_EQ(web->pageTitle(), "Links");
+    EXPECT_FALSE(web->canGoBack());
+    EXPECT_EQ(server.requests("GET", "/blocked.html").size(), 0u);
 
     browser->log.clear();
-    web->loadURL(untrusted.url("/s.html"));
-    settle();
-    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /s.html type 5 from /s.html", "start", "fail"}));
-    EXPECT_FALSE(web->isLoading());
-    EXPECT_TRUE(untrusted.requests().empty());
+    tapText("Send it");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /sent.html type 1 from /links.html", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Sent");
+    ASSERT_EQ(server.requests("POST", "/sent.html").size(), 1u);
+    EXPECT_EQ(server.requests("POST", "/sent.html")[0].body, "q=v");
 }
 
-TEST_F(WebViewTest, ScriptsAreRecordedNotRun) {
-    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "");
-    EXPECT_EQ(web->scriptsRun(), (std::vector<std::string>{"document.title"}));
+TEST_F(WebViewTest, AScriptAnswersAPageValueAndNewWindowsAskFirst) {
+    server.on("GET", "/blank.html",
+              tests::Answer::html("<title>Blank</title><a href='/b.html' target='_blank' style='font-size:30px'>Elsewhere</a>"
+                                  "<a href='/blocked.html' target='_blank' style='font-size:30px'>Not there</a>"));
+    load("/blank.html");
+    struct Case {
+        const char* script;
+        const char* answer;
+    } cases[] = {{"document.title", "Blank"},     {"1 + 2", "3"},        {"document.links.length > 1", "true"},
+                 {"undefined", ""},                {"null", ""},          {"nosuchname.x", ""},
+                 {"'a' + 'b'", "ab"}};
+    for (auto& c : cases) EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString(c.script), c.answer) << c.script;
+
+    // A link for a new window asks the delegate and, refused, opens nothing.
+    browser->log.clear();
+    tapText("Not there");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /blocked.html type 0 from /blank.html"}));
+    EXPECT_EQ(web->pageTitle(), "Blank");
+    // Allowed, it loads in this view.
+    browser->log.clear();
+    tapText("Elsewhere");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /b.html type 0 from /blank.html", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Page B");
+    EXPECT_TRUE(web->canGoBack());
+
+    // window.open from the page's script the same way.
+    web->goBack();
+    settle();
+    browser->log.clear();
+    web->stringByEvaluatingJavaScriptFromString("window.open('/a.html')");
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /a.html type 5 from /blank.html", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Page A");
+}
+
+TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
+    server.on("GET", "/ask.html",
+              tests::Answer::html("<title>Asking</title><script>alert('hi'); var c = confirm('ok?');"
+                                  "var p = prompt('name?', 'x'); document.title = 'answered ' + c + ' ' + p;</script>"));
+    load("/ask.html");
+    EXPECT_EQ(browser->log.back(), "finish");
+    EXPECT_EQ(web->pageTitle(), "answered false null");
+}
+
+TEST_F(WebViewTest, FailuresEndTheLoadWithTheEnginesReason) {
+    load("/missing.html");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /missing.html type 5 from -", "start", "finish"}))
+        << "an error page is a page";
+    EXPECT_EQ(web->pageTitle(), "Not here");
+
+    // A port that nobody listens on.
+    std::string closed;
+    {
+        tests::FakeServer gone;
+        closed = gone.url("/x.html");
+    }
+    browser->log.clear();
+    web->loadURL(closed);
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /x.html type 5 from /missing.html", "start", "fail"}));
+    ASSERT_FALSE(browser->reasons.empty());
+    EXPECT_NE(browser->reasons.back().find("ERR_CONNECTION_REFUSED"), std::string::npos) << browser->reasons.back();
+    EXPECT_EQ(web->pageTitle(), "Not here") << "the page shown stays";
+
+    // Other schemes fail without reaching the engine.
+    for (const char* address : {"file:///etc/passwd", "data:text/html,hello", "javascript:alert(1)",
+                                "ftp://127.0.0.1/x"}) {
+        SCOPED_TRACE(address);
+        browser->log.clear();
+        web->loadURL(address);
+        settle();
+        ASSERT_EQ(browser->log.size(), 3u);
+        EXPECT_EQ(browser->log[1], "start");
+        EXPECT_EQ(browser->log[2], "fail");
+        EXPECT_EQ(web->pageTitle(), "Not here");
+    }
+
+    // A server that never answers: Stop ends the load at once.
+    server.on("GET", "/stalled.html", [](const tests::RecordedRequest&) {
+        tests::Answer a;
+        a.hang = true;
+        return a;
+    });
+    browser->log.clear();
+    web->loadURL(server.url("/stalled.html"));
+    EXPECT_TRUE(web->isLoading());
+    web->stopLoading();
+    EXPECT_FALSE(web->isLoading());
+    advance(0.5);
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /stalled.html type 5 from /missing.html", "start", "fail"}));
+}
+
+TEST_F(WebViewTest, AnHttpsPageWhoseAuthorityTheSystemDoesNotTrustFails) {
+    // The engine trusts the system's store only: the tests' own authority is not in it.
+    tests::TestCertificateAuthority authority(_env.file("tls"));
+    tests::FakeServer secure(authority.issue());
+    secure.on("GET", "/s.html", tests::Answer::html("<title>Secure</title><p>Over TLS"));
+    web->loadURL(secure.url("/s.html"));
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /s.html type 5 from -", "start", "fail"}));
+    ASSERT_FALSE(browser->reasons.empty());
+    EXPECT_NE(browser->reasons.back().find("ERR_CERT_AUTHORITY_INVALID"), std::string::npos) << browser->reasons.back();
+    EXPECT_TRUE(web->pageTitle().empty());
+}
+
+TEST_F(WebViewTest, AnEngineThatDiesFailsTheLoadAndTheNextLoadStartsAnother) {
+    server.on("GET", "/stalled.html", [](const tests::RecordedRequest&) {
+        tests::Answer a;
+        a.hang = true;
+        return a;
+    });
+    load("/a.html");
+    auto first = web::Engine::shared().mainProcess();
+    ASSERT_TRUE(first);
+    auto processes = web::Engine::shared().processes();
+    browser->log.clear();
+    web->loadURL(server.url("/stalled.html"));
+    ::kill(*first, SIGKILL);
+    settle();
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /stalled.html type 5 from /a.html", "start", "fail"}));
+    // None of its processes stays.
+    for (int i = 0; i < 100; ++i) {
+        bool any = false;
+        for (pid_t p : processes) any |= ::kill(p, 0) == 0;
+        if (!any) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (pid_t p : processes) EXPECT_NE(::kill(p, 0), 0) << "process " << p << " outlived its engine";
+
+    browser->log.clear();
+    load("/b.html");
+    EXPECT_EQ(browser->log.back(), "finish") << (browser->reasons.empty() ? "" : browser->reasons.back());
+    EXPECT_EQ(web->pageTitle(), "Page B");
+    EXPECT_NE(web::Engine::shared().mainProcess(), first);
 }
 
 }  // namespace

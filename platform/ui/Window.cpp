@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,13 @@
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
+
+namespace {
+std::atomic<float> gScreenScale{1};
+}
+
+float Screen::scale() { return gScreenScale.load(); }
+void Screen::setScale(float scale) { gScreenScale = scale > 0 ? scale : 1; }
 
 Rect Screen::orientedBounds() {
     if (isLandscape(Application::shared().statusBarOrientation())) return {0, 0, kHeight, kWidth};

@@ -105,7 +105,7 @@ TEST_F(ClickTest, AnotherApplicationOpensOnlyWebAndStoreAddresses) {
 }
 
 TEST_F(ClickTest, WebSiteAndTwitterOpenOnlyWebPagesInTheBrowser) {
-    web.on("GET", "/landing", Answer::text(page("Landing page")));
+    web.on("GET", "/landing", Answer::html(page("Landing page")));
     for (int destType : {1, 7}) {
         SCOPED_TRACE(destType);
         auto banner = bannerLeadingTo(destType, web.url("/landing"));
@@ -336,7 +336,7 @@ TEST_F(ClickTest, AFailedOrUnreadableClickAnswerOpensNothingAndBringsTheIconBack
 }
 
 TEST_F(ClickTest, TapsWhileAReportIsOnItsWayAreIgnored) {
-    web.on("GET", "/landing", Answer::text(page("Landing page")));
+    web.on("GET", "/landing", Answer::html(page("Landing page")));
     auto banner = bannerLeadingTo(1, web.url("/landing"));
     auto view = banner->adTextView();
     // Two taps before the run loop turns: the second comes while the first

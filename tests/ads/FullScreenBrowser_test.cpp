@@ -29,8 +29,10 @@ struct BrowserTest : AdViewsTest {
 
     void SetUp() override {
         AdViewsTest::SetUp();
-        web.on("GET", "/one", Answer::text(page("Page one", R"(<a href="/two" target="_blank">Next page</a>)")));
-        web.on("GET", "/two", Answer::text(page("Page two", R"(<a href="file:///etc/passwd">Local</a>)")));
+        web.on("GET", "/one", Answer::html(page("Page one", R"(<a href="/two" target="_blank">Next page</a>)")));
+        web.on("GET", "/two", Answer::html(page("Page two", R"(<a href="file:///etc/passwd">Local file</a> )"
+                                                            R"(<a href="tt://catalog">Application</a> )"
+                                                            R"(<a href="sms:1">Message</a>)")));
         banner = showBanner();
         wait();
     }
@@ -96,10 +98,9 @@ TEST_F(BrowserTest, TheToolbarFollowsLoadingAndTheHistory) {
     EXPECT_TRUE(device->isShowing("Page one"));
     // Links meant for a new window open in the browser itself.
     EXPECT_EQ(browser->webView()->scriptsRun(), std::vector<std::string>{ZT_WebBrowserView::kLinksInPlaceScript});
+    EXPECT_EQ(browser->webView()->stringByEvaluatingJavaScriptFromString("document.links[0].target"), "_self");
 
-    ASSERT_TRUE(browser->webView()->followLink(web.url("/two")));
-    EXPECT_EQ(toolbarText(), "Done <- >- Stop Action");
-    wait();
+    ASSERT_TRUE(device->tap("Next page"));
     EXPECT_EQ(toolbarText(), "Done < >- Refresh Action");
     EXPECT_TRUE(device->isShowing("Page two"));
 
@@ -138,17 +139,14 @@ TEST_F(BrowserTest, OnlyWebPagesLoadInTheBrowser) {
     openBrowser(web.url("/two"));
     wait(1);
     auto before = browser->webView()->loadedURLs();
-    for (const char* address : {"file:///etc/passwd", "tt://catalog", "javascript:alert(1)", "sms:1"}) {
-        SCOPED_TRACE(address);
-        browser->webView()->followLink(address);
+    for (const char* link : {"Local file", "Application", "Message"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(device->tap(link));
         wait();
         EXPECT_EQ(browser->webView()->loadedURLs(), before);
         EXPECT_TRUE(device->isShowing("Page two"));
+        EXPECT_TRUE(device->systemUrls().empty());
     }
-    // The empty page is allowed (the stand-in web view then shows nothing).
-    browser->webView()->followLink("about:blank");
-    wait();
-    EXPECT_EQ(browser->webView()->loadedURLs().back(), "about:blank");
     EXPECT_FALSE(browser->isLoading());
 }
 
@@ -160,8 +158,7 @@ TEST_F(BrowserTest, OpenInSafariOpensThePageOnScreen) {
     EXPECT_EQ(device->systemUrls(), std::vector<std::string>{web.url("/one")});
 
     wait(1);
-    browser->webView()->followLink(web.url("/two"));
-    wait();
+    ASSERT_TRUE(device->tap("Next page"));
     tapItem(browser->refreshItems()[7]);
     auto sheet = Application::shared().visibleAlert();
     ASSERT_TRUE(sheet);

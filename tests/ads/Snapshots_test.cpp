@@ -77,7 +77,7 @@ TEST_F(SnapshotTest, AnImageBanner) {
 }
 
 TEST_F(SnapshotTest, TheBrowserOverTheScreen) {
-    web.on("GET", "/landing", Answer::text("<html><head><title>The Vorl card shop</title></head><body>"
+    web.on("GET", "/landing", Answer::html("<html><head><title>The Vorl card shop</title></head><body>"
                                            "<p>Every card of the season, in boosters of ten.</p>"
                                            "<p><a href=\"/more\">More about the season</a></p></body></html>"));
     server.answer(FakeAdServer::kClick, FakeAdServer::clickAnswer(web.url("/landing")));

@@ -124,6 +124,12 @@ std::optional<std::string> RecordedRequest::queryParam(std::string_view name) co
     return std::nullopt;
 }
 
+Answer Answer::html(std::string body, int status) {
+    Answer a = text(std::move(body), status);
+    a.contentType = "text/html; charset=utf-8";
+    return a;
+}
+
 Answer Answer::text(std::string body, int status) {
     Answer a;
     a.status = status;

@@ -48,6 +48,7 @@ struct Answer {
     std::size_t chunkSize = 0;
 
     static Answer text(std::string body, int status = 200);
+    static Answer html(std::string body, int status = 200);
     static Answer json(std::string body, int status = 200);
     static Answer redirect(std::string location, int status = 302);
 };
