@@ -339,6 +339,7 @@ void Application::beginTouch(Point p, int finger) {
     touch._timestamp = t;
     touch._location = p;
     touch._previous = p;
+    touch._start = p;
     touch._view = s->owner;
     touch._window = s->window;
     _touches.push_back(s);
@@ -360,6 +361,7 @@ void Application::sendTouch(TouchPhase phase, Point p, int finger) {
     auto& touch = *st->touch;
     touch._previous = touch._location;
     touch._location = p;
+    touch._travel = std::max(touch._travel, float(std::hypot(p.x - touch._start.x, p.y - touch._start.y)));
     touch._timestamp = detail::now();
     touch._phase = phase;
     bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;

@@ -24,6 +24,10 @@ public:
     Point locationInView(const View* view) const;
     Point previousLocationInView(const View* view) const;
     Point screenLocation() const { return _location; }
+    // The farthest the touch has been from where it began, in points.
+    float travel() const { return _travel; }
+    // Still a tap: it never went farther than kTapSlop from where it began.
+    bool isWithinTapSlop() const;
 
 private:
     friend class Application;  // the dispatcher sets these
@@ -32,9 +36,16 @@ private:
     double _timestamp = 0;
     Point _location;
     Point _previous;
+    Point _start;
+    float _travel = 0;
     std::weak_ptr<View> _view;
     std::weak_ptr<Window> _window;
 };
+
+// How far a finger may wander and still tap rather than drag.
+inline constexpr float kTapSlop = 10;
+
+inline bool Touch::isWithinTapSlop() const { return _travel <= kTapSlop; }
 
 using TouchRef = std::shared_ptr<Touch>;
 using TouchSet = std::vector<TouchRef>;
