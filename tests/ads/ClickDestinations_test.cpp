@@ -234,6 +234,7 @@ TEST_F(ClickTest, MoviePreferencesOutsideTheirRangeCountAsZero) {
     const std::vector<Row> rows = {
         {2, 1, 5, 2, 1, Color::red()},
         {3, 2, 14, 3, 2, Color::clear()},
+        {4, 3, 15, 0, 0, Color::black()},
         {99, 99, 99, 0, 0, Color::black()},
         {-1, -5, -1, 0, 0, Color::black()},
     };

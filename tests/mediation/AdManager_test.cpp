@@ -613,7 +613,9 @@ TEST_F(AdManagerTest, InLandscapeAnAdapterTakesItsLandscapeSizeOnlyWhenTheHostAl
     const std::vector<Row> rows = {
         {"portrait", 1, std::nullopt, {280, 50}},
         {"landscape, allowed by default", 3, std::nullopt, {400, 50}},
+        {"landscape the other way, allowed", 4, true, {400, 50}},
         {"landscape, refused", 4, false, {280, 50}},
+        {"landscape the first way, refused", 3, false, {280, 50}},
         {"face up counts as portrait", 5, true, {280, 50}},
     };
     for (const auto& row : rows) {
