@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/CatalogController.h"
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/base/Exception.h"
 #include "platform/system/Settings.h"
@@ -15,10 +15,10 @@ using tests::FakeGalleryServer;
 
 namespace {
 
-using AppDelegateTest = GalleryAppTest;
+using AppDelegateTest = tests::GalleryAppTest;
 
 std::string urlOfTop() {
-    auto top = GalleryAppTest::top();
+    auto top = tests::GalleryAppTest::top();
     auto url = platform::toolkit::Navigator::shared()->URLOfViewController(top.get());
     return url.value_or("");
 }

@@ -1,12 +1,12 @@
 #include "app/CatalogController.h"
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "platform/toolkit/TableDataSource.h"
 #include "platform/ui/TableView.h"
 
 namespace {
 
-using CatalogControllerTest = GalleryAppTest;
+using CatalogControllerTest = tests::GalleryAppTest;
 
 TEST_F(CatalogControllerTest, FourOneRowSectionsTheFirstWithoutHeader) {
     start({"app.supportEmail=fans@vorl.test"});

@@ -1,6 +1,6 @@
 #include "app/DownloaderController.h"
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "app/QMStore.h"
 #include "platform/base/Log.h"
 #include "platform/system/Settings.h"
@@ -11,7 +11,7 @@ using tests::FakeGalleryServer;
 
 namespace {
 
-struct DownloaderControllerTest : GalleryAppTest {
+struct DownloaderControllerTest : tests::GalleryAppTest {
     std::shared_ptr<DownloaderController> screen;
     std::vector<std::string> urls;
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "platform/system/Settings.h"
 #include "platform/toolkit/PhotoScrollView.h"
 #include "platform/toolkit/ThumbsViewController.h"
@@ -13,7 +13,7 @@ using platform::ui::InterfaceOrientation;
 
 namespace {
 
-using NavigatorHookTest = GalleryAppTest;
+using NavigatorHookTest = tests::GalleryAppTest;
 
 TEST_F(NavigatorHookTest, MarkerIsACaseSensitiveSubstring) {
     start({"app.fullEditionUrl=http://store.test/app/vorl-full"});

@@ -2,12 +2,12 @@
 // generated pictures.
 #include "app/PhotoCollectionController.h"
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "app/MockPhotoSource.h"
 
 namespace {
 
-using PhotoCollectionControllerTest = GalleryAppTest;
+using PhotoCollectionControllerTest = tests::GalleryAppTest;
 
 TEST_F(PhotoCollectionControllerTest, EachRouteBuildsItsCollection0Point2SecondsAfterItsViewLoaded) {
     start();

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "app/MockPhoto.h"
 #include "app/MockPhotoSource.h"
 #include "platform/base/Clock.h"
@@ -24,7 +24,7 @@ using platform::ui::Inspector;
 
 namespace {
 
-struct PhotoViewControllerTest : GalleryAppTest {
+struct PhotoViewControllerTest : tests::GalleryAppTest {
     std::shared_ptr<PhotoViewController> open(const std::string& route = "tt://photoTest1") {
         if (!device) start();
         device->open(route);

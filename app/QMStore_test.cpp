@@ -1,6 +1,6 @@
 #include "app/QMStore.h"
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/toolkit/WebViewController.h"
@@ -11,7 +11,7 @@ using platform::toolkit::LauncherItemRef;
 
 namespace {
 
-struct QMStoreTest : GalleryAppTest {
+struct QMStoreTest : tests::GalleryAppTest {
     std::shared_ptr<QMStore> store;
     void openStore() {
         start();

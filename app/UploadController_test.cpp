@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/system/Files.h"
@@ -21,7 +21,7 @@ using tests::FakeGalleryServer;
 
 namespace {
 
-struct UploadControllerTest : GalleryAppTest {
+struct UploadControllerTest : tests::GalleryAppTest {
     // A picture whose every pixel tells where it is.
     static std::shared_ptr<Image> picture(int width, int height) {
         auto image = std::make_shared<Image>(width, height);

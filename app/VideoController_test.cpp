@@ -1,6 +1,6 @@
 #include "app/VideoController.h"
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "platform/toolkit/EmbeddedVideoView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -37,7 +37,7 @@ RowView readRow(const platform::ui::TableViewCellRef& cell) {
     return row;
 }
 
-struct VideoControllerTest : GalleryAppTest {
+struct VideoControllerTest : tests::GalleryAppTest {
     // Without the slide the screen is whole on screen at once, before its
     // 0.2-second timer.
     std::shared_ptr<VideoController> openList() {

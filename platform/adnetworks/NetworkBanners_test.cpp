@@ -12,7 +12,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/FakeServer.h"
 
@@ -66,7 +66,7 @@ struct Recorder : AdmobBannerDelegate, MobclixBannerDelegate, QuattroBannerDeleg
     }
 };
 
-struct NetworkBannersTest : ui::testing::UiTest {
+struct NetworkBannersTest : tests::UiTest {
     tests::FakeServer network;
     tests::FakeServer web;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();

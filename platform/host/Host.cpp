@@ -124,7 +124,9 @@ int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
 
 }  // namespace
 
-int runHost(int argc, char** argv, ui::DelegateFactory makeDelegate) {
+int runHost(int argc, char** argv, Program program) {
+    setStoreEntry(std::move(program.store));
+    ui::DelegateFactory makeDelegate = std::move(program.makeDelegate);
     auto parsed = parseCommandLine(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "vorl: %s\n(vorl --help lists the options)\n", parsed.error.c_str());
@@ -177,12 +179,6 @@ int runHost(int argc, char** argv, ui::DelegateFactory makeDelegate) {
         std::fprintf(stderr, "vorl: the application ended on an uncaught exception: %s\n", e.what());
         return kExitFailed;
     }
-}
-
-void installHost() {
-    ui::setApplicationRunner([](int argc, char** argv, ui::DelegateFactory make) {
-        return runHost(argc, argv, std::move(make));
-    });
 }
 
 }  // namespace platform::host

@@ -2,34 +2,25 @@
 #include <functional>
 #include <string>
 
-// The content store's entry points, under names the host can call without
-// knowing the store (the platform never includes the system's code).
-//
-// The store library defines `vorlStoreEntry`: it answers what the host hands
-// to the store as a host application of the store would (a URL, with a
-// delegate of the host's own that logs every notice as "store: ..."), and
-// the presenting of the store's own screens. It marks its CMake target so
-// that `vorl` links it and installs the entry:
-//
-//     set_property(TARGET store PROPERTY VORL_STORE_ENTRY ON)
-//
-// Tests that drive a Device install it themselves with setStoreEntry.
-// Without an entry, `store URL` and `store-screens` report that the build
-// has no store.
+// What the host's `store URL` and `store-screens` commands do, as the program
+// that runs the host gives it (Host.h's Program): the host knows no store.
 
 namespace platform::host {
 
 struct StoreEntry {
+    // Hands the URL to the store as a host application of the store would,
+    // with a delegate of the program's own that logs every notice as
+    // "store: ...".
     std::function<void(const std::string& url)> handleUrl;
     // Presents the store's screens over the current screen; false when no
     // screen shows to present them over.
     std::function<bool()> presentScreens;
 };
 
-// Process-wide; set before the device runs a store command.
+// Process-wide; set before the device runs a store command (runHost sets the
+// program's, tests that drive a Device set their own). Without an entry,
+// `store URL` and `store-screens` report that the build has no store.
 void setStoreEntry(StoreEntry entry);
 StoreEntry storeEntry();
 
 }  // namespace platform::host
-
-platform::host::StoreEntry vorlStoreEntry();

@@ -48,7 +48,7 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-struct DownloadTest : nettest::NetTest {
+struct DownloadTest : tests::NetTest {
     const fs::path dir{env.file("downloads")};
     std::shared_ptr<Observer> observer = std::make_shared<Observer>();
 

@@ -10,8 +10,8 @@
 
 using namespace platform::net;
 using platform::base::RunLoop;
-using nettest::HttpsTest;
-using nettest::NetTest;
+using tests::HttpsTest;
+using tests::NetTest;
 using tests::Answer;
 
 namespace {
@@ -109,7 +109,7 @@ TEST_F(NetTest, FetcherCallsExactlyOneCallbackOnTheMainThread) {
 
 TEST_F(NetTest, FetcherReportsARefusedConnection) {
     auto fetcher = HttpFetcher::fetcherWithRequest(
-        Request(*Url::parse("http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/")));
+        Request(*Url::parse("http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/")));
     auto recorder = std::make_shared<Recorder>();
     fetcher->beginFetchWithDelegate(recorder);
     RunLoop::main().runOnce();

@@ -10,11 +10,11 @@
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestCertificates.h"
 
-namespace nettest {
+namespace tests {
 
 struct NetTest : ::testing::Test {
     platform::system::TestEnvironment env{"vorl-net"};
-    tests::FakeServer server;
+    FakeServer server;
 
     platform::net::Url url(std::string_view path) const { return *platform::net::Url::parse(server.url(path)); }
 };
@@ -23,20 +23,20 @@ struct NetTest : ::testing::Test {
 // trusted once trustAuthority() has named it in the setting, and one whose
 // certificate signs itself.
 struct HttpsTest : NetTest {
-    tests::TestCertificateAuthority authority{env.file("tls")};
-    tests::FakeServer secure{authority.issue()};
-    tests::FakeServer selfSigned{tests::TestCertificateAuthority::selfSigned(env.file("tls-self"))};
+    TestCertificateAuthority authority{env.file("tls")};
+    FakeServer secure{authority.issue()};
+    FakeServer selfSigned{TestCertificateAuthority::selfSigned(env.file("tls-self"))};
 
     void trustAuthority() { platform::system::Settings::set("net.extraCaFile", authority.certificateFile()); }
-    static platform::net::Url at(const tests::FakeServer& s, std::string_view path) {
+    static platform::net::Url at(const FakeServer& s, std::string_view path) {
         return *platform::net::Url::parse(s.url(path));
     }
 };
 
 // The port of a server that has just stopped: connections to it are refused.
 inline int refusedPort() {
-    tests::FakeServer gone;
+    FakeServer gone;
     return gone.port();
 }
 
-}  // namespace nettest
+}  // namespace tests

@@ -7,7 +7,7 @@
 
 using namespace platform::net;
 using platform::base::RunLoop;
-using nettest::NetTest;
+using tests::NetTest;
 using tests::Answer;
 
 namespace {
@@ -81,7 +81,7 @@ TEST_F(NetTest, ConnectionFailures) {
     server.on("GET", "/big", big);
     platform::system::Settings::set("net.maxBodyBytes", "2000");
     const std::vector<Case> cases = {
-        {"refused", "http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/", "failed: cannot connect"},
+        {"refused", "http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/", "failed: cannot connect"},
         {"over the limit", server.url("/big"), "failed: body too large"},
     };
     for (const auto& c : cases) {

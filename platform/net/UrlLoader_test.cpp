@@ -7,8 +7,8 @@
 #include "platform/system/Settings.h"
 
 using namespace platform::net;
-using nettest::HttpsTest;
-using nettest::NetTest;
+using tests::HttpsTest;
+using tests::NetTest;
 using tests::Answer;
 
 namespace {
@@ -114,7 +114,7 @@ TEST_F(NetTest, SynchronousRequestFailsWithoutAServer) {
         NetError::Code code;
     };
     const std::vector<Case> cases = {
-        {"http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/", NetError::Code::CannotConnect},
+        {"http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/", NetError::Code::CannotConnect},
         {"ftp://127.0.0.1/file", NetError::Code::BadUrl},
         {"relative/only", NetError::Code::BadUrl},
     };
@@ -152,7 +152,7 @@ TEST_F(NetTest, DataFromUrlIsNothingOnAnErrorStatus) {
     EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(url("/broken")));
     EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(url("/moved")));
     EXPECT_FALSE(UrlLoader::dataWithContentsOfUrl(
-        *Url::parse("http://127.0.0.1:" + std::to_string(nettest::refusedPort()) + "/img")));
+        *Url::parse("http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/img")));
     EXPECT_EQ(server.count("GET", "/img"), 2u);
 }
 

@@ -1,17 +1,17 @@
 #include "platform/toolkit/ImageCache.h"
 
 #include "platform/toolkit/RequestQueue.h"
-#include "platform/toolkit/ToolkitFixture.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::toolkit {
 namespace {
 
-using testing::ToolkitTest;
+using tests::ToolkitTest;
 namespace fs = std::filesystem;
 
 std::string pngBytes(int w, int h, uint8_t level) {
-    auto bytes = testing::solidImage(w, h, level)->encodePNG();
+    auto bytes = tests::solidImage(w, h, level)->encodePNG();
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -36,14 +36,14 @@ TEST_F(ImageCacheTest, BundleURLsReadApplicationAndToolkitPictures) {
     EXPECT_EQ(cache.imageForURL("bundle://photoDefault.png")->pixelAt(5, 5).r, 90);
     // Names that do not exist or climb out of the bundle give nothing.
     fs::create_directories(root / "secret");
-    ASSERT_TRUE(testing::solidImage(4, 4, 1)->writePNG(root / "secret" / "x.png"));
+    ASSERT_TRUE(tests::solidImage(4, 4, 1)->writePNG(root / "secret" / "x.png"));
     for (auto url : {"bundle://missing.jpg", "bundle://../secret/x.png", "bundle:///etc/hostname", "bundle://"}) {
         SCOPED_TRACE(url);
         EXPECT_FALSE(cache.imageForURL(url));
     }
     // documents:// reads the Documents folder.
     fs::create_directories(root / "Documents");
-    ASSERT_TRUE(testing::solidImage(8, 8, 33)->writePNG(root / "Documents" / "saved.png"));
+    ASSERT_TRUE(tests::solidImage(8, 8, 33)->writePNG(root / "Documents" / "saved.png"));
     ASSERT_TRUE(cache.imageForURL("documents://saved.png"));
     EXPECT_FALSE(cache.imageForURL("documents://../secret/x.png"));
 }
@@ -63,17 +63,17 @@ TEST_F(ImageCacheTest, TheQueuesRecordKeepsTheLatestRequests) {
 TEST_F(ImageCacheTest, MemoryStaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     const std::size_t one = 100 * 100 * 4;
     cache.setMaxBytes(3 * one);
-    for (int i = 0; i < 3; ++i) cache.storeImage(testing::solidImage(100, 100, i), "mem://" + std::to_string(i));
+    for (int i = 0; i < 3; ++i) cache.storeImage(tests::solidImage(100, 100, i), "mem://" + std::to_string(i));
     EXPECT_EQ(cache.totalBytes(), 3 * one);
     cache.imageForURL("mem://0");  // used: now the newest
-    cache.storeImage(testing::solidImage(100, 100, 9), "mem://3");
+    cache.storeImage(tests::solidImage(100, 100, 9), "mem://3");
     EXPECT_EQ(cache.totalBytes(), 3 * one);
     EXPECT_TRUE(cache.inMemory("mem://0"));
     EXPECT_FALSE(cache.inMemory("mem://1")) << "the least recently used went";
     EXPECT_TRUE(cache.inMemory("mem://2"));
     EXPECT_TRUE(cache.inMemory("mem://3"));
     // Replacing an entry does not count it twice.
-    cache.storeImage(testing::solidImage(100, 100, 7), "mem://3");
+    cache.storeImage(tests::solidImage(100, 100, 7), "mem://3");
     EXPECT_EQ(cache.totalBytes(), 3 * one);
     // Shrinking the budget evicts at once; the newest picture stays even alone over it.
     cache.setMaxBytes(one / 2);
@@ -92,13 +92,14 @@ TEST_F(ImageCacheTest, MemoryStaysWithinItsBudgetDroppingTheLeastRecentlyUsed) {
 
 TEST_F(ImageCacheTest, HTTPPicturesComeThroughTheQueueAndAreKeptOnDisk) {
     tests::FakeServer server;
-    server.on("GET", "/a.png", testing::answer(200, pngBytes(20, 10, 120), "image/png"));
+    server.on("GET", "/a.png", tests::answer(200, pngBytes(20, 10, 120), "image/png"));
     std::string url = server.url("/a.png");
     ImageRef got;
     auto request = queue.loadImage(url, [&](const ImageRef& image) { got = image; });
     EXPECT_TRUE(request) << "a transfer is under way";
     EXPECT_FALSE(got);
     advance(0);
+    layOut();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->pixelWidth(), 20);
     EXPECT_TRUE(cache.inMemory(url));
@@ -114,21 +115,22 @@ TEST_F(ImageCacheTest, HTTPPicturesComeThroughTheQueueAndAreKeptOnDisk) {
     EXPECT_EQ(server.count("GET", "/a.png"), 1u);
 
     // Two requests of one URL share one transfer.
-    server.on("GET", "/b.png", testing::answer(200, pngBytes(4, 4, 1), "image/png"));
+    server.on("GET", "/b.png", tests::answer(200, pngBytes(4, 4, 1), "image/png"));
     int answers = 0;
     queue.loadImage(server.url("/b.png"), [&](const ImageRef&) { ++answers; });
     queue.loadImage(server.url("/b.png"), [&](const ImageRef&) { ++answers; });
     advance(0);
+    layOut();
     EXPECT_EQ(answers, 2);
     EXPECT_EQ(server.count("GET", "/b.png"), 1u);
 }
 
 TEST_F(ImageCacheTest, FailuresLeaveNoImage) {
     tests::FakeServer server;
-    server.on("GET", "/404.png", testing::answer(404, "not here", "text/plain"));
-    server.on("GET", "/text.png", testing::answer(200, "this is no picture", "image/png"));
+    server.on("GET", "/404.png", tests::answer(404, "not here", "text/plain"));
+    server.on("GET", "/text.png", tests::answer(200, "this is no picture", "image/png"));
     server.on("GET", "/cut.png", [&] {
-        auto a = testing::answer(200, pngBytes(50, 50, 3), "image/png");
+        auto a = tests::answer(200, pngBytes(50, 50, 3), "image/png");
         a.cutAfter = 40;
         return a;
     }());
@@ -140,6 +142,7 @@ TEST_F(ImageCacheTest, FailuresLeaveNoImage) {
         std::optional<Error> error;
         queue.loadImage(url, [&](const ImageRef&) { loaded = true; }, [&](const Error& e) { error = e; });
         advance(0);
+        layOut();
         EXPECT_FALSE(loaded);
         ASSERT_TRUE(error);
         EXPECT_FALSE(error->description.empty());
@@ -165,16 +168,18 @@ TEST_F(ImageCacheTest, FailuresLeaveNoImage) {
 
 TEST_F(ImageCacheTest, SuspendedQueueStartsAndDeliversNothingUntilResumed) {
     tests::FakeServer server;
-    server.on("GET", "/s.png", testing::answer(200, pngBytes(4, 4, 1), "image/png"));
+    server.on("GET", "/s.png", tests::answer(200, pngBytes(4, 4, 1), "image/png"));
     queue.setSuspended(true);
     bool loaded = false;
     auto request = queue.loadImage(server.url("/s.png"), [&](const ImageRef&) { loaded = true; });
     advance(1.0);
+    layOut();
     EXPECT_FALSE(loaded);
     EXPECT_EQ(server.count("GET", "/s.png"), 0u);
     EXPECT_EQ(queue.pendingTransfers(), 1);
     queue.setSuspended(false);
     advance(0);
+    layOut();
     EXPECT_TRUE(loaded);
 
     // A cancelled request hears nothing, and one cancelled before it started is not fetched.
@@ -186,6 +191,7 @@ TEST_F(ImageCacheTest, SuspendedQueueStartsAndDeliversNothingUntilResumed) {
     cancelled->cancel();
     queue.setSuspended(false);
     advance(0);
+    layOut();
     EXPECT_FALSE(heard);
     EXPECT_EQ(server.count("GET", "/c.png"), 0u);
 

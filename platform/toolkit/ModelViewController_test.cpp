@@ -1,12 +1,12 @@
 #include "platform/toolkit/ModelViewController.h"
 
-#include "platform/toolkit/ToolkitFixture.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/ui/NavigationController.h"
 
 namespace platform::toolkit {
 namespace {
 
-using testing::ToolkitTest;
+using tests::ToolkitTest;
 
 // A model whose loads end when the test says so.
 struct StepModel : URLRequestModel {
@@ -50,6 +50,7 @@ protected:
         nav = std::make_shared<ui::NavigationController>(screen);
         window->setRootViewController(nav);
         advance(1);
+        layOut();
     }
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<HookScreen> screen;
@@ -109,11 +110,13 @@ TEST_F(ModelViewControllerTest, RefreshLoadsMoreOrShowsAgain) {
     // Gone off screen: notices mark the view, the next appearance shows it.
     nav->pushViewControllerAnimated(std::make_shared<BaseViewController>(), false);
     advance(1);
+    layOut();
     screen->take();
     model->requestDidFinishLoad();
     EXPECT_TRUE(screen->take().empty());
     nav->popViewControllerAnimated(false);
     advance(1);
+    layOut();
     auto log = screen->take();
     EXPECT_NE(std::find(log.begin(), log.end(), "loading NO"), log.end());
 }
@@ -145,6 +148,7 @@ TEST_F(ModelViewControllerTest, ObserversHearNoticesOnTheMainThreadOnly) {
     std::thread([&] { model->didFinishLoad(); }).join();
     EXPECT_TRUE(a->heard.empty()) << "delivered on the main thread";
     advance(0);
+    layOut();
     EXPECT_EQ(a->heard, std::vector<std::string>{"finish"});
     model->removeDelegate(a.get());
     model->didFinishLoad();

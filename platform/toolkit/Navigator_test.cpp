@@ -3,7 +3,7 @@
 #include "platform/system/SystemUrls.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/toolkit/ModelViewController.h"
-#include "platform/toolkit/ToolkitFixture.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -11,7 +11,7 @@
 namespace platform::toolkit {
 namespace {
 
-using testing::ToolkitTest;
+using tests::ToolkitTest;
 
 struct HomeScreen : BaseViewController {
     std::string className() const override { return "HomeScreen"; }

@@ -1,12 +1,12 @@
 #include "platform/toolkit/PhotoScrollView.h"
 
 #include "platform/system/Device.h"
-#include "platform/toolkit/ToolkitFixture.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
 
 namespace platform::toolkit {
 namespace {
 
-using testing::ToolkitTest;
+using tests::ToolkitTest;
 
 struct Pages : PhotoScrollViewDataSource, PhotoScrollViewDelegate {
     int count = 210;
@@ -67,6 +67,7 @@ protected:
         app.sendTouch(ui::TouchPhase::Began, {x1, 240});
         for (int i = 1; i <= steps; ++i) {
             advance(seconds / steps);
+            layOut();
             app.sendTouch(ui::TouchPhase::Moved, {x1 + (x2 - x1) * i / steps, 240});
         }
         app.sendTouch(ui::TouchPhase::Ended, {x2, 240});
@@ -94,10 +95,12 @@ TEST_F(PhotoScrollViewTest, FlickingThroughAllPagesKeepsAtMostThreeLive) {
         ASSERT_EQ(scroller->centerPageIndex(), i);
         expectLivePagesAroundCentre();
         advance(0.5);  // comes to rest
+        layOut();
     }
     // Past the last page nothing moves.
     swipe(300, 200, 0.05);
     advance(0.5);
+    layOut();
     EXPECT_EQ(scroller->centerPageIndex(), 209);
     EXPECT_EQ(pages->moves.size(), 209u);
     EXPECT_EQ(std::count(pages->calls.begin(), pages->calls.end(), "rest"), 210);
@@ -128,6 +131,7 @@ TEST_F(PhotoScrollViewTest, DragsMoveByHalfAPageAndEveryReleasedDragComesToRest)
         pages->calls.clear();
         swipe(c.from, c.to, c.seconds);
         advance(1.0);
+        layOut();
         EXPECT_EQ(scroller->centerPageIndex(), c.centre);
         EXPECT_EQ(pages->calls, c.calls);
         EXPECT_EQ(scroller->dragOffset(), 0);
@@ -143,6 +147,7 @@ TEST_F(PhotoScrollViewTest, DragsMoveByHalfAPageAndEveryReleasedDragComesToRest)
         pages->calls.clear();
         swipe(300, 100, 0.5);
         advance(0.1);
+        layOut();
         if (secondDrag) {
             swipe(300, 100, 0.5);
         } else {
@@ -150,6 +155,7 @@ TEST_F(PhotoScrollViewTest, DragsMoveByHalfAPageAndEveryReleasedDragComesToRest)
             app.sendTouch(ui::TouchPhase::Ended, {60, 400});
         }
         advance(1.0);
+        layOut();
         auto expected = secondDrag ? std::vector<std::string>{"drag", "move 6", "drag", "move 7", "rest"}
                                    : std::vector<std::string>{"drag", "move 6", "tap", "rest"};
         EXPECT_EQ(pages->calls, expected);
@@ -178,6 +184,7 @@ TEST_F(PhotoScrollViewTest, ProgrammaticMovesAndReload) {
     EXPECT_EQ(scroller->centerPageIndex(), -1);
     swipe(300, 100, 0.05);
     advance(1);
+    layOut();
     EXPECT_EQ(scroller->centerPageIndex(), -1);
 }
 
@@ -207,6 +214,7 @@ TEST_F(PhotoScrollViewTest, TapZoomAndDisabledScrolling) {
     pages->calls.clear();
     swipe(300, 50, 0.05);
     advance(1);
+    layOut();
     EXPECT_EQ(scroller->centerPageIndex(), 0);
     EXPECT_TRUE(pages->calls.empty());
 }
@@ -215,6 +223,7 @@ TEST_F(PhotoScrollViewTest, CancelTouchesDropsADragInProgress) {
     auto& app = ui::Application::shared();
     app.sendTouch(ui::TouchPhase::Began, {300, 240});
     advance(0.05);
+    layOut();
     app.sendTouch(ui::TouchPhase::Moved, {100, 240});
     EXPECT_TRUE(scroller->isDragging());
     scroller->cancelTouches();

@@ -1,12 +1,12 @@
 #include "platform/toolkit/PhotoView.h"
 
-#include "platform/toolkit/ToolkitFixture.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::toolkit {
 namespace {
 
-using testing::ToolkitTest;
+using tests::ToolkitTest;
 
 struct TestPhoto : Photo {
     std::map<int, std::string> urls;
@@ -44,7 +44,7 @@ protected:
         photo = std::make_shared<TestPhoto>();
         photo->urls = {{1, "bundle://1.jpg"}, {3, "bundle://1.small.jpg"}, {4, "bundle://1.thumb.jpg"}};
         page = std::make_shared<PhotoView>(ui::Screen::bounds());
-        defaultImage = testing::solidImage(10, 10, 250);
+        defaultImage = tests::solidImage(10, 10, 250);
         page->setDefaultImage(defaultImage);
         page->setPhoto(photo);
     }
@@ -87,7 +87,7 @@ TEST_F(PhotoViewTest, PreviewTakesTheFirstCachedOfLargeSmallThumbnail) {
 
 TEST_F(PhotoViewTest, LargeImageReplacesThePreviewAndAFailedOneLeavesIt) {
     tests::FakeServer server;
-    server.on("GET", "/large.jpg", testing::answer(500, "oops", "text/plain"));
+    server.on("GET", "/large.jpg", tests::answer(500, "oops", "text/plain"));
     ImageCache::shared().imageForURL(photo->urls[3]);
     page->loadPreview(false);
     ASSERT_EQ(page->photoVersion(), PhotoVersionSmall);
@@ -102,6 +102,7 @@ TEST_F(PhotoViewTest, LargeImageReplacesThePreviewAndAFailedOneLeavesIt) {
     page->loadImage();
     EXPECT_TRUE(page->isLoading());
     advance(0);
+    layOut();
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->photoVersion(), PhotoVersionSmall);
     EXPECT_EQ(page->shownURL(), photo->urls[3]);
@@ -113,6 +114,7 @@ TEST_F(PhotoViewTest, LargeImageReplacesThePreviewAndAFailedOneLeavesIt) {
     page->loadPreview(true);
     page->loadImage();
     advance(0);
+    layOut();
     EXPECT_EQ(page->image(), defaultImage);
     EXPECT_EQ(page->photoVersion(), PhotoVersionNone);
 }
@@ -166,9 +168,11 @@ TEST_F(PhotoViewTest, ExtrasHideAtOnceAndFadeBackIn) {
     page->setExtrasHidden(false);
     EXPECT_EQ(caption->alpha(), 1.0f);
     advance(0.1);
+    layOut();
     EXPECT_GT(caption->presentationAlpha(), 0.0f);
     EXPECT_LT(caption->presentationAlpha(), 1.0f);
     advance(0.11);
+    layOut();
     EXPECT_EQ(caption->presentationAlpha(), 1.0f);
 }
 

@@ -8,7 +8,7 @@
 #include "platform/toolkit/NavigationUtilities.h"
 #include "platform/toolkit/TableViewController.h"
 #include "platform/toolkit/ThumbsViewController.h"
-#include "platform/toolkit/ToolkitFixture.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/toolkit/Utilities.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/ui/Label.h"
@@ -18,7 +18,7 @@
 namespace platform::toolkit {
 namespace {
 
-using testing::ToolkitTest;
+using tests::ToolkitTest;
 
 struct MenuScreen : TableViewController {
     MenuScreen() : TableViewController(ui::TableViewStyle::Grouped) {}
@@ -42,6 +42,7 @@ TEST_F(ToolkitTest, TableScreenShowsSectionsAndOpensTheTappedRowsURL) {
     auto menu = std::dynamic_pointer_cast<MenuScreen>(nav->openURLAnimated("tt://menu", false));
     ASSERT_TRUE(menu);
     advance(1);
+    layOut();
     auto table = menu->tableView();
     ASSERT_EQ(table->numberOfSections(), 4);
     EXPECT_EQ(table->style(), ui::TableViewStyle::Grouped);
@@ -125,6 +126,7 @@ TEST_F(ToolkitTest, ThumbnailGridRowsOfFourTapsAndLoadMore) {
     window->makeKeyAndVisible();
     window->setRootViewController(nav);
     advance(1);
+    layOut();
     EXPECT_EQ(grid->title(), "Grid Pictures");
     auto table = grid->tableView();
     EXPECT_EQ(table->numberOfRowsInSection(0), 3) << "10 photos in rows of 4";
@@ -150,6 +152,7 @@ TEST_F(ToolkitTest, ThumbnailGridRowsOfFourTapsAndLoadMore) {
     source->total = 20;
     table->reloadData();
     advance(0);
+    layOut();
     EXPECT_TRUE(grid->hasLoadMoreRow());
     EXPECT_EQ(table->numberOfRowsInSection(0), 4);
     table->tapRowAtIndexPath({0, 3});
@@ -186,6 +189,7 @@ TEST_F(ToolkitTest, LauncherTapHoldDeleteAndEndEditing) {
     window->addSubview(launcher);
     launcher->itemWithURL("store://7")->setBadgeNumber(7);
     advance(0.5);
+    layOut();
 
     EXPECT_EQ(launcher->itemWithURL("store://7")->badgeNumber(), 7);
     EXPECT_FALSE(launcher->itemWithURL("store://none"));
@@ -194,6 +198,7 @@ TEST_F(ToolkitTest, LauncherTapHoldDeleteAndEndEditing) {
         auto f = launcher->buttonForItem(item)->screenFrame();
         ui::Application::shared().sendTouch(ui::TouchPhase::Began, {f.midX(), f.midY()});
         advance(hold);
+        layOut();
         ui::Application::shared().sendTouch(ui::TouchPhase::Ended, {f.midX(), f.midY()});
     };
     auto help = launcher->itemWithURL("store://help");
@@ -249,7 +254,7 @@ TEST_F(ToolkitTest, ActivityLabelTextSizeAndProgress) {
 TEST_F(ToolkitTest, WebPageScreenShowsTheCatchAllURL) {
     tests::FakeServer server;
     server.on("GET", "/help.html",
-              testing::answer(200, "<html><head><title>Help page</title></head><body><p>Hello there</p></body></html>",
+              tests::answer(200, "<html><head><title>Help page</title></head><body><p>Hello there</p></body></html>",
                             "text/html"));
     auto nav = Navigator::shared();
     nav->urlMap().from<WebViewController>("*");
@@ -258,6 +263,7 @@ TEST_F(ToolkitTest, WebPageScreenShowsTheCatchAllURL) {
     auto web = std::dynamic_pointer_cast<WebViewController>(nav->openURLAnimated(server.url("/help.html"), true));
     ASSERT_TRUE(web);
     advance(1);
+    layOut();
     EXPECT_EQ(web->URL(), server.url("/help.html"));
     EXPECT_EQ(web->webView()->pageTitle(), "Help page");
     EXPECT_NE(web->webView()->pageText().find("Hello there"), std::string::npos);
@@ -277,6 +283,7 @@ TEST_F(ToolkitTest, WebPageScreenShowsTheCatchAllURL) {
     local->openURL("file:///etc/hostname");
     local->view();
     advance(1);
+    layOut();
     EXPECT_TRUE(local->webView()->pageText().empty());
     EXPECT_TRUE(local->webView()->pageTitle().empty());
 }
@@ -284,36 +291,41 @@ TEST_F(ToolkitTest, WebPageScreenShowsTheCatchAllURL) {
 TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
     tests::FakeServer server;
     server.on("GET", "/a.html",
-              testing::answer(200, "<html><head><title>Page A</title></head><body>First <a href=\"/b.html\">next</a>"
+              tests::answer(200, "<html><head><title>Page A</title></head><body>First <a href=\"/b.html\">next</a>"
                                    "<script>document.write('hidden')</script></body></html>",
                               "text/html"));
-    server.on("GET", "/b.html", testing::answer(200, "<html><head><title>Page B</title></head><body>Second</body></html>",
+    server.on("GET", "/b.html", tests::answer(200, "<html><head><title>Page B</title></head><body>Second</body></html>",
                                                 "text/html"));
     auto screen = std::make_shared<WebViewController>();
     screen->openURL(server.url("/a.html"));
     auto web = screen->webView();
     advance(1);
+    layOut();
     ASSERT_EQ(web->pageTitle(), "Page A");
     EXPECT_EQ(web->pageText().find("hidden"), std::string::npos) << "scripts do not run";
     ASSERT_EQ(web->pageLinks(), std::vector<std::string>{server.url("/b.html")});
     ASSERT_TRUE(web->followLink(web->pageLinks()[0]));
     advance(1);
+    layOut();
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_EQ(screen->title(), "Page B");
     EXPECT_TRUE(web->canGoBack());
     EXPECT_FALSE(web->canGoForward());
     web->goBack();
     advance(1);
+    layOut();
     EXPECT_EQ(web->pageTitle(), "Page A");
     EXPECT_TRUE(web->canGoForward());
     web->goForward();
     advance(1);
+    layOut();
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_EQ(web->request()->url().absoluteString(), server.url("/b.html"));
 
     // A file address that reaches the screen loads nothing: the page stays.
     screen->openURL("file:///etc/hostname");
     advance(1);
+    layOut();
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_EQ(web->request()->url().absoluteString(), server.url("/b.html"));
     EXPECT_FALSE(web->isLoading());
@@ -327,6 +339,7 @@ TEST_F(ToolkitTest, CurlTransitionsHoldImageRequestsBack) {
     window->makeKeyAndVisible();
     window->setRootViewController(nav);
     advance(1);
+    layOut();
     auto next = std::make_shared<PlainScreen>();
     pushViewControllerWithTransition(*nav, next, ui::ViewAnimationTransition::CurlDown);
     EXPECT_EQ(nav->topViewController(), next);
@@ -338,8 +351,10 @@ TEST_F(ToolkitTest, CurlTransitionsHoldImageRequestsBack) {
     EXPECT_DOUBLE_EQ(anims.back().duration, kTransitionDuration);
     EXPECT_EQ(previousViewController(*next), nav->viewControllers()[0]);
     advance(0.69);
+    layOut();
     EXPECT_TRUE(RequestQueue::main().suspended());
     advance(0.02);
+    layOut();
     EXPECT_FALSE(RequestQueue::main().suspended());
     popViewControllerWithTransition(*nav, ui::ViewAnimationTransition::CurlUp);
     EXPECT_EQ(nav->viewControllers().size(), 1u);

@@ -3,12 +3,12 @@
 #include "platform/ui/Bars.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 class Recorder : public AlertViewDelegate, public ActionSheetDelegate {
 public:

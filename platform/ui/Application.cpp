@@ -430,23 +430,4 @@ std::vector<std::shared_ptr<Window>> screenWindows() {
 }
 }  // namespace detail
 
-// --- Entry point ---------------------------------------------------------------------------
-
-namespace {
-ApplicationRunner& runner() {
-    static auto* r = new ApplicationRunner();
-    return *r;
-}
-}  // namespace
-
-void setApplicationRunner(ApplicationRunner r) { runner() = std::move(r); }
-
-int applicationMain(int argc, char** argv, DelegateFactory makeDelegate) {
-    if (runner()) return runner()(argc, argv, std::move(makeDelegate));
-    auto& app = Application::shared();
-    app.launch(makeDelegate ? makeDelegate() : nullptr);
-    if (!app.isTerminated()) base::RunLoop::main().run();
-    return 0;
-}
-
 }  // namespace platform::ui

@@ -195,11 +195,4 @@ private:
     std::uint64_t _touchSequences = 0;
 };
 
-// The entry point of an application: makes the delegate, launches, and runs
-// the main run loop until terminate. A host may install its own runner (the
-// desktop window, the headless script driver), which is then called instead.
-int applicationMain(int argc, char** argv, DelegateFactory makeDelegate);
-using ApplicationRunner = std::function<int(int argc, char** argv, DelegateFactory makeDelegate)>;
-void setApplicationRunner(ApplicationRunner runner);
-
 }  // namespace platform::ui

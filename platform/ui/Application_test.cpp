@@ -3,13 +3,13 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 class Delegate : public ApplicationDelegate {
 public:

@@ -3,12 +3,12 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ProgressView.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 class ControlTest : public UiTest {};
 

@@ -1,11 +1,11 @@
 #include "platform/ui/AlertView.h"
 
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 // Every notice of both kinds of panel, with the panel's title and the index.
 class Notices : public AlertViewDelegate, public ActionSheetDelegate {

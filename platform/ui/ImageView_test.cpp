@@ -1,13 +1,13 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/ui/Renderer.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
 using graphics::Pixel;
-using testing::UiTest;
+using tests::UiTest;
 
 class ImageViewTest : public UiTest {};
 

@@ -1,11 +1,11 @@
 #include "platform/ui/Label.h"
 
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 // A label that places its text vertically by the base text rectangle.
 class AlignedLabel : public Label {

@@ -11,12 +11,12 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 namespace fs = std::filesystem;
 
 class MediaTest : public UiTest {

@@ -2,12 +2,12 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 using Log = std::vector<std::string>;
 
 // A screen that writes its life cycle into a shared log.

@@ -10,12 +10,12 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/RegularFile.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 namespace fs = std::filesystem;
 
 // A 1 x 1 red GIF.

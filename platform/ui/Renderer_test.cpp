@@ -5,13 +5,13 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
 using graphics::Pixel;
-using testing::UiTest;
+using tests::UiTest;
 
 class RendererTest : public UiTest {};
 

@@ -3,13 +3,13 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/TouchLog.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::TouchLog;
-using testing::UiTest;
+using tests::TouchLog;
+using tests::UiTest;
 
 // The notices a scroll view sends, in order; scrolls are only counted.
 class Notices : public ScrollViewDelegate {

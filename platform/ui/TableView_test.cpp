@@ -2,12 +2,12 @@
 
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 // A table of texts in sections; section titles as given.
 class Menu : public TableViewDataSource, public TableViewDelegate {

@@ -5,16 +5,16 @@
 
 #include "platform/ui/View.h"
 
-namespace platform::ui::testing {
+namespace tests {
 
-class TouchLog : public View {
+class TouchLog : public platform::ui::View {
 public:
     using View::View;
-    void touchesBeganWithEvent(const TouchSet&, const Event&) override { log.push_back("began"); }
-    void touchesMovedWithEvent(const TouchSet&, const Event&) override { log.push_back("moved"); }
-    void touchesEndedWithEvent(const TouchSet&, const Event&) override { log.push_back("ended"); }
-    void touchesCancelledWithEvent(const TouchSet&, const Event&) override { log.push_back("cancelled"); }
+    void touchesBeganWithEvent(const platform::ui::TouchSet&, const platform::ui::Event&) override { log.push_back("began"); }
+    void touchesMovedWithEvent(const platform::ui::TouchSet&, const platform::ui::Event&) override { log.push_back("moved"); }
+    void touchesEndedWithEvent(const platform::ui::TouchSet&, const platform::ui::Event&) override { log.push_back("ended"); }
+    void touchesCancelledWithEvent(const platform::ui::TouchSet&, const platform::ui::Event&) override { log.push_back("cancelled"); }
     std::vector<std::string> log;
 };
 
-}  // namespace platform::ui::testing
+}  // namespace tests

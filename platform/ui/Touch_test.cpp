@@ -2,13 +2,13 @@
 
 #include "platform/ui/Inspector.h"
 #include "platform/ui/TouchLog.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::TouchLog;
-using testing::UiTest;
+using tests::TouchLog;
+using tests::UiTest;
 
 class TouchTest : public UiTest {
 protected:

@@ -5,13 +5,13 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 class ViewTest : public UiTest {};
 

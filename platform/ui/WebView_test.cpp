@@ -2,13 +2,13 @@
 
 #include "platform/system/Settings.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/UiTest.h"
+#include "platform/ui/UiTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::ui {
 namespace {
 
-using testing::UiTest;
+using tests::UiTest;
 
 class Browser : public WebViewDelegate {
 public:

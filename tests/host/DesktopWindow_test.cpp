@@ -12,8 +12,8 @@
 #include "Process.h"
 #include "XProbe.h"
 
-using hosttest::Child;
-using hosttest::TempDir;
+using tests::Child;
+using tests::TempDir;
 
 namespace {
 
@@ -75,10 +75,10 @@ TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
                {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "ASAN_OPTIONS=detect_leaks=0"});
 
-    hosttest::XProbe x(display.name());
+    tests::XProbe x(display.name());
     ASSERT_TRUE(x.isOpen());
     // The window appears and draws in real time: look until the banner shows, up to a generous limit.
-    std::optional<hosttest::XRgb> seen;
+    std::optional<tests::XRgb> seen;
     bool shown = false;
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!shown && std::chrono::steady_clock::now() < giveUp && vorl.running()) {

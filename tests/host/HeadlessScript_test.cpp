@@ -8,8 +8,8 @@
 #include "Process.h"
 #include "platform/graphics/Image.h"
 
-using hosttest::ProcessResult;
-using hosttest::TempDir;
+using tests::ProcessResult;
+using tests::TempDir;
 using platform::graphics::Image;
 
 namespace {
@@ -17,11 +17,11 @@ namespace {
 struct HeadlessScriptTest : ::testing::Test {
     TempDir dir;
     ProcessResult runScript(const std::string& script, std::vector<std::string> extra = {}) {
-        hosttest::writeFile(dir.path() / "script.vorl", script);
+        tests::writeFile(dir.path() / "script.vorl", script);
         std::vector<std::string> args = {HOST_FIXTURE_APP, "--headless", "--script", "script.vorl",
                                          "--data-dir", (dir.path() / "home").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        return hosttest::run(args, dir.path());
+        return tests::run(args, dir.path());
     }
 };
 
@@ -111,8 +111,8 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
 }
 
 TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
-    hosttest::writeFile(dir.path() / "script.vorl", "snapshot first.png\n");
-    hosttest::writeFile(dir.path() / "a-file", "x");
+    tests::writeFile(dir.path() / "script.vorl", "snapshot first.png\n");
+    tests::writeFile(dir.path() / "a-file", "x");
     std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
     struct Case {
         const char* name;
@@ -126,7 +126,7 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto r = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "script.vorl", "--data-dir",
+        auto r = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "script.vorl", "--data-dir",
                                 c.dataDir.string()},
                                dir.path());
         EXPECT_EQ(r.status, 2) << r.err;
@@ -155,9 +155,9 @@ TEST_F(HeadlessScriptTest, PickedPicturesAreFoundBesideTheScript) {
     // Run from another folder than the script's: the picture is found beside the script.
     std::filesystem::create_directories(dir.path() / "scripts");
     ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "scripts" / "pic.png"));
-    hosttest::writeFile(dir.path() / "scripts" / "pick.vorl",
+    tests::writeFile(dir.path() / "scripts" / "pick.vorl",
                         "tap \"Photo\"\nwait 1\npick pic.png\nwait 1\nexpect \"Colours\"\nlog\n");
-    auto r = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts/pick.vorl", "--data-dir",
+    auto r = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts/pick.vorl", "--data-dir",
                             (dir.path() / "home").string()},
                            dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -165,16 +165,16 @@ TEST_F(HeadlessScriptTest, PickedPicturesAreFoundBesideTheScript) {
 }
 
 TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
-    auto missing = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
+    auto missing = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the script nowhere.vorl"), std::string::npos) << missing.err;
     // A folder used to run as an empty script, successfully.
     std::filesystem::create_directories(dir.path() / "scripts.vorl");
-    auto folder = hosttest::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir.path());
+    auto folder = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir.path());
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.err.find("the script scripts.vorl is a folder"), std::string::npos) << folder.err;
 
-    auto window = hosttest::run({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
+    auto window = tests::run({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
                                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
     EXPECT_EQ(window.status, 2);
     EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace hosttest {
+namespace tests {
 
 namespace fs = std::filesystem;
 
@@ -136,4 +136,4 @@ int Child::stop(int signal) {
 
 std::string Child::err() const { return readFile(_errFile); }
 
-}  // namespace hosttest
+}  // namespace tests

@@ -4,7 +4,7 @@
 #include <vector>
 
 // Runs a program to its end, for the host's end-to-end tests.
-namespace hosttest {
+namespace tests {
 
 struct ProcessResult {
     int status = -1;  // exit status; 128 + signal when killed
@@ -52,4 +52,4 @@ private:
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& text);
 
-}  // namespace hosttest
+}  // namespace tests

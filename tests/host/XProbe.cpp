@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace hosttest {
+namespace tests {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::optional<XRgb> XProbe::pixelOfWindow(int width, int height, int x, int y) {
     return rgb;
 }
 
-}  // namespace hosttest
+}  // namespace tests

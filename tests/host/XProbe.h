@@ -3,7 +3,7 @@
 #include <string>
 
 // Reads the screen of an X server (kept apart: Xlib's macros clash with C++ names).
-namespace hosttest {
+namespace tests {
 
 struct XRgb {
     int r = 0, g = 0, b = 0;
@@ -23,4 +23,4 @@ private:
     void* _display = nullptr;
 };
 
-}  // namespace hosttest
+}  // namespace tests

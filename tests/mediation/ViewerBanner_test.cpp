@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/GalleryAppTest.h"
+#include "app/AppTestSupport.h"
 #include "app/PhotoViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ViewerBannerTest : GalleryAppTest {
+struct ViewerBannerTest : tests::GalleryAppTest {
     FakeAdServer ads;
     FakeNetworks networks;
     FakeServer web;
 
     void SetUp() override {
-        GalleryAppTest::SetUp();
+        tests::GalleryAppTest::SetUp();
         // No news: no alert over the viewer.
         server.answer(tests::FakeGalleryServer::kNews, "");
         ads.serveStandardIcons();

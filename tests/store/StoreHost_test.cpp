@@ -7,6 +7,7 @@
 #include "platform/host/Device.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/host/StoreEntry.h"
+#include "programs/vorl/StoreAdapter.h"
 #include "tests/store/StoreTestSupport.h"
 
 using platform::host::Device;
@@ -16,7 +17,7 @@ namespace {
 struct HostStoreTest : ::testing::Test {
     tests::FakeStoreServer server;
 
-    void SetUp() override { platform::host::setStoreEntry(vorlStoreEntry()); }
+    void SetUp() override { platform::host::setStoreEntry(vorl::storeEntry()); }
     void TearDown() override { platform::host::setStoreEntry({}); }
     static std::vector<std::string> storeLines(const Device& device) {
         std::vector<std::string> lines;

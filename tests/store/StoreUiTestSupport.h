@@ -12,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/host/Device.h"
 #include "platform/host/StoreEntry.h"
+#include "programs/vorl/StoreAdapter.h"
 #include "tests/store/StoreTestSupport.h"
 #include "tests/support/OneScreenApp.h"
 #include "tests/support/Snapshots.h"
@@ -33,7 +34,7 @@ struct StoreUiTest : StoreTest {
         };
         device = std::make_unique<platform::host::Device>(options);
         StoreTest::SetUp();
-        platform::host::setStoreEntry(vorlStoreEntry());
+        platform::host::setStoreEntry(vorl::storeEntry());
         device->launch();
     }
     void TearDown() override {

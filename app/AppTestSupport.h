@@ -17,6 +17,8 @@
 #include "platform/ui/NavigationController.h"
 #include "tests/support/FakeGalleryServer.h"
 
+namespace tests {
+
 struct GalleryAppTest : ::testing::Test {
     static constexpr const char* kDeviceId = "dev-0123abcd";
     static constexpr const char* kDeviceName = "Bob's \"Phone\" & Co=1";
@@ -61,6 +63,8 @@ struct GalleryAppTest : ::testing::Test {
     }
 
     platform::system::TestEnvironment env{"vorl-app"};
-    tests::FakeGalleryServer server;
+    FakeGalleryServer server;
     std::unique_ptr<platform::host::Device> device;
 };
+
+}  // namespace tests

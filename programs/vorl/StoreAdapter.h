@@ -1,7 +1,12 @@
 #pragma once
 #include <memory>
 
+#include "platform/host/StoreEntry.h"
 #include "store/VendraDelegate.h"
+
+// The adapter between the host and the content store: what the host's
+// `store URL` and `store-screens` commands do, as a host application of the
+// store would.
 
 // The delegate of the host's `store URL` command: it implements every
 // notice (but not showBuiltinUI, so the store shows its own status view)
@@ -19,6 +24,14 @@ public:
     static std::shared_ptr<VendraHostDelegate> shared();
 };
 
+namespace vorl {
+
 // The host's `store-screens`: a VDRTabBarController presented modally over
 // the screen in front, unless it is there already. False when no screen shows.
 bool presentStoreScreens();
+
+// The store's entry that `vorl` hands the host: `store URL` hands the URL to
+// the store with VendraHostDelegate, `store-screens` is presentStoreScreens.
+platform::host::StoreEntry storeEntry();
+
+}  // namespace vorl

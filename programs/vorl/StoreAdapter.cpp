@@ -1,7 +1,6 @@
-#include "store/VendraHostEntry.h"
+#include "programs/vorl/StoreAdapter.h"
 
 #include "platform/base/Log.h"
-#include "platform/host/StoreEntry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -34,6 +33,8 @@ std::shared_ptr<VendraHostDelegate> VendraHostDelegate::shared() {
     return *instance;
 }
 
+namespace vorl {
+
 bool presentStoreScreens() {
     // Over the screen in front: the topmost window's root screen, or what it
     // presents, all the way up (an overlay window holds no screen).
@@ -47,7 +48,7 @@ bool presentStoreScreens() {
     return true;
 }
 
-platform::host::StoreEntry vorlStoreEntry() {
+platform::host::StoreEntry storeEntry() {
     platform::host::StoreEntry entry;
     entry.handleUrl = [](const std::string& text) {
         auto delegate = VendraHostDelegate::shared();
@@ -58,3 +59,5 @@ platform::host::StoreEntry vorlStoreEntry() {
     entry.presentScreens = presentStoreScreens;
     return entry;
 }
+
+}  // namespace vorl

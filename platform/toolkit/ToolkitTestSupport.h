@@ -21,21 +21,21 @@
 #include "platform/ui/View.h"
 #include "tests/support/FakeServer.h"
 
-namespace platform::toolkit::testing {
+namespace tests {
 
 namespace fs = std::filesystem;
 
 // A picture of the given size filled with one grey level, so that tests can
 // tell pictures apart by a pixel.
-inline std::shared_ptr<graphics::Image> solidImage(int w, int h, uint8_t level) {
-    auto image = std::make_shared<graphics::Image>(w, h);
+inline std::shared_ptr<platform::graphics::Image> solidImage(int w, int h, uint8_t level) {
+    auto image = std::make_shared<platform::graphics::Image>(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image->setPixel(x, y, {level, level, level, 255});
     return image;
 }
 
-inline tests::Answer answer(int status, std::string body, std::string contentType) {
-    tests::Answer a;
+inline Answer answer(int status, std::string body, std::string contentType) {
+    Answer a;
     a.status = status;
     a.body = std::move(body);
     a.contentType = std::move(contentType);
@@ -45,10 +45,12 @@ inline tests::Answer answer(int status, std::string body, std::string contentTyp
 class ToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        using platform::toolkit::ImageCache;
+        using platform::toolkit::kToolkitBundleName;
         fs::create_directories(root / "resources" / kToolkitBundleName / "images");
-        system::Bundle::setMainPath((root / "resources").string());
+        platform::system::Bundle::setMainPath((root / "resources").string());
         // Layout after every turn, as in the running application.
-        base::RunLoop::main().setTurnHook(&ui::Application::turnHook);
+        platform::base::RunLoop::main().setTurnHook(&platform::ui::Application::turnHook);
         ImageCache::shared().setDiskCachePath(root / "cache");
         ImageCache::setBundleFolders({root / "resources", root / "resources" / kToolkitBundleName / "images"});
         ImageCache::setDocumentsFolder(root / "Documents");
@@ -65,13 +67,13 @@ protected:
             ASSERT_TRUE(image->writeJPEG(path));
     }
 
-    void advance(double seconds) {
-        base::RunLoop::main().advance(seconds);
-        ui::Application::shared().layoutIfNeeded();
-    }
+    // As UiTest's: moves the virtual clock and runs what falls due on the way;
+    // laying out is layOut's.
+    void advance(double seconds) { platform::base::RunLoop::main().advance(seconds); }
+    void layOut() { platform::ui::Application::shared().layoutIfNeeded(); }
 
-    system::TestEnvironment env{"toolkit"};
+    platform::system::TestEnvironment env{"toolkit"};
     const fs::path root{env.home()};
 };
 
-}  // namespace platform::toolkit::testing
+}  // namespace tests
