@@ -344,6 +344,7 @@ TEST_F(ViewerBannerTest, TheBannerCrossFadesFromWhatWasOnScreen) {
     device->open("tt://photoTest1");
     // The first ad began to fade in as the viewer opened, over the photo.
     std::optional<platform::graphics::Pixel> before;
+    int round = 0;
     for (const char* change : {"the first ad", "an image after an image", "a text after an image"}) {
         SCOPED_TRACE(change);
         if (before) {
@@ -354,6 +355,8 @@ TEST_F(ViewerBannerTest, TheBannerCrossFadesFromWhatWasOnScreen) {
         }
         device->wait(0.375);
         auto halfway = pixel(x, y);
+        // For people to look at: the banner halfway through the change.
+        ASSERT_TRUE(device->snapshot(snapshotPath("viewer-fade-" + std::to_string(++round) + ".png")));
         device->wait(0.5);
         auto after = pixel(x, y);
         EXPECT_NE(halfway, after);
