@@ -22,7 +22,6 @@ public:
     std::shared_ptr<Window> window() const { return _window.lock(); }
     // In the coordinates of `view`; screen coordinates for none.
     Point locationInView(const View* view) const;
-    Point previousLocationInView(const View* view) const;
     Point screenLocation() const { return _location; }
     // The farthest the touch has been from where it began, in points.
     float travel() const { return _travel; }
@@ -35,7 +34,6 @@ private:
     int _tapCount = 1;
     double _timestamp = 0;
     Point _location;
-    Point _previous;
     Point _start;
     float _travel = 0;
     std::weak_ptr<View> _view;
