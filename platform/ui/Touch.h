@@ -23,8 +23,6 @@ public:
     // In the coordinates of `view`; screen coordinates for none.
     Point locationInView(const View* view) const;
     Point screenLocation() const { return _location; }
-    // The farthest the touch has been from where it began, in points.
-    float travel() const { return _travel; }
     // Still a tap: it never went farther than kTapSlop from where it began.
     bool isWithinTapSlop() const;
 
@@ -35,7 +33,7 @@ private:
     double _timestamp = 0;
     Point _location;
     Point _start;
-    float _travel = 0;
+    float _travel = 0;  // the farthest it has been from _start, in points
     std::weak_ptr<View> _view;
     std::weak_ptr<Window> _window;
 };
