@@ -58,7 +58,7 @@ struct VideoControllerTest : tests::GalleryAppTest {
 
 TEST_F(VideoControllerTest, RowsOfThreeFieldsShowVideoBesideTextsAndTheLastRowLinks) {
     server.answer(FakeGalleryServer::kVideoList,
-                  "http://videos.test/a.mp4-----First clip-----Season one_-_-_tt://photoTest2-----More pictures-----Tap here");
+                  "http://127.0.0.1:9/a.mp4-----First clip-----Season one_-_-_tt://photoTest2-----More pictures-----Tap here");
     start();
     auto screen = openList();
     ASSERT_TRUE(screen);
@@ -75,7 +75,7 @@ TEST_F(VideoControllerTest, RowsOfThreeFieldsShowVideoBesideTextsAndTheLastRowLi
 
     auto shown = rows(*screen);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].video, "http://videos.test/a.mp4");
+    EXPECT_EQ(shown[0].video, "http://127.0.0.1:9/a.mp4");
     EXPECT_EQ(shown[0].videoCenter, (platform::graphics::Point{70, 50}));
     EXPECT_EQ(shown[0].title, "First clip");
     EXPECT_EQ(shown[0].subtitle, "Season one");
@@ -106,13 +106,13 @@ TEST_F(VideoControllerTest, ShapesOfAnswers) {
     } cases[] = {
         {"no row separator: one last row", "tt://photoTest1-----Only row-----Its subtitle",
          {{"Only row", "Its subtitle", std::nullopt}}, "tt://photoTest1"},
-        {"two fields: video and no texts", "http://v.test/1.mp4-----Title only_-_-_tt://photoTest5-----L-----S",
-         {{"", "", "http://v.test/1.mp4"}, {"L", "S", std::nullopt}}, "tt://photoTest5"},
+        {"two fields: video and no texts", "http://127.0.0.1:9/1.mp4-----Title only_-_-_tt://photoTest5-----L-----S",
+         {{"", "", "http://127.0.0.1:9/1.mp4"}, {"L", "S", std::nullopt}}, "tt://photoTest5"},
         {"percent signs shown exactly",
-         "http://v.test/2.mp4-----100% %d %@ %s fun-----50%_-_-_tt://photoTest3-----%n-----%%",
-         {{"100% %d %@ %s fun", "50%", "http://v.test/2.mp4"}, {"%n", "%%", std::nullopt}}, "tt://photoTest3"},
-        {"last row of one field: no texts, still a link", "http://v.test/3.mp4-----A-----B_-_-_tt://photoTest4",
-         {{"A", "B", "http://v.test/3.mp4"}, {"", "", std::nullopt}}, "tt://photoTest4"},
+         "http://127.0.0.1:9/2.mp4-----100% %d %@ %s fun-----50%_-_-_tt://photoTest3-----%n-----%%",
+         {{"100% %d %@ %s fun", "50%", "http://127.0.0.1:9/2.mp4"}, {"%n", "%%", std::nullopt}}, "tt://photoTest3"},
+        {"last row of one field: no texts, still a link", "http://127.0.0.1:9/3.mp4-----A-----B_-_-_tt://photoTest4",
+         {{"A", "B", "http://127.0.0.1:9/3.mp4"}, {"", "", std::nullopt}}, "tt://photoTest4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,14 +136,14 @@ TEST_F(VideoControllerTest, ShapesOfAnswers) {
 }
 
 TEST_F(VideoControllerTest, SecondVisitShowsTheOldRowsFirst) {
-    server.answer(FakeGalleryServer::kVideoList, "http://v.test/old.mp4-----Old clip-----x_-_-_l-----Old link-----y");
+    server.answer(FakeGalleryServer::kVideoList, "http://127.0.0.1:9/old.mp4-----Old clip-----x_-_-_l-----Old link-----y");
     start();
     auto first = openList();
     device->wait(0.2);
     ASSERT_TRUE(device->tap("Home"));
     device->wait(1);
 
-    server.answer(FakeGalleryServer::kVideoList, "http://v.test/new.mp4-----New clip-----x_-_-_l-----New link-----y");
+    server.answer(FakeGalleryServer::kVideoList, "http://127.0.0.1:9/new.mp4-----New clip-----x_-_-_l-----New link-----y");
     auto second = openList();
     ASSERT_NE(first, second);
     auto before = rows(*second);
@@ -162,13 +162,13 @@ TEST_F(VideoControllerTest, SecondVisitShowsTheOldRowsFirst) {
 
 TEST_F(VideoControllerTest, ShortAnswerIsAskedAgainWhileTheRowsDraw) {
     server.enqueue(FakeGalleryServer::kVideoList, "too short");  // 9 characters
-    server.answer(FakeGalleryServer::kVideoList, "http://v.test/a.mp4-----Clip-----Sub_-_-_l-----Link-----Sub");
+    server.answer(FakeGalleryServer::kVideoList, "http://127.0.0.1:9/a.mp4-----Clip-----Sub_-_-_l-----Link-----Sub");
     start();
     auto screen = openList();
     device->wait(0.2);
     // The first answer gave one row; drawing it asked again and got the list.
     EXPECT_EQ(server.count(FakeGalleryServer::kVideoList), 2u);
-    EXPECT_EQ(VideoController::allList->substr(0, 19), "http://v.test/a.mp4");
+    EXPECT_EQ(VideoController::allList->substr(0, 24), "http://127.0.0.1:9/a.mp4");
     screen->tableView()->reloadData();
     device->wait(0);
     auto shown = rows(*screen);

@@ -1,16 +1,14 @@
 #include "platform/toolkit/EmbeddedVideoView.h"
 
+#include <algorithm>
 #include <mutex>
 
-#include "platform/base/BindWeak.h"
-#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Control.h"
+#include "platform/media/Playback.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/MoviePlayerController.h"
 
 namespace platform::toolkit {
 
@@ -28,6 +26,10 @@ EmbeddedVideoView::EmbeddedVideoView(std::string url)
     setBackgroundColor(graphics::Color::black());
 }
 
+EmbeddedVideoView::~EmbeddedVideoView() {
+    if (_preview) _preview->stop();
+}
+
 std::vector<std::string> EmbeddedVideoView::playedURLs() {
     std::lock_guard lock(gMutex);
     return played();
@@ -38,12 +40,55 @@ void EmbeddedVideoView::clearPlayedURLs() {
     played().clear();
 }
 
+void EmbeddedVideoView::didMoveToWindow() {
+    // The first frame is read once, when the pane first comes on screen.
+    if (!window() || _preview || _firstFrame || _unavailable) return;
+    std::weak_ptr<EmbeddedVideoView> weak = std::static_pointer_cast<EmbeddedVideoView>(shared_from_this());
+    media::Playback::Listener listener;
+    listener.ready = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->_preview) return;
+        self->_firstFrame = self->_preview->frame();
+        self->_preview->stop();
+        if (!self->_firstFrame) return self->showUnavailable();
+        self->setNeedsDisplay();
+    };
+    listener.failed = [weak](const std::string& reason) {
+        auto self = weak.lock();
+        if (!self) return;
+        base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url, reason);
+        self->showUnavailable();
+    };
+    _preview = media::Playback::start(_url, 0, std::move(listener));
+}
+
+void EmbeddedVideoView::showUnavailable() {
+    _unavailable = true;
+    auto label = std::make_shared<ui::Label>(bounds().insetBy(6, 30));
+    label->setBackgroundColor(std::nullopt);
+    label->setTextColor(graphics::Color::lightGray());
+    label->setTextAlignment(graphics::TextAlignment::Center);
+    label->setText(kUnavailableText);
+    addSubview(label);
+    setNeedsDisplay();
+}
+
 void EmbeddedVideoView::drawRect(const graphics::Rect& rect) {
     ui::View::drawRect(rect);
     auto* ctx = graphics::DrawingContext::current();
-    if (!ctx) return;
-    // A play mark in the middle.
+    if (!ctx || _unavailable) return;
     auto b = bounds();
+    if (_firstFrame) {
+        // Aspect fit, centred on the pane's black.
+        auto size = _firstFrame->size();
+        float s = std::min(b.width() / size.width, b.height() / size.height);
+        ctx->saveState();
+        ctx->clipToRect(b);
+        ctx->drawImage(*_firstFrame, {b.midX() - size.width * s / 2, b.midY() - size.height * s / 2, size.width * s,
+                                      size.height * s});
+        ctx->restoreState();
+    }
+    // A play mark in the middle.
     ctx->setFillColor(graphics::Color::fromWhite(1, 0.85f));
     ctx->beginPath();
     ctx->moveTo({b.midX() - 12, b.midY() - 16});
@@ -67,25 +112,9 @@ void EmbeddedVideoView::play() {
         played().push_back(_url);
     }
     base::logf("EmbeddedVideoView: play %s", _url);
-    // Headless runs keep the screen as it is; a person at the window sees a player.
-    if (!base::Clock::isVirtual()) showPlaceholder();
-}
-
-void EmbeddedVideoView::showPlaceholder() {
-    auto window = ui::Application::shared().keyWindow();
-    if (!window) return;
-    auto overlay = std::make_shared<ui::Control>(window->bounds());
-    overlay->setBackgroundColor(graphics::Color::black());
-    auto label = std::make_shared<ui::Label>(graphics::Rect(10, 180, window->bounds().width() - 20, 60));
-    label->setBackgroundColor(std::nullopt);
-    label->setTextColor(graphics::Color::white());
-    label->setNumberOfLines(3);
-    label->setTextAlignment(graphics::TextAlignment::Center);
-    label->setText("Playing " + _url + "\n(tap to close)");
-    overlay->addSubview(label);
-    overlay->addTargetActionForControlEvents(base::bindWeak(overlay, &ui::View::removeFromSuperview),
-                                             ui::ControlEventTouchUpInside);
-    window->addSubview(overlay);
+    if (_player && _player->isPlaying()) return;
+    _player = ui::MoviePlayerController::create(_url);
+    if (_player) _player->play();
 }
 
 }  // namespace platform::toolkit

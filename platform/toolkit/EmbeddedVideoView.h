@@ -5,17 +5,27 @@
 
 #include "platform/ui/View.h"
 
+namespace platform::media {
+class Playback;
+}
+namespace platform::ui {
+class MoviePlayerController;
+}
+
 namespace platform::toolkit {
 
-// A small video pane for a video URL, 140 x 100, that handles its own taps:
-// each tap is recorded and, in the desktop window, opens a simple player
-// placeholder over the screen.
+// A small video pane for a video URL, 140 x 100: once on screen it shows the
+// video's first frame (decoded in the background) with a play mark, or an
+// "unavailable" mark when the video cannot be read. A tap plays the address
+// full screen in the movie player.
 class EmbeddedVideoView : public ui::View {
 public:
     static constexpr float kWidth = 140;
     static constexpr float kHeight = 100;
+    static constexpr const char* kUnavailableText = "Video unavailable";
 
     explicit EmbeddedVideoView(std::string url);
+    ~EmbeddedVideoView() override;
     std::string className() const override { return "EmbeddedVideoView"; }
     const std::string& URL() const { return _url; }
 
@@ -25,6 +35,12 @@ public:
     static std::vector<std::string> playedURLs();
     static void clearPlayedURLs();
 
+    // The first frame once decoded; whether the video could not be read.
+    std::shared_ptr<const graphics::Image> firstFrame() const { return _firstFrame; }
+    bool isUnavailable() const { return _unavailable; }
+    const std::shared_ptr<ui::MoviePlayerController>& player() const { return _player; }
+
+    void didMoveToWindow() override;
     void drawRect(const graphics::Rect& rect) override;
     void touchesBeganWithEvent(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesEndedWithEvent(const ui::TouchSet& touches, const ui::Event& event) override;
@@ -32,8 +48,12 @@ public:
     void touchesCancelledWithEvent(const ui::TouchSet&, const ui::Event&) override {}
 
 private:
-    void showPlaceholder();
+    void showUnavailable();
     std::string _url;
+    std::shared_ptr<media::Playback> _preview;
+    std::shared_ptr<const graphics::Image> _firstFrame;
+    bool _unavailable = false;
+    std::shared_ptr<ui::MoviePlayerController> _player;
 };
 
 }  // namespace platform::toolkit

@@ -12,6 +12,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTestSupport.h"
+#include "platform/media/TestMedia.h"
+#include "tests/support/FakeServer.h"
 
 namespace platform::ui {
 namespace {
@@ -174,7 +176,9 @@ TEST_F(MediaTest, PlayedSoundsAndVibrationsAreRecorded) {
 TEST_F(MediaTest, MoviePlayersTellTheEndOfPlaybackToEveryObserver) {
     EXPECT_FALSE(MoviePlayerController::create("not a url"));
     EXPECT_FALSE(MoviePlayerController::create("relative/path.mp4"));
-    auto player = MoviePlayerController::create("http://127.0.0.1/video.mp4");
+    tests::FakeServer server;
+    server.on("GET", "/video.webm", tests::Answer::text(media::testing::makeWebm()));
+    auto player = MoviePlayerController::create(server.url("/video.webm"));
     ASSERT_TRUE(player);
     int finished = 0;
     auto owner = std::make_shared<int>(0);
@@ -187,7 +191,6 @@ TEST_F(MediaTest, MoviePlayersTellTheEndOfPlaybackToEveryObserver) {
     EXPECT_EQ(MoviePlayerController::current(), player);
     EXPECT_EQ(MoviePlayerController::playedPlayers().size(), 1u);
     EXPECT_NE(Application::shared().keyWindow(), app) << "the player covers the screen";
-    ASSERT_TRUE(Inspector::findVisibleText("http://127.0.0.1/video.mp4"));
     ASSERT_TRUE(Inspector::tapText("Done"));
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(Application::shared().keyWindow(), app);

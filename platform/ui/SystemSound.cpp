@@ -98,6 +98,17 @@ void setSoundOutput(std::function<void(const std::string&, const std::vector<std
     sounds().output = std::move(output);
 }
 
+bool playSoundBytes(const std::string& path, const std::vector<std::uint8_t>& wav) {
+    std::function<void(const std::string&, const std::vector<std::uint8_t>&)> output;
+    {
+        std::lock_guard lock(sounds().mutex);
+        output = sounds().output;
+    }
+    if (!output) return false;
+    output(path, wav);
+    return true;
+}
+
 void resetSystemSounds() {
     std::lock_guard lock(sounds().mutex);
     auto& s = sounds();

@@ -32,6 +32,8 @@ std::vector<SoundRecord> playedSounds();
 std::vector<SystemSoundID> disposedSounds();
 // The host plays the bytes of each played sound (a window with audio).
 void setSoundOutput(std::function<void(const std::string& path, const std::vector<std::uint8_t>& wav)> output);
+// Hands RIFF/WAVE bytes (a movie's sound) to the host's output; false when there is none.
+bool playSoundBytes(const std::string& path, const std::vector<std::uint8_t>& wav);
 
 // Forgets every sound made, played and disposed of.
 void resetSystemSounds();

@@ -9,6 +9,8 @@
 #include "ads/serving/ZT_DestinationTypeView.h"
 #include "ads/serving/ZT_FullScreenView.h"
 #include "ads/serving/ZT_WebBrowserView.h"
+#include "platform/base/Log.h"
+#include "platform/media/TestMedia.h"
 #include "platform/system/Files.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/SystemUrls.h"
@@ -27,6 +29,16 @@ namespace {
 
 struct ClickTest : AdViewsTest {
     std::vector<std::string> noticesBeforeTap;
+    // Where video and sound destinations lead: clips made for the test.
+    FakeServer media;
+    void SetUp() override {
+        AdViewsTest::SetUp();
+        static const std::string clip = platform::media::testing::makeWebm();
+        static const std::string tone = platform::media::testing::makeOggSound(1.0);
+        media.on("GET", "/clip.webm", Answer::text(clip));
+        media.on("GET", "/tone.ogg", Answer::text(tone));
+        media.on("GET", "/other.webm", Answer::text(clip));
+    }
 
     // A banner showing a text ad of the destination type whose click leads
     // to `location`.
@@ -162,30 +174,40 @@ TEST_F(ClickTest, ANumberWithOtherCharactersShowsNoCallAlert) {
 }
 
 TEST_F(ClickTest, VideoAndAudioPlayWithTheDefaultPreferencesAndOnlyTheirOwnEndIsHeard) {
-    for (int destType : {3, 4}) {
-        SCOPED_TRACE(destType);
-        auto banner = bannerLeadingTo(destType, std::string("http://media.example/clip.mp4"));
+    struct Destination {
+        int destType;
+        std::string path;
+        double seconds;
+    } destinations[] = {{3, "/clip.webm", 2.0}, {4, "/tone.ogg", 1.0}};
+    for (const auto& d : destinations) {
+        SCOPED_TRACE(d.destType);
+        auto banner = bannerLeadingTo(d.destType, media.url(d.path));
         tap(banner);
         auto player = MoviePlayerController::current();
         ASSERT_TRUE(player);
         EXPECT_EQ(banner->adTextView()->moviePlayer(), player);
-        EXPECT_EQ(player->contentURL(), "http://media.example/clip.mp4");
+        EXPECT_EQ(player->contentURL(), media.url(d.path));
         EXPECT_EQ(player->scalingMode(), 0);
         EXPECT_EQ(player->movieControlMode(), 0);
         EXPECT_EQ(player->backgroundColor(), platform::graphics::Color::black());
         EXPECT_EQ(noticesSinceTap(), std::vector<std::string>{"will display"});
 
         // Another player's end (another banner's, another network's) is not this one's.
-        auto foreign = MoviePlayerController::create("http://other.example/a.mp4");
+        auto foreign = MoviePlayerController::create(media.url("/other.webm"));
         foreign->play();
         foreign->finishPlayback();
-        wait();
+        wait(0.5);
         EXPECT_EQ(noticesSinceTap(), std::vector<std::string>{"will display"});
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_EQ(player->currentFrame() != nullptr, d.destType == 3) << "video shows frames, sound does not";
+        EXPECT_TRUE(device->expect("Done"));
 
-        ASSERT_TRUE(device->tap("Done"));
+        // Its own end, when the stream has played to its end.
+        wait(d.seconds);
         EXPECT_EQ(noticesSinceTap(), (std::vector<std::string>{"will display", "dismissed"}));
         EXPECT_EQ(player->initialPlaybackTime(), 1000000);
         EXPECT_FALSE(MoviePlayerController::current());
+        EXPECT_FALSE(device->expect("Done"));
         banner->removeFromSuperview();
     }
     // An address no player takes plays nothing and tells nobody.
@@ -197,9 +219,18 @@ TEST_F(ClickTest, VideoAndAudioPlayWithTheDefaultPreferencesAndOnlyTheirOwnEndIs
     EXPECT_FALSE(spinning(*banner));
 }
 
+TEST_F(ClickTest, AVideoThatCannotPlayEndsAsAMovieAndIsDismissed) {
+    auto banner = bannerLeadingTo(3, media.url("/missing.webm"));
+    tap(banner);
+    for (int i = 0; i < 20 && noticesSinceTap().size() < 2; ++i) wait(0.1);
+    EXPECT_EQ(noticesSinceTap(), (std::vector<std::string>{"will display", "dismissed"}));
+    EXPECT_TRUE(platform::base::Log::contains("the server answered 404"));
+    EXPECT_FALSE(MoviePlayerController::current());
+}
+
 TEST_F(ClickTest, TheEndOfAMovieIsHeardOnceWithTwoBannerKindsAndTwoBanners) {
     auto image = server.servePicture("/pictures/movie.png", FakeAdServer::pngPicture(320, 50, 0x303030, "Trailer"));
-    auto banner = bannerLeadingTo(3, std::string("http://media.example/clip.mp4"));
+    auto banner = bannerLeadingTo(3, media.url("/clip.webm"));
     FakeAd imageAd = FakeAd::image(image, 9);
     imageAd.destType = 3;
     server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({imageAd}));

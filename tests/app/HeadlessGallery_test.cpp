@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/graphics/Image.h"
+#include "platform/media/TestMedia.h"
 #include "tests/support/FakeGalleryServer.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +122,41 @@ TEST_F(HeadlessGallery, DeeplyNestedPreferencesNoLongerCrashTheQuit) {
     std::ifstream now(prefs, std::ios::binary);
     std::string written(std::istreambuf_iterator<char>(now), {});
     EXPECT_NE(written.find("tt://catalog"), std::string::npos) << written;
+}
+
+}  // namespace
+
+namespace {
+
+// A video list of one video, made and served here, whose row shows the
+// video's first frame; a tap plays it full screen on the virtual clock, so
+// that two runs of one script draw the same pictures.
+TEST_F(HeadlessGallery, TheVideoListShowsTheFirstFrameAndATapPlaysTheVideoTheSameEachRun) {
+    using platform::media::testing::Clip;
+    using platform::media::testing::near;
+    tests::FakeServer media;
+    media.on("GET", "/clip.webm", tests::Answer::text(platform::media::testing::makeWebm()));
+    server.answer(FakeGalleryServer::kNews, "");
+    server.answer(FakeGalleryServer::kVideoList,
+                  media.url("/clip.webm") + "-----A clip-----Two seconds_-_-_tt://catalog-----Back-----home");
+    const std::string script = "tap \"Vorl video\"\nwait 1\nexpect \"A clip\"\nsnapshot " + (folder / "list.png").string() +
+                               "\ntap 70 137\nwait 1.5\nexpect \"Done\"\nsnapshot " + (folder / "movie.png").string() +
+                               "\nwait 1\nexpect-not \"Done\"\nexpect \"A clip\"\n";
+    std::vector<std::string> pictures;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto result = this->run(script);
+        ASSERT_EQ(result.status, 0) << result.output;
+        auto list = platform::graphics::Image::fromFile(folder / "list.png");
+        auto movie = platform::graphics::Image::fromFile(folder / "movie.png");
+        ASSERT_TRUE(list && movie);
+        EXPECT_TRUE(near(list->pixelAt(110, 110), Clip{}.early)) << "the row's first frame";
+        EXPECT_TRUE(near(movie->pixelAt(180, 240), Clip{}.late)) << "the frame at 1.5 s, at its own size";
+        EXPECT_TRUE(near(movie->pixelAt(60, 240), {0, 0, 0, 255})) << "on the player's black";
+        std::ifstream in(folder / "movie.png", std::ios::binary);
+        pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(pictures[0], pictures[1]) << "the same frame on every run";
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+#include "platform/media/ByteSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/base/Format.h"
+#include "platform/net/Request.h"
+#include "platform/net/Url.h"
+#include "platform/net/UrlLoader.h"
+#include "platform/system/Bundle.h"
+
+namespace platform::media {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string netReason(const net::NetError& e) {
+    using C = net::NetError::Code;
+    switch (e.code) {
+        case C::TimedOut: return "the server did not answer in time";
+        case C::CannotConnect: return "could not connect to the server: " + e.message;
+        case C::BodyTooLarge: return "the answer is larger than the limit of bytes held in memory";
+        case C::InsecureRedirect: return "the server redirected from https to plain http";
+        case C::SecureConnectionFailed: return "the secure connection failed: " + e.message;
+        default: return std::string(net::codeName(e.code)) + (e.message.empty() ? "" : ": " + e.message);
+    }
+}
+
+// The whole content in memory: a server that ignores ranges sent it all.
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::string bytes) : _bytes(std::move(bytes)) {}
+    std::optional<std::uint64_t> size() const override { return _bytes.size(); }
+    bool seekable() const override { return true; }
+    Piece read(std::uint64_t offset, std::size_t max) override {
+        if (offset >= _bytes.size()) return {};
+        return {_bytes.substr(offset, max), std::nullopt};
+    }
+
+private:
+    std::string _bytes;
+};
+
+// Range requests of kChunk bytes, each under the platform's time-out.
+class HttpSource : public ByteSource {
+public:
+    HttpSource(net::Url url, std::uint64_t size, std::string first)
+        : _url(std::move(url)), _size(size), _chunk(std::move(first)) {}
+    std::optional<std::uint64_t> size() const override { return _size; }
+    bool seekable() const override { return true; }
+
+    Piece read(std::uint64_t offset, std::size_t max) override {
+        if (offset >= _size) return {};
+        if (offset < _chunkAt || offset >= _chunkAt + _chunk.size()) {
+            std::uint64_t last = std::min<std::uint64_t>(offset + kChunk, _size) - 1;
+            net::Response response;
+            std::string reason;
+            auto body = fetch(_url, offset, last, response, reason);
+            if (!body) return {{}, reason};
+            if (response.statusCode != 206 || body->empty())
+                return {{}, base::format("the server answered %d to a range request", response.statusCode)};
+            _chunkAt = offset;
+            _chunk = std::move(*body);
+        }
+        std::size_t from = std::size_t(offset - _chunkAt);
+        return {_chunk.substr(from, max), std::nullopt};
+    }
+
+    static std::optional<std::string> fetch(const net::Url& url, std::uint64_t first, std::uint64_t last,
+                                            net::Response& response, std::string& reason) {
+        net::Request request(url);
+        request.setHeader("Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last));
+        net::NetError error;
+        auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &error);
+        if (!body) reason = netReason(error);
+        return body;
+    }
+
+private:
+    net::Url _url;
+    std::uint64_t _size;
+    std::uint64_t _chunkAt = 0;
+    std::string _chunk;
+};
+
+class FileSource : public ByteSource {
+public:
+    FileSource(int fd, std::uint64_t size) : _fd(fd), _size(size) {}
+    ~FileSource() override { ::close(_fd); }
+    std::optional<std::uint64_t> size() const override { return _size; }
+    bool seekable() const override { return true; }
+    Piece read(std::uint64_t offset, std::size_t max) override {
+        std::string bytes(std::min<std::size_t>(max, kChunk), '\0');
+        for (;;) {
+            ssize_t n = ::pread(_fd, bytes.data(), bytes.size(), off_t(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return {{}, std::string("the file could not be read: ") + std::strerror(errno)};
+            bytes.resize(std::size_t(n));
+            return {std::move(bytes), std::nullopt};
+        }
+    }
+
+private:
+    int _fd;
+    std::uint64_t _size;
+};
+
+// "bytes 0-99/1234" -> 1234; none for another first byte or an unknown length.
+std::optional<std::uint64_t> totalOfRange(const std::string& value) {
+    unsigned long long first = 0, last = 0, total = 0;
+    if (std::sscanf(value.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) != 3) return std::nullopt;
+    if (first != 0 || last >= total) return std::nullopt;
+    return total;
+}
+
+// The bundle file a file address names, resolved through links; none outside the bundle.
+std::optional<fs::path> bundleFile(const net::Url& url) {
+    auto bundle = system::Bundle::main();
+    if (!bundle || bundle->path().empty()) return std::nullopt;
+    std::error_code ec;
+    fs::path root = fs::canonical(bundle->path(), ec);
+    if (ec) return std::nullopt;
+    fs::path file = fs::weakly_canonical(url.fileSystemPath(), ec);
+    if (ec) return std::nullopt;
+    auto rel = file.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    return file;
+}
+
+}  // namespace
+
+std::optional<std::string> ByteSource::refusal(const std::string& text) {
+    auto url = net::Url::parse(text);
+    if (!url || !url->scheme()) return "not an address: " + text;
+    std::string scheme = lower(*url->scheme());
+    if (scheme == "http" || scheme == "https") {
+        if (!url->host() || url->host()->empty()) return "no server in the address " + text;
+        return std::nullopt;
+    }
+    if (scheme == "file") {
+        if (!bundleFile(*url)) return "only files of the application's bundle play: " + text;
+        return std::nullopt;
+    }
+    return "addresses of the scheme \"" + scheme + "\" do not play";
+}
+
+std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, std::string& reason) {
+    if (auto refused = refusal(text)) {
+        reason = *refused;
+        return nullptr;
+    }
+    auto url = *net::Url::parse(text);
+    if (url.isFileUrl()) {
+        auto path = bundleFile(url);
+        int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            reason = "no such file in the bundle: " + path->string();
+            return nullptr;
+        }
+        return std::make_unique<FileSource>(fd, std::uint64_t(st.st_size));
+    }
+    net::Response response;
+    auto body = HttpSource::fetch(url, 0, kChunk - 1, response, reason);
+    if (!body) return nullptr;
+    if (response.statusCode == 200) return std::make_unique<MemorySource>(std::move(*body));
+    if (response.statusCode != 206) {
+        reason = base::format("the server answered %d", response.statusCode);
+        return nullptr;
+    }
+    auto range = response.headers.get("Content-Range");
+    auto total = range ? totalOfRange(*range) : std::nullopt;
+    if (!total) {
+        reason = "the server's range answer gives no length";
+        return nullptr;
+    }
+    return std::make_unique<HttpSource>(response.url.value_or(url), *total, std::move(*body));
+}
+
+}  // namespace platform::media

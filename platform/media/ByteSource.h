@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::media {
+
+// Where a playback's bytes come from: an http or https address through the
+// platform's HTTP client (so its trust store, redirect rule, time-out and body
+// limit apply), or a file of the application's bundle. Read from one thread at
+// a time.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // Why the address cannot play at all (scheme, not in the bundle), or none.
+    static std::optional<std::string> refusal(const std::string& url);
+    // Opens the address and reads its first bytes, so that a missing file, an
+    // error status or a dead server is told here; none with `reason` set on failure.
+    static std::unique_ptr<ByteSource> open(const std::string& url, std::string& reason);
+
+    struct Piece {
+        std::string bytes;  // empty without an error: the end
+        std::optional<std::string> error;
+    };
+    virtual std::optional<std::uint64_t> size() const = 0;
+    // Whether read may jump to any offset (a server that answers ranges, a file).
+    virtual bool seekable() const = 0;
+    virtual Piece read(std::uint64_t offset, std::size_t max) = 0;
+
+    // Bytes fetched in one range request.
+    static constexpr std::size_t kChunk = 256 * 1024;
+};
+
+}  // namespace platform::media

@@ -1,0 +1,646 @@
+#include "platform/media/Playback.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/WorkToken.h"
+#include "platform/media/ByteSource.h"
+#include "platform/net/Request.h"
+#include "platform/system/Settings.h"
+#include "platform/media/GstLibrary.h"
+
+namespace platform::media {
+
+namespace {
+
+// How far decoding may run ahead of the position: bounds memory, and is wide
+// enough for the interleaving of sound and video in a container.
+constexpr double kLookahead = 0.5;
+// A frame due within this much of the position counts as due (the clock's
+// steps are whole nanoseconds).
+constexpr double kSlack = 0.001;
+constexpr double kTickInterval = 1.0 / 30;
+constexpr std::size_t kPushBytes = 64 * 1024;
+
+std::atomic<int> gLive{0};
+
+// GStreamer's threads are started and joined inside uninstrumented code, so a
+// thread sanitizer does not see that a callback runs after the worker made the
+// pipeline, nor that it has ended when the pipeline is down: these mark it.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+void handedOver(void* p) { __tsan_release(p); }
+void takenOver(void* p) { __tsan_acquire(p); }
+// A message's memory comes from GLib's slices, recycled between threads
+// where the sanitizer cannot see it.
+GstMessageType typeOf(GstMessage* m) {
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    GstMessageType type = GST_MESSAGE_TYPE(m);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    return type;
+}
+#else
+void handedOver(void*) {}
+void takenOver(void*) {}
+GstMessageType typeOf(GstMessage* m) { return GST_MESSAGE_TYPE(m); }
+#endif
+
+double seconds(GstClockTime t) { return GST_CLOCK_TIME_IS_VALID(t) ? double(t) / GST_SECOND : 0.0; }
+
+std::uint64_t pictureCap() {
+    return system::Settings::getCount("image.maxPixels", 4096ull * 4096, 1, 1ull << 32);
+}
+
+}  // namespace
+
+struct Playback::Core;
+// Held by every callback from GStreamer's threads, for the whole call.
+struct InCallback {
+    explicit InCallback(void* core) : _core(core) { takenOver(_core); }
+    ~InCallback() { handedOver(_core); }
+    void* _core;
+};
+
+struct Playback::Core {
+    std::string url;
+    double initialTime = 0;
+    std::weak_ptr<Playback> owner;
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool stopRequested = false;
+    // Decoded and waiting for their time, oldest first.
+    std::deque<std::pair<double, std::shared_ptr<graphics::Image>>> frames;
+    std::deque<AudioBlock> sounds;
+    bool streamsKnown = false, hasVideo = false, hasAudio = false;
+    bool videoEnded = false, audioEnded = false, videoSeen = false, audioSeen = false;
+    double endTime = 0;  // end of the last sample seen
+    std::optional<double> duration;
+    std::optional<std::string> error;
+    bool endsAtStart = false;  // the initial time lies past the end
+    double consumerPosition = 0;
+    bool readyPosted = false;
+    // Held while the virtual clock must wait for the pipeline.
+    base::WorkToken startToken, waitToken;
+    double waitingFor = 0;
+
+    // Pipeline side, touched by the worker and GStreamer's threads.
+    std::unique_ptr<ByteSource> source;
+    std::uint64_t offset = 0;
+    GstElement* pipeline = nullptr;
+    GstElement* appsrc = nullptr;
+
+    // Called with the lock held.
+    bool decidedLocked(double pos) const {
+        if (error || endsAtStart) return true;
+        if (!streamsKnown) return false;
+        bool video = !hasVideo || videoEnded || (!frames.empty() && frames.back().first > pos + kSlack);
+        bool audio = !hasAudio || audioEnded || (!sounds.empty() && sounds.back().time > pos + kSlack);
+        return video && audio;
+    }
+    bool readyLocked() const {
+        if (error || endsAtStart) return true;
+        if (!streamsKnown) return false;
+        if (hasVideo) return videoSeen || videoEnded;
+        if (hasAudio) return audioSeen || audioEnded;
+        return true;  // no stream at all: failed below
+    }
+
+    // After anything a waiting main thread may want: wakes it and lets the clock go.
+    void notifyLocked() {
+        auto weak = owner;
+        // The first frame shows at once, not at the next tick.
+        if (!readyPosted && readyLocked()) {
+            readyPosted = true;
+            base::post([weak] {
+                if (auto p = weak.lock()) p->wake();
+            });
+            startToken.release();
+        }
+        if (waitToken && decidedLocked(waitingFor)) {
+            base::post([weak] {
+                if (auto p = weak.lock()) p->wake();
+            });
+            waitToken.release();
+        }
+    }
+    void failLocked(const std::string& reason) {
+        if (!error) error = reason;
+        notifyLocked();
+        cv.notify_all();
+    }
+    void fail(const std::string& reason) {
+        std::lock_guard lock(mutex);
+        failLocked(reason);
+    }
+    // A sample waits here while it lies too far ahead of the position.
+    bool waitForRoom(std::unique_lock<std::mutex>& lock, double time) {
+        cv.wait(lock, [&] { return stopRequested || time <= consumerPosition + kLookahead; });
+        return !stopRequested;
+    }
+
+    void run();
+    bool build();
+    void teardown();
+};
+
+namespace {
+
+using Core = Playback::Core;
+
+void needData(GstAppSrc* src, guint, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    std::uint64_t offset;
+    bool stopping;
+    {
+        std::lock_guard lock(core->mutex);
+        stopping = core->stopRequested;
+        offset = core->offset;
+    }
+    // Our lock is never held while GStreamer takes its own.
+    if (stopping) {
+        gst_app_src_end_of_stream(src);
+        return;
+    }
+    auto piece = core->source->read(offset, kPushBytes);
+    if (piece.error) core->fail(*piece.error);
+    if (piece.bytes.empty()) {
+        gst_app_src_end_of_stream(src);
+        return;
+    }
+    {
+        std::lock_guard lock(core->mutex);
+        core->offset = offset + piece.bytes.size();
+    }
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, piece.bytes.size(), nullptr);
+    gst_buffer_fill(buffer, 0, piece.bytes.data(), piece.bytes.size());
+    gst_app_src_push_buffer(src, buffer);
+}
+
+gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    std::lock_guard lock(core->mutex);
+    core->offset = offset;
+    return TRUE;
+}
+
+GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) return GST_FLOW_EOS;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstCaps* caps = gst_sample_get_caps(sample);
+    int width = 0, height = 0;
+    if (caps) {
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        gst_structure_get_int(s, "width", &width);
+        gst_structure_get_int(s, "height", &height);
+    }
+    GstFlowReturn result = GST_FLOW_OK;
+    if (!buffer || width <= 0 || height <= 0) {
+        core->fail("a video frame without a size");
+        result = GST_FLOW_ERROR;
+    } else if (std::uint64_t(width) * std::uint64_t(height) > pictureCap()) {
+        core->fail(base::format("the video's frames (%d x %d) are larger than the picture limit", width, height));
+        result = GST_FLOW_ERROR;
+    } else {
+        double time = seconds(GST_BUFFER_PTS(buffer));
+        double end = time + seconds(GST_BUFFER_DURATION(buffer));
+        auto image = std::make_shared<graphics::Image>(width, height);
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            std::size_t row = std::size_t(width) * 4;
+            std::size_t stride = map.size / std::size_t(height);
+            if (stride >= row) {
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(image->mutableData() + y * row, map.data + y * stride, row);
+            }
+            gst_buffer_unmap(buffer, &map);
+        }
+        std::unique_lock lock(core->mutex);
+        if (core->waitForRoom(lock, time)) {
+            core->frames.emplace_back(time, std::move(image));
+            core->videoSeen = true;
+            core->endTime = std::max(core->endTime, end);
+            core->notifyLocked();
+        } else {
+            result = GST_FLOW_FLUSHING;
+        }
+    }
+    gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
+    return result;
+}
+
+GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) return GST_FLOW_EOS;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstCaps* caps = gst_sample_get_caps(sample);
+    AudioBlock block;
+    if (caps) {
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        gst_structure_get_int(s, "rate", &block.rate);
+        gst_structure_get_int(s, "channels", &block.channels);
+    }
+    GstFlowReturn result = GST_FLOW_OK;
+    if (buffer && block.rate > 0 && block.channels > 0) {
+        block.time = seconds(GST_BUFFER_PTS(buffer));
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            block.samples.resize(map.size / 2);
+            std::memcpy(block.samples.data(), map.data, block.samples.size() * 2);
+            gst_buffer_unmap(buffer, &map);
+        }
+        double end = block.time + double(block.samples.size() / std::size_t(block.channels)) / block.rate;
+        std::unique_lock lock(core->mutex);
+        if (core->waitForRoom(lock, block.time)) {
+            core->sounds.push_back(std::move(block));
+            core->audioSeen = true;
+            core->endTime = std::max(core->endTime, end);
+            core->notifyLocked();
+        } else {
+            result = GST_FLOW_FLUSHING;
+        }
+    }
+    gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
+    return result;
+}
+
+void videoEnded(GstAppSink*, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    std::lock_guard lock(core->mutex);
+    core->videoEnded = true;
+    core->notifyLocked();
+}
+
+void audioEnded(GstAppSink*, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    std::lock_guard lock(core->mutex);
+    core->audioEnded = true;
+    core->notifyLocked();
+}
+
+// convert ! capsfilter ! appsink behind one decoded pad.
+bool addBranch(Core* core, GstPad* pad, bool video) {
+    GstBin* bin = GST_BIN_CAST(core->pipeline);
+    GstElement* convert = gst_element_factory_make(video ? "videoconvert" : "audioconvert", nullptr);
+    GstElement* resample = video ? nullptr : gst_element_factory_make("audioresample", nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!convert || !filter || !sink || (!video && !resample)) return false;
+    GstCaps* caps = gst_caps_from_string(video ? "video/x-raw,format=BGRA"
+                                               : "audio/x-raw,format=S16LE,layout=interleaved");
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+    // Samples are taken as fast as they decode; the position decides when they show.
+    g_object_set(sink, "sync", FALSE, "max-buffers", 2u, "enable-last-sample", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = video ? newVideoSample : newAudioSample;
+    callbacks.eos = video ? videoEnded : audioEnded;
+    gst_app_sink_set_callbacks(GST_APP_SINK_CAST(sink), &callbacks, core, nullptr);
+    gst_bin_add(bin, convert);
+    if (resample) gst_bin_add(bin, resample);
+    gst_bin_add(bin, filter);
+    gst_bin_add(bin, sink);
+    bool linked = resample ? gst_element_link_many(convert, resample, filter, sink, nullptr)
+                           : gst_element_link_many(convert, filter, sink, nullptr);
+    for (GstElement* e : {sink, filter, resample, convert})
+        if (e) gst_element_sync_state_with_parent(e);
+    GstPad* input = gst_element_get_static_pad(convert, "sink");
+    linked = linked && gst_pad_link(pad, input) == GST_PAD_LINK_OK;
+    gst_object_unref(input);
+    return linked;
+}
+
+void padAdded(GstElement*, GstPad* pad, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+    if (!caps) return;
+    const char* name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    bool video = g_str_has_prefix(name, "video/");
+    bool audio = g_str_has_prefix(name, "audio/");
+    gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+    {
+        std::lock_guard lock(core->mutex);
+        // One stream of each kind; others are left unlinked.
+        if ((video && core->hasVideo) || (audio && core->hasAudio) || (!video && !audio)) return;
+        (video ? core->hasVideo : core->hasAudio) = true;
+    }
+    if (!addBranch(core, pad, video)) core->fail("the decoded stream could not be converted");
+}
+
+void noMorePads(GstElement*, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    std::lock_guard lock(core->mutex);
+    core->streamsKnown = true;
+    if (!core->hasVideo && !core->hasAudio) core->failLocked("the address holds no video or sound");
+    core->notifyLocked();
+}
+
+GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
+    InCallback inCallback(data);
+    auto* core = static_cast<Core*>(data);
+    if (typeOf(message) == GST_MESSAGE_ERROR) {
+        GError* error = nullptr;
+        gchar* debug = nullptr;
+        gst_message_parse_error(message, &error, &debug);
+        std::string reason = "the video cannot play";
+        if (error) {
+            // Bytes of another kind (a page, a picture) or a format no decoder here reads.
+            bool unknown = error->domain == gst_stream_error_quark() &&
+                           (error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND ||
+                            error->code == GST_STREAM_ERROR_WRONG_TYPE ||
+                            error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
+            unknown |= error->domain == gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
+            if (unknown)
+                reason = "the address holds no video or sound that can play";
+            else
+                reason = std::string("the video cannot play: ") + error->message;
+            g_error_free(error);
+        }
+        g_free(debug);
+        core->fail(reason);
+    }
+    return GST_BUS_DROP;
+}
+
+}  // namespace
+
+bool Core::build() {
+    pipeline = gst_pipeline_new(nullptr);
+    appsrc = gst_element_factory_make("appsrc", nullptr);
+    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    if (pipeline) ++gLive;
+    if (!pipeline || !appsrc || !decode) {
+        fail("GStreamer lacks its base elements (appsrc, decodebin)");
+        return false;
+    }
+    GstAppSrc* src = GST_APP_SRC_CAST(appsrc);
+    gst_app_src_set_stream_type(src, GST_APP_STREAM_TYPE_SEEKABLE);
+    if (auto size = source->size()) gst_app_src_set_size(src, gint64(*size));
+    g_object_set(appsrc, "format", GST_FORMAT_BYTES, "max-bytes", guint64(1 << 20), nullptr);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = needData;
+    callbacks.seek_data = seekData;
+    gst_app_src_set_callbacks(src, &callbacks, this, nullptr);
+    g_signal_connect_data(decode, "pad-added", G_CALLBACK(padAdded), this, nullptr, GConnectFlags(0));
+    g_signal_connect_data(decode, "no-more-pads", G_CALLBACK(noMorePads), this, nullptr, GConnectFlags(0));
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, busMessage, this, nullptr);
+    gst_object_unref(bus);
+    gst_bin_add(GST_BIN_CAST(pipeline), appsrc);
+    gst_bin_add(GST_BIN_CAST(pipeline), decode);
+    if (!gst_element_link(appsrc, decode)) {
+        fail("the stream could not be joined to the decoder");
+        return false;
+    }
+    return true;
+}
+
+void Core::run() {
+    auto stopped = [this] {
+        std::lock_guard lock(mutex);
+        return stopRequested;
+    };
+    std::string reason;
+    source = ByteSource::open(url, reason);
+    if (!source) return fail(reason);
+    if (stopped()) return;
+    const auto& library = gstLibrary();
+    if (library.problem) return fail(*library.problem);
+    if (!build()) return;
+    // Paused first, so that the initial time is sought before anything plays.
+    handedOver(this);
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    double wait = net::Request(net::Url::fileUrl("/")).effectiveTimeout() * 2 + 5;
+    GstState state = GST_STATE_NULL;
+    auto change = gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+    if (stopped()) return;
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        // The element's own error, which names the cause, may still be on its way.
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return error || stopRequested; });
+        return failLocked("the video cannot play");
+    }
+    if (change != GST_STATE_CHANGE_SUCCESS && change != GST_STATE_CHANGE_NO_PREROLL)
+        return fail("the video did not start in time");
+    gint64 length = -1;
+    if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) && length >= 0) {
+        std::lock_guard lock(mutex);
+        duration = double(length) / GST_SECOND;
+    }
+    if (initialTime > 0) {
+        {
+            std::lock_guard lock(mutex);
+            consumerPosition = initialTime;
+            if (duration && initialTime >= *duration) {
+                endsAtStart = true;
+                notifyLocked();
+                return;
+            }
+        }
+        gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                gint64(initialTime * GST_SECOND));
+        gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+}
+
+void Core::teardown() {
+    if (!pipeline) return;
+    {
+        std::lock_guard lock(mutex);
+        stopRequested = true;
+    }
+    cv.notify_all();
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    takenOver(this);
+    gst_object_unref(pipeline);
+    pipeline = nullptr;
+    --gLive;
+}
+
+Playback::Playback(Listener listener) : _listener(std::move(listener)) {}
+
+std::shared_ptr<Playback> Playback::start(const std::string& url, double initialTime, Listener listener) {
+    auto playback = std::make_shared<Playback>(std::move(listener));
+    auto core = std::make_shared<Core>();
+    core->url = url;
+    core->initialTime = std::max(0.0, initialTime);
+    core->consumerPosition = core->initialTime;
+    core->owner = playback;
+    if (base::Clock::isVirtual()) core->startToken = base::WorkToken("video " + url);
+    playback->_core = core;
+    playback->_basePosition = core->initialTime;
+    std::thread([core] {
+        base::setCurrentThreadName("media");
+        core->run();
+        {
+            std::unique_lock lock(core->mutex);
+            core->cv.wait(lock, [&] { return core->stopRequested; });
+        }
+        core->teardown();
+        std::lock_guard lock(core->mutex);
+        core->startToken.release();
+        core->waitToken.release();
+    }).detach();
+    std::weak_ptr<Playback> weak = playback;
+    playback->_timer = base::Timer::schedule(kTickInterval, true, [weak] {
+        if (auto p = weak.lock()) p->tick();
+    });
+    return playback;
+}
+
+Playback::~Playback() { stop(); }
+
+void Playback::stop() {
+    if (_stopped) return;
+    _stopped = true;
+    if (_timer) _timer->invalidate();
+    _timer.reset();
+    {
+        std::lock_guard lock(_core->mutex);
+        _core->stopRequested = true;
+        _core->startToken.release();
+        _core->waitToken.release();
+    }
+    _core->cv.notify_all();
+}
+
+bool Playback::isStopped() const { return _stopped; }
+
+void Playback::setPaused(bool paused) {
+    if (paused == _paused) return;
+    _basePosition = position();
+    _baseClock = base::Clock::monotonicSeconds();
+    _paused = paused;
+}
+
+bool Playback::isPaused() const { return _paused; }
+
+void Playback::setRate(double rate) {
+    _basePosition = position();
+    _baseClock = base::Clock::monotonicSeconds();
+    _rate = std::clamp(rate, 0.0, 16.0);
+}
+
+double Playback::position() const {
+    if (!_started || _paused) return _basePosition;
+    return _basePosition + (base::Clock::monotonicSeconds() - _baseClock) * _rate;
+}
+
+std::optional<double> Playback::duration() const {
+    std::lock_guard lock(_core->mutex);
+    return _core->duration;
+}
+
+bool Playback::hasVideo() const {
+    std::lock_guard lock(_core->mutex);
+    return _core->hasVideo;
+}
+
+bool Playback::hasAudio() const {
+    std::lock_guard lock(_core->mutex);
+    return _core->hasAudio;
+}
+
+std::shared_ptr<const graphics::Image> Playback::frame() const { return _frame; }
+
+int Playback::livePipelines() { return gLive; }
+
+bool Playback::gstreamerOpened() { return gstOpened(); }
+
+void Playback::wake() { tick(); }
+
+void Playback::finish(bool failed, const std::string& reason) {
+    auto self = shared_from_this();
+    auto listener = _listener;
+    stop();
+    if (failed) {
+        base::logf("Video: %s cannot play: %s", _core->url, reason);
+        if (listener.failed) listener.failed(reason);
+    } else if (listener.ended) {
+        listener.ended();
+    }
+}
+
+void Playback::tick() {
+    if (_stopped) return;
+    auto self = shared_from_this();
+    bool becameReady = false, changed = false;
+    std::vector<AudioBlock> due;
+    std::optional<std::string> error;
+    bool ended = false;
+    {
+        std::lock_guard lock(_core->mutex);
+        auto& c = *_core;
+        if (!_started) {
+            if (!c.readyLocked()) return;
+            if (!c.error && !c.endsAtStart) {
+                _started = true;
+                becameReady = true;
+                _baseClock = base::Clock::monotonicSeconds();
+                // The first frame shows at once, even one stamped a little after the start.
+                if (!c.frames.empty()) {
+                    _frame = c.frames.front().second;
+                    c.frames.pop_front();
+                    changed = true;
+                }
+            }
+        }
+        double pos = position();
+        if (!c.error && !c.endsAtStart) {
+            c.consumerPosition = pos;
+            while (!c.frames.empty() && c.frames.front().first <= pos + kSlack) {
+                _frame = c.frames.front().second;
+                c.frames.pop_front();
+                changed = true;
+            }
+            while (!c.sounds.empty() && c.sounds.front().time <= pos + kSlack) {
+                due.push_back(std::move(c.sounds.front()));
+                c.sounds.pop_front();
+            }
+            c.cv.notify_all();
+            bool videoDone = !c.hasVideo || (c.videoEnded && c.frames.empty());
+            bool audioDone = !c.hasAudio || (c.audioEnded && c.sounds.empty());
+            ended = videoDone && audioDone && pos + kSlack >= c.endTime;
+            // The virtual clock waits until what this position shows is decoded.
+            if (!ended && base::Clock::isVirtual() && !c.decidedLocked(pos) && !c.waitToken) {
+                c.waitingFor = pos;
+                c.waitToken = base::WorkToken("video frame " + c.url);
+            }
+        }
+        error = c.error;
+        if (c.endsAtStart) ended = true;
+    }
+    if (error) return finish(true, *error);
+    if (becameReady && _listener.ready) _listener.ready();
+    if (_stopped) return;
+    if (changed && _listener.frameChanged) _listener.frameChanged();
+    if (_listener.audio)
+        for (const auto& block : due) _listener.audio(block);
+    if (ended && !_stopped) finish(false, {});
+}
+
+}  // namespace platform::media

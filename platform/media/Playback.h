@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Timer.h"
+#include "platform/graphics/Image.h"
+
+namespace platform::media {
+
+// Decoded sound: 16-bit signed samples, channels interleaved.
+struct AudioBlock {
+    std::vector<std::int16_t> samples;
+    int rate = 0;
+    int channels = 0;
+    double time = 0;  // of the first sample, seconds into the stream
+};
+
+// One address played over GStreamer: bytes from a ByteSource into a decoding
+// pipeline whose video frames (BGRA) and sound come out on its own threads and
+// wait there until the position reaches them. The position follows the
+// process clock from the moment the first frame is ready, so on the virtual
+// clock each moment shows the same frame on every run: while the frame or
+// sound for the position has not been decoded yet, the clock waits for it.
+// Made, driven and stopped on the main thread; every listener call comes there
+// too, none after stop().
+class Playback : public std::enable_shared_from_this<Playback> {
+public:
+    struct Listener {
+        std::function<void()> ready;         // the first frame (or the first sound) is there
+        std::function<void()> frameChanged;  // frame() shows another picture
+        std::function<void()> ended;         // the position passed the end of the stream
+        std::function<void(const std::string& reason)> failed;
+        std::function<void(const AudioBlock&)> audio;  // sound whose time has come
+    };
+
+    // Starts at once (the address's bytes and GStreamer are opened in the background).
+    static std::shared_ptr<Playback> start(const std::string& url, double initialTime, Listener listener);
+    ~Playback();
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
+    // Ends the playback without a notice; its pipeline goes down in the background.
+    void stop();
+    bool isStopped() const;
+
+    void setPaused(bool paused);
+    bool isPaused() const;
+    // Seconds of stream per second of the clock (1 by default).
+    void setRate(double rate);
+    double position() const;
+    std::optional<double> duration() const;
+    bool hasVideo() const;
+    bool hasAudio() const;
+    // The picture for the position, none before the first frame and for sound only.
+    std::shared_ptr<const graphics::Image> frame() const;
+
+    // Pipelines of this process not yet torn down.
+    static int livePipelines();
+    // Whether GStreamer was opened in this process.
+    static bool gstreamerOpened();
+
+    struct Core;
+    explicit Playback(Listener listener);
+
+private:
+    void tick();
+    void wake();
+    void finish(bool failed, const std::string& reason);
+    Listener _listener;
+    std::shared_ptr<Core> _core;
+    std::shared_ptr<base::Timer> _timer;
+    std::shared_ptr<const graphics::Image> _frame;
+    double _basePosition = 0;
+    double _baseClock = 0;
+    double _rate = 1;
+    bool _paused = false;
+    bool _started = false;  // the first frame was there and the clock runs
+    bool _stopped = false;
+};
+
+}  // namespace platform::media

@@ -1,0 +1,202 @@
+#include "platform/media/Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/base/RunLoop.h"
+#include "platform/media/ByteSource.h"
+#include "platform/media/TestMedia.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Settings.h"
+#include "platform/system/TestEnvironment.h"
+#include "tests/support/FakeServer.h"
+
+namespace platform::media {
+namespace {
+
+using base::RunLoop;
+using graphics::Pixel;
+using testing::Clip;
+using testing::near;
+
+const std::string& clip() {
+    static const std::string bytes = testing::makeWebm();
+    return bytes;
+}
+const std::string& sound() {
+    static const std::string bytes = testing::makeOggSound(1.0);
+    return bytes;
+}
+
+// What a playback told, in order.
+struct Recorder {
+    std::vector<std::string> events;
+    std::vector<AudioBlock> sounds;
+    std::string reason;
+    Playback::Listener listener() {
+        return {[this] { events.push_back("ready"); }, [this] { if (events.empty() || events.back() != "frame") events.push_back("frame"); },
+                [this] { events.push_back("ended"); },
+                [this](const std::string& why) {
+                    events.push_back("failed");
+                    reason = why;
+                },
+                [this](const AudioBlock& b) { sounds.push_back(b); }};
+    }
+};
+
+// The colour in the middle of the frame's right half (away from the stripe).
+Pixel middle(const Playback& p) {
+    auto f = p.frame();
+    return f ? f->pixelAt(f->pixelWidth() * 3 / 4, f->pixelHeight() / 2) : Pixel{};
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(clip().empty()) << "GStreamer could not make the test clip";
+        server.on("GET", "/clip.webm", tests::Answer::text(clip()));
+    }
+    void TearDown() override {
+        for (int i = 0; i < 500 && Playback::livePipelines() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(Playback::livePipelines(), 0) << "a pipeline was left running";
+    }
+    system::TestEnvironment env;
+    tests::FakeServer server;
+};
+
+TEST_F(PlaybackTest, PlaysToItsEndOnTheVirtualClockShowingTheFrameOfEachMoment) {
+    Recorder r;
+    auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    EXPECT_TRUE(p->hasVideo());
+    ASSERT_TRUE(p->frame());
+    EXPECT_EQ(p->frame()->pixelWidth(), 64);
+    EXPECT_TRUE(near(middle(*p), Clip{}.early));
+    EXPECT_TRUE(near(p->frame()->pixelAt(4, 24), testing::kStripe));
+    RunLoop::main().advance(0.9);
+    EXPECT_TRUE(near(middle(*p), Clip{}.early));
+    RunLoop::main().advance(0.1);
+    EXPECT_TRUE(near(middle(*p), Clip{}.late)) << "the frame at 1 s is the second half's";
+    EXPECT_NEAR(p->position(), 1.0, 1e-6);
+    RunLoop::main().advance(0.95);
+    EXPECT_EQ(r.events.back(), "frame");
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(r.events.back(), "ended");
+    EXPECT_TRUE(p->isStopped());
+    auto requests = server.requests("GET", "/clip.webm");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].header("Range"), "bytes=0-262143");
+}
+
+TEST_F(PlaybackTest, StartsAtTheInitialTimeAndEndsAtOnceWhenItLiesPastTheEnd) {
+    Recorder r;
+    auto p = Playback::start(server.url("/clip.webm"), 1.5, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    EXPECT_TRUE(near(middle(*p), Clip{}.late));
+    RunLoop::main().advance(0.6);
+    EXPECT_EQ(r.events.back(), "ended");
+
+    Recorder past;
+    auto q = Playback::start(server.url("/clip.webm"), 1000000, past.listener());
+    RunLoop::main().runOnce();
+    RunLoop::main().advance(0.1);
+    EXPECT_EQ(past.events, std::vector<std::string>{"ended"});
+}
+
+TEST_F(PlaybackTest, SoundAloneIsHandedOnInTimeOrderUntilItsEnd) {
+    server.on("GET", "/tone.ogg", tests::Answer::text(sound()));
+    Recorder r;
+    auto p = Playback::start(server.url("/tone.ogg"), 0, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, std::vector<std::string>{"ready"}) << r.reason;
+    EXPECT_FALSE(p->hasVideo());
+    EXPECT_FALSE(p->frame());
+    RunLoop::main().advance(0.5);
+    ASSERT_FALSE(r.sounds.empty());
+    for (std::size_t i = 1; i < r.sounds.size(); ++i) EXPECT_LT(r.sounds[i - 1].time, r.sounds[i].time);
+    EXPECT_LE(r.sounds.back().time, 0.5 + 0.001);
+    EXPECT_EQ(r.sounds[0].rate, 44100);
+    EXPECT_TRUE(r.events.back() != "ended");
+    RunLoop::main().advance(0.6);
+    EXPECT_EQ(r.events.back(), "ended");
+}
+
+TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
+    system::Settings::set("net.timeout", "1");
+    server.on("GET", "/page.html", tests::Answer::text("<html><body>" + std::string(4000, 'x') + "</body></html>"));
+    tests::Answer hang;
+    hang.hang = true;
+    server.on("GET", "/stall.webm", hang);
+    int closedPort = [] {
+        tests::FakeServer gone;
+        return gone.port();
+    }();
+    struct Case {
+        std::string url;
+        std::string reason;
+    } cases[] = {
+        {server.url("/missing.webm"), "the server answered 404"},
+        {server.url("/page.html"), "the address holds no video or sound that can play"},
+        {server.url("/stall.webm"), "the server did not answer in time"},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/clip.webm", "could not connect to the server"},
+        {"ftp://127.0.0.1/clip.webm", "addresses of the scheme \"ftp\" do not play"},
+        {"file:///etc/passwd", "only files of the application's bundle play"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Recorder r;
+        auto p = Playback::start(c.url, 0, r.listener());
+        for (int i = 0; i < 50 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
+        EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
+        EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason);
+    }
+}
+
+// A server that ignores ranges sends its whole answer, which is held in memory
+// only up to the platform's body limit.
+TEST_F(PlaybackTest, AnAnswerWithoutRangesPlaysWithinTheBodyLimitAndFailsBeyondIt) {
+    tests::Answer whole = tests::Answer::text(clip());
+    whole.chunkSize = 16 * 1024;  // chunked: no ranges, no length
+    server.on("GET", "/whole.webm", whole);
+    Recorder r;
+    auto p = Playback::start(server.url("/whole.webm"), 1.5, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    EXPECT_TRUE(near(middle(*p), Clip{}.late)) << "seeking needs no ranges then";
+
+    system::Settings::set("net.maxBodyBytes", std::to_string(clip().size() / 2));
+    Recorder huge;
+    auto q = Playback::start(server.url("/whole.webm"), 0, huge.listener());
+    for (int i = 0; i < 20 && huge.events.empty(); ++i) RunLoop::main().advance(0.1);
+    EXPECT_EQ(huge.events, std::vector<std::string>{"failed"});
+    EXPECT_EQ(huge.reason, "the answer is larger than the limit of bytes held in memory");
+}
+
+TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
+    system::Settings::set("image.maxPixels", "1000");
+    Recorder r;
+    auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
+    for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
+    EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
+    EXPECT_NE(r.reason.find("larger than the picture limit"), std::string::npos) << r.reason;
+}
+
+TEST_F(PlaybackTest, FilesOfTheBundlePlay) {
+    system::TemporaryFolder bundle("media-bundle");
+    std::ofstream(bundle.file("clip.webm"), std::ios::binary) << clip();
+    system::Bundle::setMainPath(bundle.path());
+    Recorder r;
+    auto p = Playback::start("file://" + bundle.file("clip.webm"), 0, r.listener());
+    RunLoop::main().runOnce();
+    EXPECT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    EXPECT_FALSE(ByteSource::refusal("file://" + bundle.file("../elsewhere.webm")) == std::nullopt);
+}
+
+}  // namespace
+}  // namespace platform::media

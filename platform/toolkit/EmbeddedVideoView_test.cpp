@@ -1,0 +1,72 @@
+#include "platform/toolkit/EmbeddedVideoView.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/media/Playback.h"
+#include "platform/media/TestMedia.h"
+#include "platform/toolkit/ToolkitTestSupport.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/MoviePlayerController.h"
+#include "platform/ui/Renderer.h"
+
+namespace platform::toolkit {
+namespace {
+
+using media::testing::Clip;
+using media::testing::near;
+using tests::ToolkitTest;
+
+class EmbeddedVideoTest : public ToolkitTest {
+protected:
+    void TearDown() override {
+        for (int i = 0; i < 500 && media::Playback::livePipelines() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(media::Playback::livePipelines(), 0) << "a pipeline was left running";
+        ToolkitTest::TearDown();
+    }
+    std::shared_ptr<EmbeddedVideoView> pane(const std::string& url) {
+        window = std::make_shared<ui::Window>(ui::Screen::bounds());
+        window->makeKeyAndVisible();
+        auto video = std::make_shared<EmbeddedVideoView>(url);
+        video->setCenter({70, 50});
+        window->addSubview(video);
+        return video;
+    }
+    tests::FakeServer server;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(EmbeddedVideoTest, ShowsTheFirstFrameAndATapPlaysItFullScreen) {
+    server.on("GET", "/clip.webm", tests::Answer::text(media::testing::makeWebm()));
+    auto video = pane(server.url("/clip.webm"));
+    EXPECT_FALSE(video->firstFrame()) << "read in the background";
+    base::RunLoop::main().runOnce();
+    ASSERT_TRUE(video->firstFrame());
+    auto picture = ui::Renderer::renderView(*video);
+    // 64 x 48 fitted into 140 x 100: the stripe on the left, the colour beside the play mark.
+    EXPECT_TRUE(near(picture->pixelAt(20, 50), media::testing::kStripe));
+    EXPECT_TRUE(near(picture->pixelAt(110, 20), Clip{}.early));
+    EXPECT_TRUE(near(picture->pixelAt(70, 50), {250, 220, 220, 255}, 30)) << "the play mark over the frame";
+
+    ui::Input::tap({70, 50});
+    EXPECT_EQ(EmbeddedVideoView::playedURLs(), std::vector<std::string>{server.url("/clip.webm")});
+    auto player = ui::MoviePlayerController::current();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->contentURL(), server.url("/clip.webm"));
+    EXPECT_NE(ui::Application::shared().keyWindow(), window);
+    base::RunLoop::main().advance(0.5);
+    ASSERT_TRUE(ui::Inspector::tapText("Done"));
+    EXPECT_EQ(ui::Application::shared().keyWindow(), window) << "Done returns to the list";
+}
+
+TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
+    auto video = pane(server.url("/missing.webm"));
+    for (int i = 0; i < 20 && !video->isUnavailable(); ++i) base::RunLoop::main().advance(0.1);
+    EXPECT_TRUE(video->isUnavailable());
+    EXPECT_FALSE(video->firstFrame());
+    EXPECT_TRUE(ui::Inspector::findVisibleText(EmbeddedVideoView::kUnavailableText));
+}
+
+}  // namespace
+}  // namespace platform::toolkit
