@@ -33,8 +33,13 @@ void PhotoCollectionController::handleTimer(platform::base::Timer& timer) {
         photos.push_back(std::make_shared<MockPhoto>(platform::base::format("bundle://%d.jpg", n),
                                                      platform::base::format("bundle://%d.small.jpg", n),
                                                      platform::graphics::Size{320, 480}));
-    setPhotoSource(MockPhotoSource::initWithTypeTitlePhotosPhotos2(MockPhotoSource::MockPhotoSourceNormal, _title,
-                                                                   photos, std::nullopt));
+    // A view built again after a memory warning gets a new source of the same
+    // pictures; the viewer stays at the photo it was at, or was given meanwhile.
+    int keep = photoSource() ? centerPhotoIndex() : 0;
+    auto source = MockPhotoSource::initWithTypeTitlePhotosPhotos2(MockPhotoSource::MockPhotoSourceNormal, _title,
+                                                                  photos, std::nullopt);
+    setPhotoSource(source);
+    if (keep > 0 && keep < source->numberOfPhotos()) setCenterPhoto(source->photoAtIndex(keep));
     stopActivity();
 }
 

@@ -278,6 +278,50 @@ TEST_F(PhotoViewControllerTest, SeeAllOpensOneGridAndAPickedThumbnailIsShownAtOn
     EXPECT_EQ(top(), grid);
 }
 
+// A memory warning while the grid covers the viewer drops the viewer's views;
+// built again, they show the photo it was at, or the thumbnail tapped.
+TEST_F(PhotoViewControllerTest, AfterAMemoryWarningTheViewerKeepsItsPhotoAndShowsTheTappedOne) {
+    auto viewer = open();
+    ASSERT_TRUE(viewer);
+    struct Row {
+        const char* what;
+        int thumbnail;  // the thumbnail tapped (0-based), -1: back without one
+        int shown;      // the photo then shown (0-based)
+    };
+    // Each round starts where the one before ended.
+    const std::vector<Row> rows = {{"back without a thumbnail", -1, 2}, {"the 10th thumbnail", 9, 9}};
+    viewer->nextAction();
+    device->wait(1);
+    viewer->nextAction();
+    device->wait(1);
+    ASSERT_TRUE(device->expect("3 of 210"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(device->tap("See All"));
+        device->wait(1);
+        device->memoryWarning();
+        ASSERT_FALSE(viewer->isViewLoaded());
+        if (row.thumbnail >= 0) {
+            auto grid = viewer->thumbsController();
+            ASSERT_TRUE(grid);
+            auto thumbs = grid->visibleThumbs();
+            auto it = std::find_if(thumbs.begin(), thumbs.end(), [&](const auto& t) { return t.first == row.thumbnail; });
+            ASSERT_NE(it, thumbs.end());
+            auto centre = it->second->screenFrame();
+            device->tap(centre.midX(), centre.midY());
+        } else {
+            ASSERT_TRUE(device->tap("Photo"));
+        }
+        device->wait(1);
+        EXPECT_EQ(top(), viewer);
+        EXPECT_EQ(viewer->centerPhotoIndex(), row.shown);
+        EXPECT_TRUE(device->expect(std::to_string(row.shown + 1) + " of 210"));
+        auto page = viewer->centerPhotoView();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->shownURL(), "bundle://" + std::to_string(10001 + row.shown) + ".jpg");
+    }
+}
+
 TEST_F(PhotoViewControllerTest, ATapFadesTheBarsOutAndTheNextBringsThemBackAtOnce) {
     auto viewer = open();
     ASSERT_TRUE(viewer);

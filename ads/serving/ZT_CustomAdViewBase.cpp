@@ -124,8 +124,12 @@ void ZT_CustomAdViewBase::touchesBeganWithEvent(const platform::ui::TouchSet&, c
     if (_coverView) _coverView->setHidden(false);
 }
 
-void ZT_CustomAdViewBase::touchesEndedWithEvent(const platform::ui::TouchSet&, const platform::ui::Event&) {
+void ZT_CustomAdViewBase::touchesEndedWithEvent(const platform::ui::TouchSet& touches, const platform::ui::Event&) {
     if (_coverView) _coverView->setHidden(true);
+    // A drag is no click: the touch must end on the ad, near where it began.
+    if (touches.empty() || !touches.front()->isWithinTapSlop() ||
+        !bounds().contains(touches.front()->locationInView(this)))
+        return;
     // One report at a time: a second tap while the first is on its way
     // would open its destination twice.
     if (_reportingClick) return;

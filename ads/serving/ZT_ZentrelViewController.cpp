@@ -1,6 +1,7 @@
 #include "ads/serving/ZT_ZentrelViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ads/serving/ZT_AdData.h"
 #include "ads/serving/ZT_AdDataQueue.h"
@@ -75,6 +76,14 @@ std::optional<platform::net::Url> pictureAddress(const ZT_AdData& d) {
 }
 
 bool hasClickData(const ZT_AdData& d) { return d.clkData.has_value(); }
+
+// A banner size the server may ask for; beyond it the banner would be laid
+// out off screen or larger than any screen.
+constexpr float kMaximumAdSide = 2048;
+bool isUsableAdSize(platform::graphics::Size s) {
+    auto usable = [](float side) { return std::isfinite(side) && side >= 1 && side <= kMaximumAdSide; };
+    return usable(s.width) && usable(s.height);
+}
 }  // namespace
 
 ZT_ZentrelViewController::ZT_ZentrelViewController(const std::shared_ptr<ZentrelView>& zentrelView)
@@ -175,9 +184,13 @@ bool ZT_ZentrelViewController::checkLastRequestTime() const {
     return Date::now().timeIntervalSince(lastRequestTime()) > interval;
 }
 
-void ZT_ZentrelViewController::requestServerForNewAd() {
+bool ZT_ZentrelViewController::mayRequest() {
     auto manager = ZT_ZentrelManager::current();
-    if (manager->isApplicationActive() && manager->isServerReachable()) requestServer();
+    return manager->isApplicationActive() && manager->isServerReachable();
+}
+
+void ZT_ZentrelViewController::requestServerForNewAd() {
+    if (mayRequest()) requestServer();
 }
 
 void ZT_ZentrelViewController::requestServer() {
@@ -314,6 +327,7 @@ bool ZT_ZentrelViewController::handleAdData(const std::shared_ptr<ZT_AdData>& ad
     ZT_AssertUtils::notNilArgumentWithValueAndName(adData, "adData");
     _currentAdData = adData;
     _waitingCustom.reset();
+    _failedCustom.reset();
     std::uint64_t generation = ++_candidateGeneration;
     auto view = _zentrelView.lock();
     if (!view) return false;
@@ -332,6 +346,8 @@ bool ZT_ZentrelViewController::handleAdData(const std::shared_ptr<ZT_AdData>& ad
             });
     };
 
+    bool ownKind = adData->dataType == 64 || adData->textAdType == 3 || adData->textAdType == 2;
+    if (ownKind && !isUsableAdSize(getCurrentAdSize())) return false;
     if (adData->dataType == 64) {
         auto url = pictureAddress(*adData);
         if (!hasClickData(*adData) || !url) return false;
@@ -478,9 +494,13 @@ void ZT_ZentrelViewController::customAdClicked() {
 }
 
 void ZT_ZentrelViewController::customAdFailed() {
-    auto failed = _waitingCustom;
-    if (!failed || failed != _currentAdData) return;
+    // A failure while the current candidate is custom moves on, also after
+    // the candidate was confirmed (a network whose fresh request failed after
+    // it had shown its ad); a second failure of the same candidate does not.
+    auto failed = _currentAdData;
+    if (!failed || !isCustom(*failed) || failed == _failedCustom) return;
     _waitingCustom.reset();
+    _failedCustom = failed;
     // The step acts on the candidate that failed; if another one has taken
     // its place meanwhile, there is nothing left to do for it.
     RunLoop::main().performAfter(0.5, [weak = weak_from_this(), failed] {

@@ -96,6 +96,7 @@ public:
     void requestServer();
     // requestServer, if the application is active and the server reachable.
     void requestServerForNewAd();
+    static bool mayRequest();
     // Strictly more than the minimum interval since the last request went out.
     bool checkLastRequestTime() const;
     // The ad request as the delegate fills it, with the failed list as "rvCR".
@@ -165,6 +166,8 @@ private:
 
     // The custom candidate handed to the mediation and not yet reported on.
     std::shared_ptr<ZT_AdData> _waitingCustom;
+    // The custom candidate whose failure step has been scheduled.
+    std::shared_ptr<ZT_AdData> _failedCustom;
     // Bumped whenever another candidate is tried: pictures still on their way
     // for an earlier one are dropped when they come.
     std::uint64_t _candidateGeneration = 0;

@@ -82,6 +82,11 @@ void ZentrelView::requestRefreshAd() {
     }
 }
 
+bool ZentrelView::refreshWouldRequest() const {
+    auto controller = zentrelViewController();
+    return controller->checkLastRequestTime() && controller->mayRequest();
+}
+
 void ZentrelView::confirmCustomAdShow() { zentrelViewController()->confirmCustomAdShow(); }
 
 void ZentrelView::customAdFailed() {
@@ -104,6 +109,8 @@ std::shared_ptr<V> ZentrelView::viewOfKind(std::shared_ptr<V> held, ZT_ZentrelVi
 }
 
 std::shared_ptr<ZT_AdImageView> ZentrelView::showImageView(const std::shared_ptr<ZT_AdData>& adData, ImagePtr image) {
+    // The fade starts from what is on screen now, before this ad goes in.
+    layer().captureForTransition();
     auto controller = zentrelViewController();
     auto view = viewOfKind(controller->adImageView(), *controller, &ZT_ZentrelViewController::setAdImageView);
     showCustomAdViewAdData(view, adData);
@@ -113,6 +120,8 @@ std::shared_ptr<ZT_AdImageView> ZentrelView::showImageView(const std::shared_ptr
 
 std::shared_ptr<ZT_AdTextIconView> ZentrelView::showTextIconView(const std::shared_ptr<ZT_AdData>& adData,
                                                                  ImagePtr icon) {
+    // The fade starts from what is on screen now, before this ad goes in.
+    layer().captureForTransition();
     auto controller = zentrelViewController();
     auto view = viewOfKind(controller->adTextIconView(), *controller, &ZT_ZentrelViewController::setAdTextIconView);
     showCustomAdTextViewAdData(view, adData);
@@ -121,6 +130,8 @@ std::shared_ptr<ZT_AdTextIconView> ZentrelView::showTextIconView(const std::shar
 }
 
 std::shared_ptr<ZT_AdTextView> ZentrelView::showTextView(const std::shared_ptr<ZT_AdData>& adData) {
+    // The fade starts from what is on screen now, before this ad goes in.
+    layer().captureForTransition();
     auto controller = zentrelViewController();
     auto view = viewOfKind(controller->adTextView(), *controller, &ZT_ZentrelViewController::setAdTextView);
     showCustomAdTextViewAdData(view, adData);

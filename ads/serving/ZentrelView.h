@@ -52,6 +52,9 @@ public:
     // A new ad, unless the last request went out no more than the minimum
     // interval ago (then requestWasThrottled); nothing while inactive.
     void requestRefreshAd();
+    // Whether requestRefreshAd would send a request now (neither throttled
+    // nor inactive).
+    bool refreshWouldRequest() const;
     // The mediated ad of the last custom-ad instruction is on screen / failed
     // (handled on a later turn) / was tapped.
     void confirmCustomAdShow();

@@ -50,6 +50,16 @@ std::string png(int w, int h) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Words of an ad's text, repeated to the length.
+std::string longAdText(std::size_t length) {
+    static const std::string words = "Collect every card of the season, trade them with friends and win prizes. ";
+    std::string text;
+    text.reserve(length);
+    while (text.size() < length) text += words;
+    text.resize(length);
+    return text;
+}
+
 void quiet() {
     base::Log::setEcho(false);
     static system::TemporaryFolder home("ads-views-bench");
@@ -103,12 +113,15 @@ BENCHMARK(BM_DrawBanner)
 
 // From the answer leaving the server to the banner drawn: the answer read on
 // the operation queue, handled on the main thread (the picture fetched for
-// an image ad), the transition set up and the banner rendered.
+// an image ad), the transition set up and the banner rendered. The third
+// kind is a text banner whose text has a million characters, of which its
+// two lines show a few dozen.
 void BM_AnswerToBannerDrawn(benchmark::State& state) {
     quiet();
     base::Clock::useReal();
     base::RunLoop::main().bindToCurrentThread();
     bool image = state.range(0) == 1;
+    bool longText = state.range(0) == 2;
     tests::FakeServer server;
     std::string pictureUrl = server.url("/card.png");
     tests::Answer picture;
@@ -118,8 +131,9 @@ void BM_AnswerToBannerDrawn(benchmark::State& state) {
     std::string candidate =
         image ? R"({"dataType":64,"textAdType":0,"destType":1,"clkData":"c","iTrkData":"t","imageUrl":")" + pictureUrl +
                     R"(","crid":1})"
-              : R"({"dataType":1,"textAdType":2,"destType":1,"adText":"Collect every card of the season","clkData":"c",)"
-                R"("iTrkData":"t","crid":1})";
+              : R"({"dataType":1,"textAdType":2,"destType":1,"adText":")" +
+                    (longText ? longAdText(1000000) : std::string("Collect every card of the season")) +
+                    R"(","clkData":"c","iTrkData":"t","crid":1})";
     std::string answer = R"({"width":320,"height":50,"color":{"bd":"FFFFFF","bg":"102040"},"data":[)" + candidate + "]}";
     std::atomic<std::int64_t> answeredAt{0};
     server.on("POST", "/Services/PubAd.svc/GetSingleAdPlacement", [&](const tests::RecordedRequest&) {
@@ -141,7 +155,7 @@ void BM_AnswerToBannerDrawn(benchmark::State& state) {
         state.SetIterationTime(double(end - answeredAt.load()) / 1e9);
         ++expected;
     }
-    state.SetLabel(image ? "image banner" : "text banner");
+    state.SetLabel(image ? "image banner" : longText ? "text banner, 1,000,000 characters" : "text banner");
     // Let the show reports of the last rounds end before the server goes.
     base::RunLoop::main().advance(0.2);
     ui::Application::shared().reset();
@@ -149,6 +163,7 @@ void BM_AnswerToBannerDrawn(benchmark::State& state) {
 BENCHMARK(BM_AnswerToBannerDrawn)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -45,7 +45,9 @@ void NetworkBannerView::touchesCancelledWithEvent(const ui::TouchSet&, const ui:
 
 void NetworkBannerView::touchesEndedWithEvent(const ui::TouchSet& touches, const ui::Event&) {
     bool wasDown = std::exchange(_touchDown, false);
-    if (!wasDown || touches.empty() || !bounds().contains(touches.front()->locationInView(this))) return;
+    if (!wasDown || touches.empty() || !touches.front()->isWithinTapSlop() ||
+        !bounds().contains(touches.front()->locationInView(this)))
+        return;
     if (_landing && _landing->isOpen()) return;
     if (_ad && _ad->link) tapped(*_ad->link);
 }

@@ -16,9 +16,9 @@ namespace platform::adnetworks {
 class LandingWindow;
 
 // The banner that each network's stand-in shows: the ad's text, centred on
-// a plain background. A touch that ends on a banner with a linked ad is
-// handed to the network (tapped), unless the banner's own landing page is
-// open. Main thread only.
+// a plain background. A tap (a touch that ends on the banner within the tap
+// slop) on a banner with a linked ad is handed to the network (tapped),
+// unless the banner's own landing page is open. Main thread only.
 class NetworkBannerView : public ui::View {
 public:
     explicit NetworkBannerView(const ui::Rect& frame = {});

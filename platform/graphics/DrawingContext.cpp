@@ -510,8 +510,8 @@ void DrawingContext::beginTransparencyLayer() {
     _impl->state.alpha = 1;
 }
 
-void DrawingContext::endTransparencyLayer(float alpha) {
-    _impl->record("endTransparencyLayer " + num(alpha));
+void DrawingContext::endTransparencyLayer(float alpha, bool adding) {
+    _impl->record("endTransparencyLayer " + num(alpha) + (adding ? " adding" : ""));
     bool open = false;
     for (const auto& s : _impl->saved) open = open || s.layer;
     if (!open) return;
@@ -524,7 +524,9 @@ void DrawingContext::endTransparencyLayer(float alpha) {
     _impl->saved.pop_back();
     Impl::PathParking park(*_impl);
     cairo_pop_group_to_source(_impl->cr);
+    if (adding) cairo_set_operator(_impl->cr, CAIRO_OPERATOR_ADD);
     cairo_paint_with_alpha(_impl->cr, std::clamp(alpha, 0.0f, 1.0f) * _impl->state.alpha);
+    if (adding) cairo_set_operator(_impl->cr, CAIRO_OPERATOR_OVER);
 }
 
 void DrawingContext::setRecording(bool on) { _impl->recording = on; }

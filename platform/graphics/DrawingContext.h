@@ -98,9 +98,11 @@ public:
     void drawTiledImage(const Image& image, Rect r);
 
     // Everything drawn between these two is composited as one layer with the
-    // given opacity (a view with alpha 0.5 and its subviews).
+    // given opacity (a view with alpha 0.5 and its subviews). Adding, the
+    // layer's colours are added to what lies below instead of drawn over it:
+    // two layers at 1 - p and p make a cross-fade.
     void beginTransparencyLayer();
-    void endTransparencyLayer(float alpha);
+    void endTransparencyLayer(float alpha, bool adding = false);
 
     // Recording: when on, every drawing call above also appends one line
     // ("fillEllipseInRect 1 1 18 18", "drawLinearGradient stops=0:0.5,0.5,0.5,1 ...")

@@ -54,6 +54,23 @@ PangoEllipsizeMode ellipsizeFor(LineBreakMode mode) {
 constexpr const char* kBreakHere = "\xE2\x80\x8B";  // U+200B
 constexpr std::size_t kBreakHereBytes = 3;
 
+// A guess at the narrowest advance of a character that takes room, in ems:
+// with it, how much of a long text a few lines can show. Only a guess: the
+// part laid out is checked to reach beyond the lines kept.
+constexpr double kNarrowestAdvance = 0.1;
+
+// The byte offset after the first `count` code points; the text's size when
+// it has no more.
+std::size_t afterCodePoints(std::string_view text, std::size_t count) {
+    std::size_t i = 0;
+    for (; i < text.size() && count > 0; --count) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        i = std::min(text.size(), i + n);
+    }
+    return i;
+}
+
 // Layouts kept for reuse: enough for every text of a few screens, and a
 // bound on the bytes of text they hold (a long alert message is one).
 constexpr std::size_t kCachedLayouts = 256;
@@ -249,6 +266,7 @@ private:
     // layout does not depend on is left out of the key, so a measure and a
     // draw of the same text share one.
     Held layoutFor(std::string_view text, const Font& font, float maxWidth, int numberOfLines, LineBreakMode mode) {
+        text = partShown(text, font, maxWidth, numberOfLines, mode);
         LayoutKey key;
         key.text.assign(text);
         key.family = int(font.family());
@@ -275,6 +293,35 @@ private:
             }
         }
         return held;
+    }
+
+    // The part of the text that the first numberOfLines lines are made of: a
+    // text far longer than they can show (an ad answer's million characters
+    // in two lines) is laid out only a little beyond them, and the lines kept
+    // come out as for the whole text. Truncation at the head or in the middle
+    // shows the text's end, and a layout without a line limit all of it: those
+    // take the whole text.
+    std::string_view partShown(std::string_view text, const Font& font, float maxWidth, int numberOfLines,
+                               LineBreakMode mode) {
+        if (numberOfLines <= 0 || !wraps(maxWidth, numberOfLines, mode) || mode == LineBreakMode::HeadTruncation ||
+            mode == LineBreakMode::MiddleTruncation)
+            return text;
+        double perLine = std::max(16.0, std::ceil(maxWidth / (kNarrowestAdvance * std::max(1.0f, font.pointSize()))));
+        auto want = static_cast<std::size_t>(double(numberOfLines + 2) * perLine);
+        LineBreakMode wrap = mode == LineBreakMode::CharacterWrap ? mode : LineBreakMode::WordWrap;
+        for (;;) {
+            std::size_t cut = afterCodePoints(text, want);
+            if (cut >= text.size()) return text;
+            std::string_view part = text.substr(0, cut);
+            // Lines up to the one after the last kept are whole: what comes
+            // after the cut cannot move their breaks.
+            std::vector<int> unused;
+            PangoLayout* probe = makeLayout(part, font, maxWidth, 0, wrap, unused);
+            int lines = pango_layout_get_line_count(probe);
+            g_object_unref(probe);
+            if (lines > numberOfLines + 1) return part;
+            want *= 2;
+        }
     }
 
     PangoLayout* makeLayout(std::string_view text, const Font& font, float maxWidth, int numberOfLines,

@@ -251,3 +251,51 @@ TEST(TextMetrics, FixedMetricsCanBeInstalledForTests) {
     TextMetrics::setCurrent(nullptr);
     EXPECT_NE(measureText("abcd", arial), (Size{20, 15}));
 }
+
+// A text far longer than its lines can show (an ad answer's million
+// characters in a two-line banner) comes out as a shorter text with the same
+// beginning: the same size, every line there, the same pixels.
+TEST(TextMetrics, AVeryLongTextShowsItsFirstLinesAsAShorterOneDoes) {
+    for (const std::string words : {"Collect every card of the season, trade them with friends and win prizes. ",
+                                     "One paragraph a line,\nand more of them.\n"}) {
+        SCOPED_TRACE(words);
+        std::string shorter, longer;
+        while (shorter.size() < 20000) shorter += words;
+        longer = shorter;
+        while (longer.size() < 1000000) longer += words;
+        Font font = Font::withName("Arial", 13);
+        float lh = TextMetrics::current().lineHeight(font);
+        struct Case {
+            const char* what;
+            LineBreakMode mode;
+            int lines;
+            float width;
+        };
+        const Case cases[] = {
+            {"banner label, as drawn", LineBreakMode::TailTruncation, 2, 270},
+            {"banner label, its text rectangle", LineBreakMode::TailTruncation, 20, 270},
+            {"one line", LineBreakMode::TailTruncation, 1, 200},
+            {"word wrap", LineBreakMode::WordWrap, 3, 150},
+            {"character wrap", LineBreakMode::CharacterWrap, 2, 150},
+            {"clipped lines", LineBreakMode::Clip, 4, 120},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            Size small = measureText(shorter, font, c.width, c.lines, c.mode);
+            Size large = measureText(longer, font, c.width, c.lines, c.mode);
+            EXPECT_EQ(large, small);
+            EXPECT_EQ(large.height, std::ceil(c.lines * lh - 1e-3f));
+            Rect rect(0, 0, c.width, std::ceil(c.lines * lh));
+            DrawingContext a(int(c.width), int(rect.height())), b(int(c.width), int(rect.height()));
+            TextStyle style{font, Color::black(), TextAlignment::Left, c.mode, c.lines};
+            drawText(a, shorter, rect, style);
+            drawText(b, longer, rect, style);
+            auto ia = a.makeImage(), ib = b.makeImage();
+            ASSERT_TRUE(inkOf(*ib).any());
+            bool same = true;
+            for (int y = 0; y < ia->pixelHeight() && same; ++y)
+                for (int x = 0; x < ia->pixelWidth() && same; ++x) same = ia->pixelAt(x, y) == ib->pixelAt(x, y);
+            EXPECT_TRUE(same);
+        }
+    }
+}

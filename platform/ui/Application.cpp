@@ -370,6 +370,7 @@ void Application::beginTouch(Point p, int finger) {
     touch._tapCount = soon && sameSpot ? _lastTap.count + 1 : 1;
     touch._timestamp = t;
     touch._location = p;
+    touch._start = p;
     touch._view = s->owner;
     touch._window = s->window;
     _touches.push_back(s);
@@ -390,6 +391,7 @@ void Application::sendTouch(TouchPhase phase, Point p, int finger) {
     if (!st) return;
     auto& touch = *st->touch;
     touch._location = p;
+    touch._travel = std::max(touch._travel, float(std::hypot(p.x - touch._start.x, p.y - touch._start.y)));
     touch._timestamp = detail::now();
     touch._phase = phase;
     bool ends = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;

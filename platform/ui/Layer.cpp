@@ -63,11 +63,19 @@ void Layer::addAnimation(const Transition& transition, const std::string& key) {
     // change would otherwise keep each one.
     std::erase_if(_animations, [&](const LayerAnimation& old) { return !old.isRunningAt(a.beginTime); });
     // What the layer shows before the changes that follow.
-    if (_view) _snapshot = Renderer::renderView(*_view, 2);
+    if (_captured)
+        _snapshot = std::move(_captured);
+    else if (_view)
+        _snapshot = Renderer::renderView(*_view, 2);
+    _captured.reset();
     _animations.push_back(a);
     base::appendRecent(_added, a, kAddedKept);
     detail::noteTransition(a.beginTime + transition.duration);
     setScreenNeedsDisplay();
+}
+
+void Layer::captureForTransition() {
+    if (_view) _captured = Renderer::renderView(*_view, 2);
 }
 
 void Layer::removeAllAnimations() {

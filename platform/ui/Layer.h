@@ -69,8 +69,12 @@ public:
     void removeFromSuperlayer();
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return _sublayers; }
 
-    // Transitions; adding one captures what the layer shows at that moment.
+    // Transitions; adding one captures what the layer shows at that moment,
+    // or what it showed at captureForTransition if that came first.
     void addAnimation(const Transition& transition, const std::string& key = {});
+    // Takes the picture the next transition starts from now, before the
+    // changes that the transition is to show are made.
+    void captureForTransition();
     void removeAllAnimations();
     void removeAnimationForKey(const std::string& key);
     // The animations added and not removed: those running, and those that
@@ -106,6 +110,7 @@ private:
     std::vector<LayerAnimation> _animations;
     std::vector<LayerAnimation> _added;
     std::shared_ptr<const graphics::Image> _snapshot;
+    std::shared_ptr<const graphics::Image> _captured;
 };
 
 }  // namespace platform::ui

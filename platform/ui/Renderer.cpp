@@ -187,8 +187,15 @@ void drawTree(View& v, DrawingContext& ctx, bool asRoot) {
             old(0, 0, 1);
             content(0, float(-h * (1 - p)));
         } else {
-            content(0, 0);
+            // A cross-fade: the old picture and the new content each at its
+            // share, added, so that a part either of them leaves empty (a
+            // banner that showed nothing yet) fades as well.
+            ctx.beginTransparencyLayer();
             old(0, 0, float(1 - p));
+            ctx.beginTransparencyLayer();
+            content(0, 0);
+            ctx.endTransparencyLayer(float(p), true);
+            ctx.endTransparencyLayer(1);
         }
         ctx.restoreState();
     }

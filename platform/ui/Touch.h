@@ -23,6 +23,8 @@ public:
     // In the coordinates of `view`; screen coordinates for none.
     Point locationInView(const View* view) const;
     Point screenLocation() const { return _location; }
+    // Still a tap: it never went farther than kTapSlop from where it began.
+    bool isWithinTapSlop() const;
 
 private:
     friend class Application;  // the dispatcher sets these
@@ -30,9 +32,16 @@ private:
     int _tapCount = 1;
     double _timestamp = 0;
     Point _location;
+    Point _start;
+    float _travel = 0;  // the farthest it has been from _start, in points
     std::weak_ptr<View> _view;
     std::weak_ptr<Window> _window;
 };
+
+// How far a finger may wander and still tap rather than drag.
+inline constexpr float kTapSlop = 10;
+
+inline bool Touch::isWithinTapSlop() const { return _travel <= kTapSlop; }
 
 using TouchRef = std::shared_ptr<Touch>;
 using TouchSet = std::vector<TouchRef>;

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "ads/serving/ZT_AdData.h"
 #include "ads/serving/ZT_AdDataQueue.h"
 #include "ads/serving/ZT_AdImageView.h"
 #include "ads/serving/ZT_AdTextIconView.h"
@@ -421,4 +422,46 @@ TEST_F(BannerCycleTest, SettingTheSameDelegateAgainKeepsTheWrapper) {
     EXPECT_NE(banner->zentrelDelegateWrapper(), wrapper);
     EXPECT_THROW(banner->setDelegate(nullptr), platform::base::Exception);
     EXPECT_THROW(ZentrelView::requestAdWithDelegate(nullptr), platform::base::Exception);
+}
+
+// A size the server asks for is taken only within 1 to 2048 points a side:
+// beyond, the banner would lie off screen or be larger than any screen, so
+// the candidate fails and the next one shows in its place.
+TEST_F(BannerCycleTest, ACandidateOfASizeOutsideOneTo2048PointsFails) {
+    struct Row {
+        const char* what;
+        std::optional<std::pair<int, int>> own;  // the candidate's own size
+        std::pair<int, int> answer;              // the answer's size
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {"two billion each way", std::pair{2000000000, 2000000000}, {320, 50}, false},
+        {"one point too wide", std::pair{2049, 50}, {320, 50}, false},
+        {"negative", std::pair{-320, 50}, {320, 50}, false},
+        {"the answer's size, too high", std::nullopt, {320, 4096}, false},
+        {"the answer's size, none", std::nullopt, {0, 0}, false},
+        {"the largest", std::pair{2048, 2048}, {320, 50}, true},
+        {"the smallest", std::pair{1, 1}, {320, 50}, true},
+    };
+    auto banner = showBanner();
+    wait();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeAd sized = FakeAd::text("A sized ad", 17);
+        sized.size = row.own;
+        FakeAd fallback = FakeAd::text("The next ad", 18);
+        fallback.size = std::pair{320, 50};
+        server.enqueue(FakeAdServer::kAdRequest,
+                       FakeAdServer::adAnswer({sized, fallback}, row.answer.first, row.answer.second));
+        wait(2.1);
+        banner->requestRefreshAd();
+        wait();
+        auto current = banner->currentAdData();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->crid, row.shown ? 17 : 18);
+        auto frame = banner->adTextView()->frame();
+        EXPECT_GE(frame.width(), 1);
+        EXPECT_LE(frame.width(), 2048);
+        EXPECT_LE(frame.height(), 2048);
+    }
 }

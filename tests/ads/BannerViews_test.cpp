@@ -177,11 +177,22 @@ TEST_F(BannerViewsTest, DestinationIconsComeFromTheIconServerWithoutWaitingAndEa
     EXPECT_EQ(first->destinationTypeView()->image(), icons->destinationVideoIcon());
     first->setDestinationType(5);
     EXPECT_EQ(first->destinationTypeView()->image(), icons->destinationCallIcon());  // kept: at once
-    for (int code : {12, -1}) {
-        first->setDestinationType(code);
+    // The table's edges: its last code has its own icon; past it, and below
+    // it, the unknown icon.
+    struct Row {
+        int code;
+        ZT_ResourcesManager::ImagePtr icon;
+    };
+    const std::vector<Row> rows = {{9, icons->destinationInAppPurchaseIcon()},
+                                   {10, icons->destinationUnknownIcon()},
+                                   {12, icons->destinationUnknownIcon()},
+                                   {-1, icons->destinationUnknownIcon()}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        first->setDestinationType(row.code);
         wait();
         ASSERT_TRUE(first->destinationTypeView()->image());
-        EXPECT_EQ(first->destinationTypeView()->image(), icons->destinationUnknownIcon());
+        EXPECT_EQ(first->destinationTypeView()->image(), row.icon);
     }
     EXPECT_EQ(server.fetches("/icons/dest_unknown.gif"), 1u);
 }

@@ -265,6 +265,7 @@ TEST_F(ClickTest, MoviePreferencesOutsideTheirRangeCountAsZero) {
     const std::vector<Row> rows = {
         {2, 1, 5, 2, 1, Color::red()},
         {3, 2, 14, 3, 2, Color::clear()},
+        {4, 3, 15, 0, 0, Color::black()},
         {99, 99, 99, 0, 0, Color::black()},
         {-1, -5, -1, 0, 0, Color::black()},
     };
@@ -341,11 +342,11 @@ TEST_F(ClickTest, TapsWhileAReportIsOnItsWayAreIgnored) {
     auto view = banner->adTextView();
     // Two taps before the run loop turns: the second comes while the first
     // report is on its way.
-    platform::ui::TouchSet touches;
-    platform::ui::Event event;
+    auto f = banner->screenFrame();
+    auto& app = platform::ui::Application::shared();
     for (int i = 0; i < 2; ++i) {
-        view->touchesBeganWithEvent(touches, event);
-        view->touchesEndedWithEvent(touches, event);
+        app.sendTouch(platform::ui::TouchPhase::Began, {f.midX(), f.midY()}, 0);
+        app.sendTouch(platform::ui::TouchPhase::Ended, {f.midX(), f.midY()}, 0);
     }
     EXPECT_TRUE(view->isReportingClick());
     wait(1.5);
@@ -367,10 +368,28 @@ TEST_F(ClickTest, TheHighlightShowsWhileAFingerIsDownAndGoesWithACancelledTouch)
     wait();
     EXPECT_TRUE(clicks().empty());
 
-    // A touch that ends outside the banner still counts as a tap on it.
-    platform::ui::Input::touchDown(p);
-    platform::ui::Input::touchUp({p.x, 100});
-    EXPECT_TRUE(view->coverView()->isHidden());
-    wait();
-    EXPECT_EQ(clicks().size(), 1u);
+    // A drag is no tap: off the banner, or along it beyond the slop (and
+    // back); a finger that wanders less is.
+    struct Row {
+        const char* what;
+        std::vector<platform::graphics::Point> path;
+        bool click;
+    };
+    const std::vector<Row> rows = {
+        {"ends outside", {{p.x, 100}}, false},
+        {"along the banner", {{p.x + 60, p.y}}, false},
+        {"away and back", {{p.x + 60, p.y}, p}, false},
+        {"within the slop", {{p.x + 5, p.y + 5}}, true},
+    };
+    std::size_t expected = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::ui::Input::touchDown(p);
+        for (std::size_t i = 0; i + 1 < row.path.size(); ++i) platform::ui::Input::touchMove(row.path[i]);
+        platform::ui::Input::touchUp(row.path.back());
+        EXPECT_TRUE(view->coverView()->isHidden());
+        wait(1);
+        if (row.click) ++expected;
+        EXPECT_EQ(clicks().size(), expected);
+    }
 }

@@ -207,4 +207,16 @@ TEST_F(BrowserTest, DoneTellsTheDelegateOnceAndSlidesTheWindowDown) {
     EXPECT_FALSE(fullScreen->superview());
     EXPECT_TRUE(device->expectNot("Page one"));
     EXPECT_TRUE(device->isShowing("Banner test screen"));
+
+    // Closed twice without the button (which has slid away by now): still
+    // one notice.
+    openBrowser(web.url("/one"));
+    wait(1);
+    before = delegate->notices.size();
+    fullScreen->close();
+    fullScreen->close();
+    wait(1);
+    fullScreen->close();
+    heard.assign(delegate->notices.begin() + static_cast<long>(before), delegate->notices.end());
+    EXPECT_EQ(heard, std::vector<std::string>{"dismissed"});
 }

@@ -139,4 +139,27 @@ expect-not "Vorl cards"
     EXPECT_TRUE(platform::graphics::Image::fromFile(folder / "shots" / "network.png"));
 }
 
+// The same through a script: after a memory warning over the grid, the
+// viewer shows the thumbnail tapped, not its first photo.
+TEST_F(HeadlessPhotoViewer, AMemoryWarningOverTheGridKeepsTheTappedThumbnail) {
+    // (300, 405) is the next button; below the bars the grid has rows of 4
+    // thumbnails 79 points apart: (120, 260) is the 10th, the second of the
+    // third row.
+    auto [status, output] = run(R"(open tt://photoTest1
+wait 1
+tap 300 405
+wait 1
+tap 300 405
+wait 1
+expect "3 of 210"
+tap "See All"
+wait 1
+memory-warning
+tap 120 260
+wait 1
+expect "10 of 210"
+)");
+    EXPECT_EQ(status, 0) << output;
+}
+
 }  // namespace

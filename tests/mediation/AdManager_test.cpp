@@ -78,12 +78,14 @@ TEST_F(AdManagerTest, CreationMakesOneBannerAndAsksAtOnceWithTheHostsIdentifiers
 
     // A refresh within the client's minimum interval is refused: the host
     // hears the attempt, then the throttling.
+    // It asks nothing, so it moves the last request nowhere.
     manager->requestRefreshAd();
-    EXPECT_EQ(TXAAdNetworkManager::sharedTXAManager()->lastRequest(), "zentrel");
+    EXPECT_EQ(TXAAdNetworkManager::sharedTXAManager()->lastRequest(), std::nullopt);
     EXPECT_EQ(std::vector<std::string>(host->notices.end() - 2, host->notices.end()),
               (std::vector<std::string>{"attempting zentrel", "throttled"}));
     refreshLater();
     EXPECT_EQ(adRequests().size(), 2u);
+    EXPECT_EQ(TXAAdNetworkManager::sharedTXAManager()->lastRequest(), "zentrel");
 }
 
 TEST_F(AdManagerTest, ADelegateThatAnswersOnlyTheIdentifiersGetsTheDefaultsAndNoNotices) {
@@ -349,30 +351,159 @@ TEST_F(AdManagerTest, OneTouchOnAnOutsideNetworksBannerIsOneClickOfTheCustomCand
     wait(0.35);
     auto admob = adapterFor<TXA_AdmobController>("admob");
     ASSERT_EQ(topmost(), admob->adView());
-    // The platform may hit-test one touch more than once: one click.
+    // Hit tests are no taps: the platform may make several for one touch.
     platform::ui::Event probe;
     probe.touchSequence = 1u << 30;
     EXPECT_TRUE(manager->view()->hitTestWithEvent({100, 20}, &probe));
-    EXPECT_TRUE(manager->view()->hitTestWithEvent({100, 20}, &probe));
-    wait();
-    ASSERT_EQ(clicks().size(), 2u);
-    EXPECT_EQ(member(clicks()[1], "encData"), "clk-custom");
-    // Outside the container: no click.
     EXPECT_FALSE(manager->view()->hitTestWithEvent({100, 49}, nullptr));
+    wait();
+    EXPECT_EQ(clicks().size(), 1u);
 
     // A real tap: one click, and the network opens its landing page over the
     // application, with both full-screen notices.
     host->notices.clear();
     tap(admob->adView());
     wait();
-    EXPECT_EQ(clicks().size(), 3u);
+    ASSERT_EQ(clicks().size(), 2u);
+    EXPECT_EQ(member(clicks()[1], "encData"), "clk-custom");
     EXPECT_EQ(host->notices, std::vector<std::string>{"presented admob"});
     EXPECT_TRUE(device->isShowing("Vorl cards"));
     ASSERT_TRUE(device->tap("Done"));
     wait();
     EXPECT_FALSE(device->isShowing("Vorl cards"));
     EXPECT_EQ(host->notices, (std::vector<std::string>{"presented admob", "dismissed admob"}));
-    EXPECT_EQ(clicks().size(), 3u);
+    EXPECT_EQ(clicks().size(), 2u);
+}
+
+// A click is a touch that ends on the ad it began on without wandering off:
+// a drag on the network's banner is none, and opens no landing page either.
+TEST_F(AdManagerTest, ADragOnANetworksBannerIsNoClick) {
+    web.on("GET", "/landing", Answer::text("<html><head><title>Vorl cards</title></head><body>Cards</body></html>"));
+    FakeAd custom = FakeAd::custom(instruction("admob"), 70);
+    custom.clkData = "clk-custom";
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({custom}));
+    networks.admob.answerAd("Admob ad", web.url("/landing"));
+    makeManager();
+    wait(0.5);
+    auto admob = adapterFor<TXA_AdmobController>("admob");
+    ASSERT_TRUE(admob);
+    ASSERT_EQ(topmost(), admob->adView());
+    auto f = admob->adView()->screenFrame();
+    float x = f.midX(), y = f.midY();
+    struct Row {
+        const char* what;
+        float toX, toY;
+        bool click;
+    };
+    const std::vector<Row> rows = {
+        {"off the banner", x, y - 120, false},
+        {"along the banner, beyond the slop", x + 60, y, false},
+        {"within the slop", x + 4, y + 3, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::size_t before = clicks().size();
+        device->drag(x, y, row.toX, row.toY, 0.3);
+        wait();
+        EXPECT_EQ(clicks().size(), before + (row.click ? 1 : 0));
+        EXPECT_EQ(device->isShowing("Vorl cards"), row.click);
+        if (row.click) ASSERT_TRUE(device->tap("Done"));
+        wait(1);
+    }
+}
+
+// A network that answers after the host's next refresh: a refresh that the
+// client's minimum interval throttles asks nothing, so the answer is still
+// the expected one and is shown; after a refresh that did ask (and got no
+// ad), the answer is a stray, and the custom candidate that waited for it
+// fails so that the next candidate shows.
+TEST_F(AdManagerTest, ANetworkThatAnswersAfterTheNextRefreshLeavesNoBannerWaitingForEver) {
+    letTimeRunAhead();
+    networks.admob.answerAd("Admob ad", "", std::nullopt, 1.0);
+    server.enqueue(FakeAdServer::kAdRequest, customThenText(instruction("admob"), 70, 71));
+    makeManager();
+    wait(0.2);
+    manager->requestRefreshAd();
+    EXPECT_EQ(host->notices.back(), "throttled");
+    catchUp();
+    wait(0.35);  // the cross-fade
+    EXPECT_TRUE(device->isShowing("Admob ad"));
+    EXPECT_EQ(host->count("loaded admob"), 1u);
+    ASSERT_EQ(shows().size(), 1u);
+    EXPECT_EQ(member(shows()[0], "encData"), "trk-custom");
+
+    wait(2.1);
+    letTimeRunAhead();
+    networks.mobclix.answerAd("Mobclix ad", "", std::nullopt, 1.0);
+    server.enqueue(FakeAdServer::kAdRequest, customThenText(instruction("mobclix"), 80, 81));
+    manager->requestRefreshAd();
+    wait(0.2);
+    ASSERT_EQ(networks.mobclix.requests().size(), 1u);
+    wait(2.1);
+    // This one asks: the server has no ad for it.
+    manager->requestRefreshAd();
+    wait(0.2);
+    EXPECT_EQ(host->notices.back(), "failed zentrel");
+    host->notices.clear();
+    catchUp();
+    EXPECT_FALSE(device->isShowing("Mobclix ad"));
+    EXPECT_EQ(host->notices, std::vector<std::string>{"failed mobclix"});
+    wait(0.5 + 0.35);
+    EXPECT_TRUE(device->isShowing("The firm's own ad"));
+    EXPECT_EQ(topmost(), banner());
+    ASSERT_EQ(shows().size(), 2u);
+    EXPECT_EQ(member(shows()[1], "encData"), "trk-text");
+}
+
+// A network that showed its ad, is named again, is confirmed at once with the
+// ad it holds and then fails its fresh request: the banner does not stay
+// empty, it asks its server again naming the failed candidate.
+TEST_F(AdManagerTest, ANetworkWhoseFreshRequestFailsAfterItWasConfirmedHandsTheTurnBack) {
+    networks.admob.answerAd("Admob ad");
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::custom(instruction("admob"), 70)}));
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::custom(instruction("admob"), 80)}));
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::text("The firm's own ad", 90)}));
+    makeManager();
+    wait(0.35);
+    ASSERT_TRUE(device->isShowing("Admob ad"));
+    networks.admob.answerStatus(500);
+    refreshLater();
+    // Confirmed at once with the ad it held, then its fresh request failed.
+    EXPECT_EQ(shows().size(), 2u);
+    EXPECT_EQ(host->count("failed admob"), 1u);
+    wait(3);
+    auto requests = adRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(member(requests[2], "rvCR"), "80");
+    EXPECT_TRUE(device->isShowing("The firm's own ad"));
+    EXPECT_EQ(topmost(), banner());
+    // A second failure of the same candidate changes nothing more.
+    banner()->customAdFailed();
+    wait(3);
+    EXPECT_EQ(adRequests().size(), 3u);
+}
+
+// A network's view lies over the firm's ad, transparent, after it failed: a
+// tap on the firm's text is the firm's click only.
+TEST_F(AdManagerTest, ATapOnTheFirmsAdUnderAFailedNetworksViewIsOnlyTheFirmsClick) {
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::text("The firm's own ad", 1)}));
+    FakeAd custom = FakeAd::custom(instruction("mobclix"), 80);
+    custom.clkData = "clk-custom";
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({custom}));
+    networks.mobclix.answerStatus(500);
+    makeManager();
+    wait();
+    refreshLater();
+    wait(1);
+    auto mobclix = adapterFor<TXA_MobclixController>("mobclix");
+    ASSERT_TRUE(mobclix);
+    ASSERT_EQ(topmost(), mobclix->adView());
+    EXPECT_EQ(mobclix->adView()->alpha(), 0.0f);
+    ASSERT_TRUE(device->isShowing("The firm's own ad"));
+    tap(banner());
+    wait();
+    ASSERT_EQ(clicks().size(), 1u);
+    EXPECT_EQ(member(clicks()[0], "encData"), "clk");
 }
 
 // Parameters come from a server: a member of a kind that does not fit, a
@@ -482,7 +613,9 @@ TEST_F(AdManagerTest, InLandscapeAnAdapterTakesItsLandscapeSizeOnlyWhenTheHostAl
     const std::vector<Row> rows = {
         {"portrait", 1, std::nullopt, {280, 50}},
         {"landscape, allowed by default", 3, std::nullopt, {400, 50}},
+        {"landscape the other way, allowed", 4, true, {400, 50}},
         {"landscape, refused", 4, false, {280, 50}},
+        {"landscape the first way, refused", 3, false, {280, 50}},
         {"face up counts as portrait", 5, true, {280, 50}},
     };
     for (const auto& row : rows) {

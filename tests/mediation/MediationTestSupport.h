@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/base/RunLoop.h"
 #include "platform/json/Writer.h"
 #include "platform/net/Url.h"
 #include "tests/ads/AdViewsTestSupport.h"
@@ -36,20 +39,23 @@ inline void resetAdMediation() {
 }
 
 // The server of one outside network: a GET of /ad answers the scripted ad
-// ({"text", "link"} and a size when given) or status; every request is kept.
+// ({"text", "link"} and a size when given, after `delay` seconds of real time
+// when given) or status; every request is kept.
 struct FakeNetworkServer {
     FakeServer server;
 
     std::string address() const { return server.url("/ad"); }
     void answerAd(const std::string& text, const std::string& link = "",
-                  std::optional<std::pair<int, int>> size = std::nullopt) {
+                  std::optional<std::pair<int, int>> size = std::nullopt, double delay = 0) {
         platform::json::Object ad{{"text", text}};
         if (!link.empty()) ad.set("link", link);
         if (size) {
             ad.set("width", size->first);
             ad.set("height", size->second);
         }
-        server.on("GET", "/ad", Answer::json(platform::json::Writer::write(platform::json::Value(ad)).value_or("{}")));
+        Answer answer = Answer::json(platform::json::Writer::write(platform::json::Value(ad)).value_or("{}"));
+        answer.delaySeconds = delay;
+        server.on("GET", "/ad", answer);
     }
     void answerStatus(int status) { server.on("GET", "/ad", Answer::text("no ad", status)); }
     std::vector<RecordedRequest> requests() const { return server.requests("GET", "/ad"); }
@@ -123,6 +129,7 @@ struct MediationTest : AdViewsTest {
     std::shared_ptr<platform::ui::View> slot;
 
     void TearDown() override {
+        platform::base::RunLoop::main().setWorkWaitCap(30);
         manager.reset();
         slot.reset();
         AdViewsTest::TearDown();
@@ -148,6 +155,19 @@ struct MediationTest : AdViewsTest {
         makeManager();
         wait();
         host->notices.clear();
+    }
+    // Virtual time goes on while answers are on their way, as on a slow
+    // network: the run loop waits for outstanding work only this long.
+    static void letTimeRunAhead(double seconds = 0.5) { platform::base::RunLoop::main().setWorkWaitCap(seconds); }
+    // Back to waiting for all work; the answers left behind come in now.
+    void catchUp() {
+        platform::base::RunLoop::main().setWorkWaitCap(30);
+        // What they post is part of them: the loop turns while they end.
+        for (int i = 0; i < 1000 && platform::base::RunLoop::main().outstandingWork() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            platform::base::RunLoop::main().runOnce();
+        }
+        wait();
     }
     // The next refresh may go out (the client's minimum interval is 2 s).
     void refreshLater() {

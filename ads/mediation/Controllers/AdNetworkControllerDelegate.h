@@ -18,6 +18,8 @@ public:
                                                  const std::shared_ptr<platform::ui::View>& /*view*/) {}
     virtual void adNetworkControllerDidFailToReceiveAd(TXAAdNetworkController& /*adapter*/,
                                                        const std::shared_ptr<platform::ui::View>& /*view*/) {}
+    // A success dropped as a stray response (another network was asked since).
+    virtual void adNetworkControllerDidDropStrayAd(TXAAdNetworkController& /*adapter*/) {}
     virtual void adNetworkControllerPresentFullScreen(TXAAdNetworkController& /*adapter*/) {}
     virtual void adNetworkControllerDismissFullScreen(TXAAdNetworkController& /*adapter*/) {}
     virtual void adNetworkControllerDidChangedViewSize(TXAAdNetworkController& /*adapter*/,

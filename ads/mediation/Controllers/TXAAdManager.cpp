@@ -96,7 +96,10 @@ void TXAAdManager::requestRefreshAd() {
     VORL_MAIN_THREAD_ONLY();
     auto adapter = registry()->objectForKey(kZentrel);
     notifyDelegateOfLoadAttempt(kZentrel);
-    registry()->setLastRequest(std::string(kZentrel));
+    // Only a refresh that asks the server again makes the answer of a network
+    // still loading a stray; a throttled one leaves that network expected.
+    auto banner = zentrelBanner();
+    if (!banner || banner->refreshWouldRequest()) registry()->setLastRequest(std::string(kZentrel));
     if (adapter) adapter->requestRefreshAd();
 }
 
@@ -126,6 +129,8 @@ void TXAAdManager::adSizeChanged(Size size) {
 }
 
 void TXAAdManager::didReceiveAd(const std::shared_ptr<ZentrelView>& view) {
+    // The banner has moved on to an ad of its own.
+    _awaitedNetwork.reset();
     notifyDelegateOfSuccessfulAttempt(kZentrel);
     hideAllAndShow(view);
     handleNewAdViewSize(_currentZentrelViewSize);
@@ -161,12 +166,14 @@ void TXAAdManager::showCustomAd(const std::optional<std::string>& text) {
     const std::string& key = instruction.networkKey;
     logf("\n\n\n SHOW CUSTOM AD: %@ \n\n\n", key);
     notifyDelegateOfLoadAttempt(key);
+    _awaitedNetwork.reset();
     try {
         loadNetworkWithParams(key, instruction.parameterText);
     } catch (const std::exception& e) {
         // The instruction comes from a server: whatever it holds, the
         // program goes on and the firm's banner moves to its next candidate.
         logf("Custom ad for %@ failed: %s", key, e.what());
+        _awaitedNetwork.reset();
         if (auto banner = zentrelBanner()) banner->customAdFailed();
         notifyDelegateOfFailedAttempt(key);
     }
@@ -180,6 +187,8 @@ void TXAAdManager::loadNetworkWithParams(const std::string& key, const std::stri
         notifyDelegateOfFailedAttempt(key);
         return;
     }
+    // Set first: a refresh of an adapter that holds an ad reports it at once.
+    _awaitedNetwork = key;
     if (auto existing = registry()->objectForKey(key)) {
         // An adapter keeps the parameters of the instruction that made it.
         existing->requestRefreshAd();
@@ -201,14 +210,27 @@ void TXAAdManager::adNetworkControllerDidReceiveAd(TXAAdNetworkController& adapt
     hideAllAndShow(view);
     std::string key = adapter.networkName();
     if (key == kZentrel) return;
+    if (_awaitedNetwork == key) _awaitedNetwork.reset();
     notifyDelegateOfSuccessfulAttempt(key);
     if (auto banner = zentrelBanner()) banner->confirmCustomAdShow();
+}
+
+void TXAAdManager::adNetworkControllerDidDropStrayAd(TXAAdNetworkController& adapter) {
+    // The banner's custom candidate waits for this network's answer, which
+    // came after the banner asked its server again: the candidate can no
+    // longer be shown, so it fails and the banner goes on.
+    std::string key = adapter.networkName();
+    if (key == kZentrel || _awaitedNetwork != key) return;
+    _awaitedNetwork.reset();
+    notifyDelegateOfFailedAttempt(key);
+    if (auto banner = zentrelBanner()) banner->customAdFailed();
 }
 
 void TXAAdManager::adNetworkControllerDidFailToReceiveAd(TXAAdNetworkController& adapter, const ViewRef&) {
     log("\n\n\n DID FAIL TO RECEIVE AD! \n\n\n");
     std::string key = adapter.networkName();
     if (key == kZentrel) return;
+    if (_awaitedNetwork == key) _awaitedNetwork.reset();
     notifyDelegateOfFailedAttempt(key);
     if (auto banner = zentrelBanner()) banner->customAdFailed();
 }
@@ -231,8 +253,12 @@ bool TXAAdManager::respondsToInterfaceOrientation() {
 }
 
 void TXAAdManager::adViewWasClicked(const ViewRef& view) {
-    // The firm's banner handles its own taps.
-    if (!view || view->className() == "ZentrelView") return;
+    // Only the ad shown last counts, while it is on show: a network's view
+    // that lies over it, transparent while it loads or after it failed, saw
+    // no tap. The firm's banner handles its own taps.
+    auto shown = _shownView.lock();
+    if (!view || view != shown || view->className() == "ZentrelView") return;
+    if (view->isHidden() || view->alpha() < 0.01f || view->superview() != _view) return;
     if (auto banner = zentrelBanner()) banner->customAdClicked();
 }
 
@@ -240,6 +266,7 @@ void TXAAdManager::adViewWasClicked(const ViewRef& view) {
 
 void TXAAdManager::hideAllAndShow(const ViewRef& view) {
     if (!view) return;
+    _shownView = view;
     View::beginAnimations();
     View::setAnimationDuration(kCrossFadeDuration);
     for (const auto& key : registry()->allKeys())

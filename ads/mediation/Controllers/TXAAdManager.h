@@ -76,6 +76,7 @@ public:
     // --- From the adapters ------------------------------------------------------
     void adNetworkControllerDidReceiveAd(TXAAdNetworkController& adapter, const ViewRef& view) override;
     void adNetworkControllerDidFailToReceiveAd(TXAAdNetworkController& adapter, const ViewRef& view) override;
+    void adNetworkControllerDidDropStrayAd(TXAAdNetworkController& adapter) override;
     void adNetworkControllerPresentFullScreen(TXAAdNetworkController& adapter) override;
     void adNetworkControllerDismissFullScreen(TXAAdNetworkController& adapter) override;
     void adNetworkControllerDidChangedViewSize(TXAAdNetworkController& adapter, Size size) override;
@@ -118,4 +119,9 @@ private:
     Size _prevViewSize{0, 0};
     Size _currentViewSize{0, 0};
     Size _currentZentrelViewSize{0, 0};
+    // The outside network whose answer the banner's custom candidate waits
+    // for, until that answer is reported or the banner moves on.
+    std::optional<std::string> _awaitedNetwork;
+    // The ad view the container was last cross-faded to.
+    std::weak_ptr<platform::ui::View> _shownView;
 };

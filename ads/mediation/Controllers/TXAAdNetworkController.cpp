@@ -91,7 +91,11 @@ bool TXAAdNetworkController::isListeningForResponse() const {
 void TXAAdNetworkController::controllerDidReceiveAd(const ViewRef& view) {
     std::lock_guard lock(synchronizer);
     logf("\n\n%@ DID RECEIEVE AD!\n\n", networkName());
-    if (isStray() || isLate()) return;
+    if (isStray()) {
+        if (auto d = delegate(); d && !isLate()) d->adNetworkControllerDidDropStrayAd(*this);
+        return;
+    }
+    if (isLate()) return;
     if (view) {
         auto f = view->frame();
         didChangedSize({f.width(), f.height()});

@@ -6,19 +6,22 @@ std::shared_ptr<TXAAdView> TXAAdView::initWithFrame(const TXAAdView::Rect& frame
 
 TXAAdView::TXAAdView(const Rect& frame) : View(frame) {}
 
-std::shared_ptr<View> TXAAdView::hitTestWithEvent(Point point, const platform::ui::Event* event) {
-    auto found = View::hitTestWithEvent(point, event);
-    if (!found) return nullptr;
+bool TXAAdView::watchTouch(const platform::ui::TouchRef& touch) {
+    if (touch->phase() != platform::ui::TouchPhase::Ended || !touch->isWithinTapSlop()) return false;
     auto d = delegate();
-    if (d && !subviews().empty()) {
-        // The platform may hit-test one touch more than once: one click each.
-        std::uint64_t sequence = event ? event->touchSequence : 0;
-        if (sequence == 0 || sequence != _reportedTouchSequence) {
-            _reportedTouchSequence = sequence;
-            d->adViewWasClicked(subviews().back());
-        }
-    }
-    return found;
+    auto started = adViewHolding(touch->view());
+    if (!d || !started) return false;
+    // Where the finger lifted: on the ad it went down on, or it is no click.
+    auto at = touch->locationInView(started.get());
+    if (!started->bounds().contains(at)) return false;
+    d->adViewWasClicked(started);
+    return false;
+}
+
+std::shared_ptr<View> TXAAdView::adViewHolding(const std::shared_ptr<View>& view) const {
+    for (auto v = view; v; v = v->superview())
+        if (v->superview().get() == this) return v;
+    return nullptr;
 }
 
 void TXAAdView::setFrame(const Rect&) {}

@@ -18,14 +18,16 @@ enum TXAAnchor : std::int32_t {
 class TXAAdViewDelegate {
 public:
     virtual ~TXAAdViewDelegate() = default;
-    // A touch began inside the container; `view` is its topmost subview.
+    // A tap inside the container; `view` is its subview that the tap began
+    // and ended on.
     virtual void adViewWasClicked(const std::shared_ptr<platform::ui::View>& /*view*/) {}
 };
 
 // The ad container that the host puts into its banner area: every network's
 // ad view is a subview of it. Only its manager moves it (setFrameInternal);
-// frame changes from outside are ignored. A touch inside it is reported to
-// its delegate once per touch sequence, however often the sequence is hit-tested.
+// frame changes from outside are ignored. A tap on one of its ad views (a
+// touch that ends on the view it began on, within the tap slop) is reported
+// to its delegate once; a drag is not.
 class TXAAdView : public platform::ui::View {
 public:
     using Rect = platform::graphics::Rect;
@@ -35,7 +37,7 @@ public:
     explicit TXAAdView(const Rect& frame);
     std::string className() const override { return "TXAAdView"; }
 
-    std::shared_ptr<platform::ui::View> hitTestWithEvent(Point point, const platform::ui::Event* event) override;
+    bool watchTouch(const platform::ui::TouchRef& touch) override;
     void setFrame(const Rect& frame) override;
     void setFrameInternal(const Rect& frame);
 
@@ -43,6 +45,8 @@ public:
     void setDelegate(std::weak_ptr<TXAAdViewDelegate> delegate) { _delegate = std::move(delegate); }
 
 private:
+    // The container's subview holding the view, if any.
+    std::shared_ptr<platform::ui::View> adViewHolding(const std::shared_ptr<platform::ui::View>& view) const;
+
     std::weak_ptr<TXAAdViewDelegate> _delegate;
-    std::uint64_t _reportedTouchSequence = 0;
 };
