@@ -63,7 +63,8 @@ public:
             if (e.width != image.pixelWidth() || e.height != image.pixelHeight() || e.sx != sx || e.sy != sy ||
                 std::memcmp(e.source.data(), image.data(), e.source.size()) != 0)
                 continue;
-            std::rotate(_entries.begin(), _entries.begin() + std::ptrdiff_t(i), _entries.begin() + std::ptrdiff_t(i) + 1);
+            auto at = _entries.begin() + std::ptrdiff_t(i);
+            std::rotate(_entries.begin(), at, at + 1);
             return _entries.front().scaled;
         }
         // Kept from the second time on: a picture drawn once costs no copy.
@@ -76,12 +77,13 @@ public:
         return add(image, sx, sy);
     }
 
-    // The scaled picture ends on a pixel's edge, so no pixel is partly its own.
-    static bool wholePixels(double length) { return length == std::floor(length); }
-    static bool exactScale(double s) {
-        for (double e : {2.0, 4.0, 8.0})
-            if (s == e || s == 1 / e) return true;
-        return false;
+    // On whole device pixels at a scale of 2, 4 or 8 (or their inverses) both
+    // ways, large enough to be worth it and no larger than the target.
+    static bool qualifies(const cairo_matrix_t& m, const Image& image, double targetPixels) {
+        const double w = m.xx * image.pixelWidth(), h = m.yy * image.pixelHeight();
+        return m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0) && exactScale(m.xx) &&
+               exactScale(m.yy) && w == std::floor(w) && h == std::floor(h) && w * h >= kMinPixels &&
+               w * h <= targetPixels;
     }
 
 private:
@@ -124,14 +126,21 @@ private:
         return scaled;
     }
 
+    static bool exactScale(double s) {
+        for (double e : {2.0, 4.0, 8.0})
+            if (s == e || s == 1 / e) return true;
+        return false;
+    }
+
     // Two: a photo scroller shows two pages while it moves.
     static constexpr std::size_t kEntries = 2;
+    // Below this many device pixels filtering costs too little to keep pixels
+    // for; above the target's own size (a huge picture of which a part shows)
+    // keeping them would cost more memory than the frame itself.
+    static constexpr double kMinPixels = 256.0 * 256.0;
     std::vector<Entry> _entries;
     Seen _seen;
 };
-
-// Below this many device pixels filtering costs too little to keep pixels for.
-constexpr double kScaledPictureMinPixels = 256.0 * 256.0;
 
 }  // namespace
 
@@ -388,7 +397,8 @@ void DrawingContext::strokeEllipseInRect(Rect r) {
 }
 
 void DrawingContext::strokeLine(Point from, Point to) {
-    if (_impl->recording) _impl->record("strokeLine " + num(from.x) + " " + num(from.y) + " " + num(to.x) + " " + num(to.y));
+    if (_impl->recording)
+        _impl->record("strokeLine " + num(from.x) + " " + num(from.y) + " " + num(to.x) + " " + num(to.y));
     Impl::PathParking park(*_impl);
     cairo_move_to(_impl->cr, from.x, from.y);
     cairo_line_to(_impl->cr, to.x, to.y);
@@ -424,7 +434,9 @@ void DrawingContext::addLineTo(Point p) {
 }
 
 void DrawingContext::addArcToPoint(Point p1, Point p2, float radius) {
-    if (_impl->recording) _impl->record("addArcToPoint " + num(p1.x) + " " + num(p1.y) + " " + num(p2.x) + " " + num(p2.y) + " " + num(radius));
+    if (_impl->recording)
+        _impl->record("addArcToPoint " + num(p1.x) + " " + num(p1.y) + " " + num(p2.x) + " " + num(p2.y) + " " +
+                      num(radius));
     cairo_t* cr = _impl->cr;
     _impl->pathNonEmpty = true;
     if (!cairo_has_current_point(cr)) {
@@ -566,8 +578,9 @@ void DrawingContext::drawLinearGradient(const std::vector<GradientStop>& stops, 
 }
 
 void DrawingContext::drawImage(const Image& image, Rect r) {
-    if (_impl->recording) _impl->record("drawImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) + " " +
-                  rectText(r));
+    if (_impl->recording)
+        _impl->record("drawImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) +
+                      " " + rectText(r));
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || r.width() == 0 || r.height() == 0) return;
     cairo_t* cr = _impl->cr;
     Impl::PathParking park(*_impl);
@@ -580,10 +593,9 @@ void DrawingContext::drawImage(const Image& image, Rect r) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     cairo_surface_t* scaled = nullptr;
-    if (m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0) &&
-        ScaledPictures::exactScale(m.xx) && ScaledPictures::exactScale(m.yy) &&
-        ScaledPictures::wholePixels(m.xx * image.pixelWidth()) && ScaledPictures::wholePixels(m.yy * image.pixelHeight()) &&
-        m.xx * image.pixelWidth() * m.yy * image.pixelHeight() >= kScaledPictureMinPixels) {
+    const double targetPixels =
+        double(cairo_image_surface_get_width(_impl->surface)) * cairo_image_surface_get_height(_impl->surface);
+    if (ScaledPictures::qualifies(m, image, targetPixels)) {
         thread_local ScaledPictures pictures;
         scaled = pictures.find(image, m.xx, m.yy);
     }
@@ -602,8 +614,9 @@ void DrawingContext::drawImage(const Image& image, Rect r) {
 }
 
 void DrawingContext::drawTiledImage(const Image& image, Rect r) {
-    if (_impl->recording) _impl->record("drawTiledImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) +
-                  " " + rectText(r));
+    if (_impl->recording)
+        _impl->record("drawTiledImage " + std::to_string(image.pixelWidth()) + "x" +
+                      std::to_string(image.pixelHeight()) + " " + rectText(r));
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0) return;
     Impl::PathParking park(*_impl);
     // Share the pixels through a non-owning pattern colour for this one fill.
