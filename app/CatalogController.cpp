@@ -16,7 +16,7 @@ CatalogController::CatalogController() {
 }
 
 void CatalogController::loadView() {
-    TableViewController::loadView();
+    ModelTableViewController::loadView();
     if (auto image = platform::toolkit::ImageCache::shared().imageForURL("bundle://background.jpg"))
         tableView()->setBackgroundColor(platform::graphics::Color::fromPatternImage(image));
 }

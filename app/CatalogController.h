@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/toolkit/TableViewController.h"
+#include "platform/toolkit/ModelTableViewController.h"
 
 // The home menu: a grouped table of four one-row sections, the root screen.
-class CatalogController : public platform::toolkit::TableViewController {
+class CatalogController : public platform::toolkit::ModelTableViewController {
 public:
     CatalogController();
     std::string className() const override { return "CatalogController"; }

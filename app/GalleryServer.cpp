@@ -3,11 +3,11 @@
 #include <limits>
 
 #include "platform/base/Log.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlLoader.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/Settings.h"
 
 using platform::system::Settings;
@@ -75,9 +75,9 @@ std::vector<std::string> GalleryServer::pieces(std::string_view text, std::strin
     return platform::base::split(text, separator);
 }
 
-std::string GalleryServer::deviceId() { return platform::system::Device::uniqueIdentifier(); }
+std::string GalleryServer::deviceId() { return platform::system::DeviceInfo::uniqueIdentifier(); }
 
-std::string GalleryServer::deviceName() { return platform::system::Device::name(); }
+std::string GalleryServer::deviceName() { return platform::system::DeviceInfo::name(); }
 
 std::string GalleryServer::applicationType() {
     auto value = platform::system::Bundle::main()->objectForInfoDictionaryKey("type");

@@ -10,7 +10,7 @@
 #include "platform/toolkit/PhotoView.h"
 #include "platform/toolkit/Style.h"
 #include "platform/toolkit/ThumbsViewController.h"
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 
 class plinqSound;
 class TXAAdManager;

@@ -2,7 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/DateFormatter.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "store/VDRProduct.h"
 #include "store/VDRProductsHolder.h"
 #include "store/VendraManager.h"

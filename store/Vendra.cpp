@@ -2,7 +2,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/OperationQueue.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "store/VDRRegularExpression.h"
 #include "store/VendraManager.h"
 

@@ -3,7 +3,7 @@
 #include "platform/base/AssertionHandler.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 using platform::base::AssertionHandler;
 using platform::base::Exception;

@@ -1,7 +1,7 @@
 #include "ads/serving/ZT_ColorManager.h"
 
 #include "platform/base/ResetRegistry.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 using platform::graphics::Color;
 

@@ -5,7 +5,7 @@
 #include "ads/serving/ZT_ResponseCookieData.h"
 #include "platform/base/Date.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/PropertyList.h"

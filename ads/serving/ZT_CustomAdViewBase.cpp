@@ -18,7 +18,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -163,7 +163,7 @@ std::shared_ptr<ZT_ClkRequestData> ZT_CustomAdViewBase::getClickRequestData() co
     d->cookie = ZT_ZentrelManager::current()->cookiesManager()->getRequestCookies();
     auto wrapper = zentrelDelegateWrapper();
     d->ipAddress = wrapper ? wrapper->getIpAddress() : std::string();
-    d->deviceId = platform::system::Device::uniqueIdentifier();
+    d->deviceId = platform::system::DeviceInfo::uniqueIdentifier();
     return d;
 }
 

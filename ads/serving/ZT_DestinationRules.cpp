@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/net/Url.h"
 #include "platform/system/Settings.h"
 

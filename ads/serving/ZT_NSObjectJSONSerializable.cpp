@@ -10,7 +10,7 @@
 #include "ads/serving/ZT_NSStringJSONSerializable.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/json/Reader.h"
 
 using platform::base::Exception;

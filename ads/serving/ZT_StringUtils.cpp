@@ -1,6 +1,6 @@
 #include "ads/serving/ZT_StringUtils.h"
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/base/Uuid.h"
 
 std::string ZT_StringUtils::stringWithNewUUID() {

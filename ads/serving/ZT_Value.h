@@ -19,6 +19,8 @@ using ZT_List = std::vector<ZT_Value>;
 // A map that keeps its keys in insertion order (the order of a parsed text).
 using ZT_Map = std::vector<std::pair<std::string, ZT_Value>>;
 
+// The ad-serving client's own value, between its contracts and the platform's
+// json::Value.
 // Any value the JSON layer moves around: nil (no value), null (the JSON null),
 // booleans, integers and reals kept apart, texts, dates, lists, maps and data
 // contracts. Lists and maps are shared and never changed once made.

@@ -7,7 +7,7 @@
 #include "platform/base/BindWeak.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Layer.h"
 
 using platform::graphics::Color;

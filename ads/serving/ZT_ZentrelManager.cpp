@@ -15,7 +15,7 @@
 #include "platform/net/UrlLoader.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/Reachability.h"
@@ -74,7 +74,7 @@ void ZT_ZentrelManager::reportAppDownload() {
         // The identifiers are escaped so that no value can change the query.
         auto url = Url::parse(platform::base::format(
             "%@ConfirmDownload.aspx?deviceId=%@&bundleId=%@", base->absoluteString(),
-            Url::percentEncode(platform::system::Device::uniqueIdentifier()),
+            Url::percentEncode(platform::system::DeviceInfo::uniqueIdentifier()),
             Url::percentEncode(platform::system::Bundle::main()->bundleIdentifier())));
         if (!url) return;
         platform::net::Response response;

@@ -27,10 +27,10 @@
 #include "platform/base/Format.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/net/Url.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/ui/Layer.h"
 
 using platform::base::Date;
@@ -260,10 +260,10 @@ std::shared_ptr<ZT_RequestData> ZT_ZentrelViewController::getRequestData(
     d->postalCode = w.getPostalCode();
     d->areaCode = w.getAreaCode();
     d->searchString = w.getSearchString();
-    d->userAgent = platform::base::format("%@;%@", platform::system::Device::model(),
-                                          platform::system::Device::systemVersion());
+    d->userAgent = platform::base::format("%@;%@", platform::system::DeviceInfo::model(),
+                                          platform::system::DeviceInfo::systemVersion());
     d->acceptLanguage = "";
-    d->deviceId = platform::system::Device::uniqueIdentifier();
+    d->deviceId = platform::system::DeviceInfo::uniqueIdentifier();
     d->cookie = ZT_CookiesManager::current()->getRequestCookies();
     d->rvCR = platform::base::join(failedNetworkNames, ",");
     return d;
@@ -465,7 +465,7 @@ std::shared_ptr<ZT_ClkRequestData> ZT_ZentrelViewController::getClickRequestData
     d->cookie = ZT_CookiesManager::current()->getRequestCookies();
     auto wrapper = zentrelDelegateWrapper();
     d->ipAddress = wrapper ? wrapper->getIpAddress() : std::string();
-    d->deviceId = platform::system::Device::uniqueIdentifier();
+    d->deviceId = platform::system::DeviceInfo::uniqueIdentifier();
     return d;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"

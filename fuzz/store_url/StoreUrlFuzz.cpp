@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "store/Vendra.h"
 
 namespace {

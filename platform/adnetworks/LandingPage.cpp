@@ -3,7 +3,7 @@
 #include "platform/base/BindWeak.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"

@@ -16,7 +16,6 @@ public:
     // The current moment of the process clock (virtual in tests).
     static Date now();
     static constexpr Date distantPast() { return Date(-62135769600.0); }    // 0001-01-01
-    static constexpr Date distantFuture() { return Date(64092211200.0); }   // 4001-01-01
 
     constexpr double secondsSince1970() const { return _s; }
     // Seconds from `other` to this date (negative when this one is earlier).

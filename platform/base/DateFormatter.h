@@ -29,7 +29,6 @@ public:
     const std::string& dateFormat() const { return _pattern; }
     void setTimeZone(const TimeZone& zone) { _zone = zone; }
     const TimeZone& timeZone() const { return _zone; }
-    void setLocale(std::string identifier) { _locale = std::move(identifier); }
     const std::string& locale() const { return _locale; }
 
     std::string stringFromDate(Date date) const;

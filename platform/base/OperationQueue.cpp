@@ -98,11 +98,6 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
     _impl->idle.wait(lock, [&] { return _impl->ops.empty() && _impl->running == 0; });
 }
 
-int OperationQueue::operationCount() const {
-    std::lock_guard lock(_impl->mutex);
-    return static_cast<int>(_impl->ops.size()) + _impl->running;
-}
-
 void detachThread(std::function<void()> fn, std::string name) {
     auto token = std::make_shared<WorkToken>(name + " (detached)");
     std::thread([fn = std::move(fn), token, name]() mutable {

@@ -17,7 +17,6 @@ public:
 
     void addOperation(std::function<void()> op);
     void waitUntilAllOperationsAreFinished();
-    int operationCount() const;
 
 private:
     struct Impl;

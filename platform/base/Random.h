@@ -9,7 +9,6 @@ class Random {
 public:
     static void seed(std::uint64_t seed);
     static std::uint64_t next64();
-    static std::uint32_t next32() { return static_cast<std::uint32_t>(next64() >> 32); }
     // Uniform in [0, bound); 0 when bound is 0.
     static std::uint64_t below(std::uint64_t bound);
 };

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/base/DateFormatter.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 namespace platform::base {
 

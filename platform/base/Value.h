@@ -17,6 +17,8 @@ using Array = std::vector<Value>;
 using Dictionary = std::map<std::string, Value>;
 using Data = std::vector<std::uint8_t>;
 
+// The value the phone's services keep and post (property lists, user defaults,
+// notifications); JSON texts are read into json::Value instead.
 // A boxed value: null, boolean, integer, real, text, data, date, array or dictionary,
 // as property lists, user defaults, notifications and JSON values carry them. A
 // boolean, an integer and a text stay distinct kinds; the number views below read
@@ -56,8 +58,6 @@ public:
     // Boolean, integer or real.
     bool isNumber() const { return isBoolean() || isInteger() || isReal(); }
     bool isText() const { return type() == Type::Text; }
-    bool isData() const { return type() == Type::Data; }
-    bool isDate() const { return type() == Type::Date; }
     bool isArray() const { return type() == Type::Array; }
     bool isDictionary() const { return type() == Type::Dictionary; }
 

@@ -355,7 +355,6 @@ void DrawingContext::setLineWidth(float width) {
     _impl->state.lineWidth = width;
 }
 
-const Color& DrawingContext::fillColor() const { return _impl->state.fill; }
 float DrawingContext::alpha() const { return _impl->state.alpha; }
 
 void DrawingContext::fillRect(Rect r) {

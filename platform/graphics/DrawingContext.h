@@ -110,7 +110,6 @@ public:
 
     // For the text layer and the renderer.
     cairo_t* cairo() const;
-    const Color& fillColor() const;
     float alpha() const;
 
     // The context that views draw into while a draw pass runs (per thread;

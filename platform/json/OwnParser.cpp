@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/json/Lexical.h"
 
 #if defined(__SSE2__)

@@ -79,8 +79,9 @@ private:
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> _index;
 };
 
-// One JSON value. Integers and reals are different kinds: 12 is an integer,
-// 12.0 and 1e3 are reals.
+// One JSON value, as the reader makes and the writer takes (what property lists
+// and user defaults keep is base::Value). Integers and reals are different kinds:
+// 12 is an integer, 12.0 and 1e3 are reals.
 class Value {
 public:
     enum class Kind { Null, Boolean, Integer, Real, String, Array, Object };

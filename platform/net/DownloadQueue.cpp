@@ -9,11 +9,6 @@ void DownloadQueue::setShowAccurateProgress(bool byBytes) {
     _byBytes = byBytes;
 }
 
-bool DownloadQueue::showAccurateProgress() const {
-    std::lock_guard lock(_mutex);
-    return _byBytes;
-}
-
 void DownloadQueue::addOperation(std::shared_ptr<DownloadRequest> request) {
     if (!request) return;
     {

@@ -20,7 +20,6 @@ public:
     // Progress by bytes: setProgress follows the bytes received against the
     // answer's Content-Length. Off: 0.0 when a request starts, 1.0 when done.
     void setShowAccurateProgress(bool byBytes);
-    bool showAccurateProgress() const;
 
     void addOperation(std::shared_ptr<DownloadRequest> request);
     void go();

@@ -47,10 +47,6 @@ void DownloadRequest::setRequestMethod(std::string method) {
     std::lock_guard lock(_mutex);
     _method = std::move(method);
 }
-std::string DownloadRequest::requestMethod() const {
-    std::lock_guard lock(_mutex);
-    return _method;
-}
 void DownloadRequest::setDownloadDestinationPath(std::string path) {
     std::lock_guard lock(_mutex);
     _destination = std::move(path);
@@ -71,14 +67,6 @@ void DownloadRequest::setDelegate(std::weak_ptr<DownloadRequestDelegate> delegat
     std::lock_guard lock(_mutex);
     _delegate = std::move(delegate);
 }
-void DownloadRequest::setDidFinishAction(Action action) {
-    std::lock_guard lock(_mutex);
-    _didFinish = std::move(action);
-}
-void DownloadRequest::setDidFailAction(Action action) {
-    std::lock_guard lock(_mutex);
-    _didFail = std::move(action);
-}
 void DownloadRequest::setDownloadProgressDelegate(std::shared_ptr<ProgressReceiver> receiver) {
     std::lock_guard lock(_mutex);
     _progress = std::move(receiver);
@@ -95,15 +83,6 @@ std::optional<NetError> DownloadRequest::error() const {
     std::lock_guard lock(_mutex);
     return _error;
 }
-bool DownloadRequest::isFinished() const {
-    std::lock_guard lock(_mutex);
-    return _finished;
-}
-bool DownloadRequest::isExecuting() const {
-    std::lock_guard lock(_mutex);
-    return _executing;
-}
-
 void DownloadRequest::clearSession() { sessionStore().clear(); }
 
 void DownloadRequest::start(std::shared_ptr<DownloadQueue> queue, bool progressByBytes) {
@@ -115,7 +94,6 @@ void DownloadRequest::start(std::shared_ptr<DownloadQueue> queue, bool progressB
     {
         std::lock_guard lock(_mutex);
         _queue = std::move(queue);
-        _executing = true;
         _token = platform::base::WorkToken("download " + _url.absoluteString());
         request.setMethod(_method);
         state->destination = _destination;
@@ -190,13 +168,11 @@ void DownloadRequest::reportProgress(float value) {
 void DownloadRequest::complete(std::optional<NetError> error, Response response) {
     auto self = shared_from_this();
     std::weak_ptr<DownloadRequestDelegate> delegate;
-    Action action;
     {
         std::lock_guard lock(_mutex);
         _response = std::move(response);
         _error = error;
         delegate = _delegate;
-        action = error ? _didFail : _didFinish;
     }
     if (!error) reportProgress(1.0f);
 
@@ -210,7 +186,6 @@ void DownloadRequest::complete(std::optional<NetError> error, Response response)
             platform::base::WorkToken token;
             {
                 std::lock_guard lock(r->_mutex);
-                r->_executing = false;
                 r->_finished = true;
                 queue = std::move(r->_queue);
                 progress = std::move(r->_progress);
@@ -221,9 +196,7 @@ void DownloadRequest::complete(std::optional<NetError> error, Response response)
         }
     } ending{this};
 
-    if (action) {
-        action(self);
-    } else if (auto d = delegate.lock()) {
+    if (auto d = delegate.lock()) {
         if (error) d->requestFailed(self);
         else d->requestFinished(self);
     }

@@ -39,7 +39,6 @@ public:
 // Subclasses may carry the caller's own data.
 class DownloadRequest : public std::enable_shared_from_this<DownloadRequest> {
 public:
-    using Action = std::function<void(const std::shared_ptr<DownloadRequest>&)>;
 
     explicit DownloadRequest(Url url);
     virtual ~DownloadRequest();
@@ -48,7 +47,6 @@ public:
 
     const Url& url() const { return _url; }
     void setRequestMethod(std::string method);
-    std::string requestMethod() const;
     void setDownloadDestinationPath(std::string path);
     std::string downloadDestinationPath() const;
     void setTimeOutSeconds(double seconds);
@@ -56,9 +54,6 @@ public:
 
     // Not kept alive by the request.
     void setDelegate(std::weak_ptr<DownloadRequestDelegate> delegate);
-    // Replace the delegate's requestFinished / requestFailed when set.
-    void setDidFinishAction(Action action);
-    void setDidFailAction(Action action);
     // Kept alive by the request until it has ended.
     void setDownloadProgressDelegate(std::shared_ptr<ProgressReceiver> receiver);
 
@@ -66,8 +61,6 @@ public:
     int responseStatusCode() const;
     Response response() const;
     std::optional<NetError> error() const;
-    bool isFinished() const;
-    bool isExecuting() const;
 
     // Forgets what downloads remember from one request to the next (cookies).
     static void clearSession();
@@ -84,11 +77,9 @@ private:
     std::string _destination;
     double _timeout = 10.0;
     std::weak_ptr<DownloadRequestDelegate> _delegate;
-    Action _didFinish, _didFail;
     std::shared_ptr<ProgressReceiver> _progress;
     float _lastProgress = -1.0f;
 
-    bool _executing = false;
     bool _finished = false;
     Response _response;
     std::optional<NetError> _error;

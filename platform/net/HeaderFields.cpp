@@ -37,11 +37,4 @@ std::optional<std::string> HeaderFields::get(std::string_view name) const {
     return std::nullopt;
 }
 
-std::vector<std::string> HeaderFields::getAll(std::string_view name) const {
-    std::vector<std::string> result;
-    for (const auto& f : _fields)
-        if (sameName(f.first, name)) result.push_back(f.second);
-    return result;
-}
-
 }  // namespace platform::net

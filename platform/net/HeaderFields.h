@@ -19,7 +19,6 @@ public:
     void remove(std::string_view name);
     // The first value of that name.
     std::optional<std::string> get(std::string_view name) const;
-    std::vector<std::string> getAll(std::string_view name) const;
     bool contains(std::string_view name) const { return get(name).has_value(); }
 
     const std::vector<Field>& fields() const { return _fields; }

@@ -18,7 +18,6 @@ public:
     explicit Request(Url url) : _url(std::move(url)) {}
 
     const Url& url() const { return _url; }
-    void setUrl(Url url) { _url = std::move(url); }
 
     const std::string& method() const { return _method; }
     void setMethod(std::string method) { _method = std::move(method); }
@@ -32,7 +31,6 @@ public:
     void setBody(std::string body) { _body = std::move(body); }
 
     // The request's own time-out, if it has one.
-    std::optional<double> timeoutInterval() const { return _timeout; }
     void setTimeoutInterval(double seconds) { _timeout = seconds; }
     // The time-out that applies: the request's own when it is positive, else
     // the `net.timeout` setting (held between a millisecond and a day).

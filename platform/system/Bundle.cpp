@@ -59,12 +59,6 @@ void Bundle::loadInfoLocked() const {
     _info = PropertyList::readDictionary(Files::join(_path, "Info.plist")).value_or(base::Dictionary{});
 }
 
-base::Dictionary Bundle::infoDictionary() const {
-    std::lock_guard lock(_mutex);
-    loadInfoLocked();
-    return _info;
-}
-
 void Bundle::setInfoDictionary(base::Dictionary info) {
     std::lock_guard lock(_mutex);
     _infoLoaded = true;

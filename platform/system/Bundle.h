@@ -31,8 +31,6 @@ public:
     const std::string& path() const { return _path; }
     // The "CFBundleIdentifier" text of the property list; "" when missing.
     std::string bundleIdentifier() const;
-    // The whole property list (empty when the file is missing or unreadable).
-    base::Dictionary infoDictionary() const;
     // Replaces the property list in memory (hosts and tests).
     void setInfoDictionary(base::Dictionary info);
     // The value for `key`, through the class's method table, so a replaced

@@ -86,12 +86,6 @@ std::optional<std::string> Files::read(const std::string& path) {
     return std::move(out).str();
 }
 
-std::optional<base::Data> Files::readData(const std::string& path) {
-    auto text = read(path);
-    if (!text) return std::nullopt;
-    return base::Data(text->begin(), text->end());
-}
-
 Files::OwnFile Files::readOwnFile(const std::string& path, std::size_t maxBytes) {
     using State = OwnFile::State;
     if (path.empty()) return {};

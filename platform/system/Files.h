@@ -28,7 +28,6 @@ public:
     static bool writeAll(int fd, std::string_view bytes);
     // The whole content; none when the file is missing or unreadable.
     static std::optional<std::string> read(const std::string& path);
-    static std::optional<base::Data> readData(const std::string& path);
 
     // What reading one of the system's own files (identifiers, preferences,
     // property lists) found.

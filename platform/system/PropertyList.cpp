@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 
 namespace platform::system {

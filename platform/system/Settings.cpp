@@ -9,7 +9,7 @@
 #include "platform/base/Date.h"
 #include "platform/base/Locale.h"
 #include "platform/base/Log.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 #include "platform/base/ResetRegistry.h"
 

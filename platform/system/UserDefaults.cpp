@@ -103,26 +103,10 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
     return v ? v->integerValue() : 0;
 }
 
-bool UserDefaults::boolForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    return v && v->boolValue();
-}
-
-double UserDefaults::doubleForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    return v ? v->doubleValue() : 0.0;
-}
-
 std::optional<base::Array> UserDefaults::arrayForKey(const std::string& key) const {
     auto v = objectForKey(key);
     if (!v || !v->isArray()) return std::nullopt;
     return *v->array();
-}
-
-std::optional<base::Dictionary> UserDefaults::dictionaryForKey(const std::string& key) const {
-    auto v = objectForKey(key);
-    if (!v || !v->isDictionary()) return std::nullopt;
-    return *v->dictionary();
 }
 
 void UserDefaults::setObject(const std::string& key, const Value& value) {
@@ -148,18 +132,6 @@ void UserDefaults::removeObject(const std::string& key) {
 void UserDefaults::registerDefaults(const base::Dictionary& defaults) {
     std::lock_guard lock(_mutex);
     for (const auto& [k, v] : defaults) _registered[k] = v;
-}
-
-base::Dictionary UserDefaults::persistentValues() const {
-    std::lock_guard lock(_mutex);
-    loadLocked();
-    return _values;
-}
-
-bool UserDefaults::synchronize() {
-    std::lock_guard lock(_mutex);
-    loadLocked();
-    return saveLocked();
 }
 
 }  // namespace platform::system

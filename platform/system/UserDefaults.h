@@ -29,25 +29,17 @@ public:
     std::optional<std::string> stringForKey(const std::string& key) const;
     // Number or text read as an integer; 0 when missing.
     std::int64_t integerForKey(const std::string& key) const;
-    bool boolForKey(const std::string& key) const;
-    double doubleForKey(const std::string& key) const;
     std::optional<base::Array> arrayForKey(const std::string& key) const;
-    std::optional<base::Dictionary> dictionaryForKey(const std::string& key) const;
 
     // A null value removes the key.
     void setObject(const std::string& key, const base::Value& value);
     void setInteger(const std::string& key, std::int64_t value) { setObject(key, base::Value(static_cast<long long>(value))); }
-    void setBool(const std::string& key, bool value) { setObject(key, base::Value(value)); }
     void removeObject(const std::string& key);
 
     // Adds to the registration domain (later registrations of a key win).
     void registerDefaults(const base::Dictionary& defaults);
 
-    // The user's own values (registration domain excluded).
-    base::Dictionary persistentValues() const;
     const std::string& path() const { return _path; }
-    // Writes the user's values now; false when the write failed.
-    bool synchronize();
 
 private:
     void loadLocked() const;

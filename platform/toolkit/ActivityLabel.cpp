@@ -72,13 +72,6 @@ void ActivityLabel::setText(const std::string& text) {
 
 bool ActivityLabel::isAnimating() const { return _spinner->isAnimating(); }
 
-void ActivityLabel::setAnimating(bool animating) {
-    if (animating)
-        _spinner->startAnimating();
-    else
-        _spinner->stopAnimating();
-}
-
 void ActivityLabel::setProgress(float progress) {
     _progress = std::clamp(progress, 0.0f, 1.0f);
     if (!_bar) {

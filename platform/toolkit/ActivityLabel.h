@@ -31,7 +31,6 @@ public:
     const std::string& text() const;
     void setText(const std::string& text);
     bool isAnimating() const;
-    void setAnimating(bool animating);
     // 0.0 to 1.0; the bar appears with the first value.
     float progress() const { return _progress; }
     void setProgress(float progress);

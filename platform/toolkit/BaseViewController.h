@@ -15,7 +15,6 @@ public:
 
     ui::BarStyle navigationBarStyle() const { return _navigationBarStyle; }
     void setNavigationBarStyle(ui::BarStyle style) { _navigationBarStyle = style; }
-    const std::optional<graphics::Color>& navigationBarTintColor() const { return _navigationBarTintColor; }
     void setNavigationBarTintColor(std::optional<graphics::Color> color) { _navigationBarTintColor = color; }
     ui::StatusBarStyle statusBarStyle() const { return _statusBarStyle; }
     void setStatusBarStyle(ui::StatusBarStyle style) { _statusBarStyle = style; }

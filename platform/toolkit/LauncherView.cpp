@@ -116,13 +116,6 @@ void LauncherView::setPages(std::vector<std::vector<LauncherItemRef>> pages) {
     rebuild();
 }
 
-void LauncherView::setCurrentPageIndex(int index) {
-    int clamped = std::clamp(index, 0, std::max(0, static_cast<int>(_pages.size()) - 1));
-    if (clamped == _currentPage) return;
-    _currentPage = clamped;
-    rebuild();
-}
-
 LauncherItemRef LauncherView::itemWithURL(const std::string& URL) const {
     for (auto& page : _pages)
         for (auto& item : page)

@@ -68,8 +68,6 @@ public:
     void setColumnCount(int columns);
     const std::vector<std::vector<LauncherItemRef>>& pages() const { return _pages; }
     void setPages(std::vector<std::vector<LauncherItemRef>> pages);
-    int currentPageIndex() const { return _currentPage; }
-    void setCurrentPageIndex(int index);
 
     LauncherItemRef itemWithURL(const std::string& URL) const;
     bool isEditing() const { return _editing; }

@@ -46,7 +46,6 @@ void Model::didFailLoadWithError(const ErrorRef& error) {
     notify([error](ModelDelegate& d, Model& m) { d.modelDidFailLoadWithError(m, error); });
 }
 void Model::didCancelLoad() { notify([](ModelDelegate& d, Model& m) { d.modelDidCancelLoad(m); }); }
-void Model::didChange() { notify([](ModelDelegate& d, Model& m) { d.modelDidChange(m); }); }
 void Model::didUpdateObject(const ObjectRef& object, const IndexPath& indexPath) {
     notify([=](ModelDelegate& d, Model& m) { d.modelDidUpdateObjectAtIndexPath(m, object, indexPath); });
 }
@@ -56,9 +55,6 @@ void Model::didInsertObject(const ObjectRef& object, const IndexPath& indexPath)
 void Model::didDeleteObject(const ObjectRef& object, const IndexPath& indexPath) {
     notify([=](ModelDelegate& d, Model& m) { d.modelDidDeleteObjectAtIndexPath(m, object, indexPath); });
 }
-void Model::beginUpdates() { notify([](ModelDelegate& d, Model& m) { d.modelDidBeginUpdates(m); }); }
-void Model::endUpdates() { notify([](ModelDelegate& d, Model& m) { d.modelDidEndUpdates(m); }); }
-
 void URLRequestModel::cancel() {
     if (!_loading) return;
     _loading = false;
@@ -94,7 +90,6 @@ void URLRequestModel::reset() {
     _loadedTime.reset();
     _loading = false;
     _loadingMore = false;
-    _hasNoMore = false;
 }
 
 }  // namespace platform::toolkit

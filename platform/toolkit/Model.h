@@ -30,12 +30,9 @@ public:
     virtual void modelDidFinishLoad(Model&) {}
     virtual void modelDidFailLoadWithError(Model&, const ErrorRef&) {}
     virtual void modelDidCancelLoad(Model&) {}
-    virtual void modelDidChange(Model&) {}
     virtual void modelDidUpdateObjectAtIndexPath(Model&, const ObjectRef&, const IndexPath&) {}
     virtual void modelDidInsertObjectAtIndexPath(Model&, const ObjectRef&, const IndexPath&) {}
     virtual void modelDidDeleteObjectAtIndexPath(Model&, const ObjectRef&, const IndexPath&) {}
-    virtual void modelDidBeginUpdates(Model&) {}
-    virtual void modelDidEndUpdates(Model&) {}
 };
 
 // The model base: a list of observers (not retained) and a loading state.
@@ -66,12 +63,9 @@ public:
     void didFinishLoad();
     void didFailLoadWithError(const ErrorRef& error);
     void didCancelLoad();
-    void didChange();
     void didUpdateObject(const ObjectRef& object, const IndexPath& indexPath);
     void didInsertObject(const ObjectRef& object, const IndexPath& indexPath);
     void didDeleteObject(const ObjectRef& object, const IndexPath& indexPath);
-    void beginUpdates();
-    void endUpdates();
 
 private:
     void notify(std::function<void(ModelDelegate&, Model&)> notice);
@@ -89,10 +83,6 @@ public:
     void cancel() override;
     void invalidate(bool erase) override;
 
-    std::optional<double> loadedTime() const { return _loadedTime; }
-    bool hasNoMore() const { return _hasNoMore; }
-    void setHasNoMore(bool v) { _hasNoMore = v; }
-
     // For subclasses: the request began, ended or failed.
     void requestDidStartLoad(bool more);
     void requestDidFinishLoad();
@@ -103,7 +93,6 @@ private:
     std::optional<double> _loadedTime;
     bool _loading = false;
     bool _loadingMore = false;
-    bool _hasNoMore = false;
 };
 
 }  // namespace platform::toolkit

@@ -49,12 +49,6 @@ void ModelViewController::setModel(const std::shared_ptr<Model>& model) {
     if (_model && !_creatingModel) refresh();
 }
 
-void ModelViewController::setModelError(const ErrorRef& error) {
-    if (error == _modelError) return;
-    _modelError = error;
-    invalidateView();
-}
-
 void ModelViewController::refresh() {
     auto m = model();
     _refreshInvalid = true;
@@ -80,13 +74,8 @@ void ModelViewController::invalidateView() {
     if (_isViewAppearing) updateView();
 }
 
-void ModelViewController::setViewSuspended(bool suspended) {
-    _viewSuspended = suspended;
-    if (!suspended) invalidateView();
-}
-
 void ModelViewController::updateView() {
-    if (!_viewInvalid || _viewSuspended || _updatingView) return;
+    if (!_viewInvalid || _updatingView) return;
     _updatingView = true;
     model();  // the placeholder, at least
     updateViewStates();
@@ -161,11 +150,6 @@ void ModelViewController::modelDidFailLoadWithError(Model& m, const ErrorRef& er
 void ModelViewController::modelDidCancelLoad(Model& m) {
     if (!isOwnModel(m)) return;
     invalidateView();
-}
-
-void ModelViewController::modelDidChange(Model& m) {
-    if (!isOwnModel(m)) return;
-    refresh();
 }
 
 void ModelViewController::modelDidUpdateObjectAtIndexPath(Model& m, const ObjectRef&, const IndexPath&) {

@@ -24,7 +24,6 @@ public:
     bool hasModel() const { return _model != nullptr; }
 
     const ErrorRef& modelError() const { return _modelError; }
-    void setModelError(const ErrorRef& error);
 
     // Loads when the model is neither loading nor loaded and `shouldLoad`
     // says so, else loads more when `shouldLoadMore` does; otherwise the
@@ -35,10 +34,6 @@ public:
     // Marks the view for an update, done now when on screen.
     void invalidateView();
     void updateView();
-    // Stops updates until resumed (a screen in a transition).
-    void setViewSuspended(bool suspended);
-
-    bool isShowingLoading() const { return _showingLoading; }
     bool isShowingModel() const { return _showingModel; }
     bool isShowingEmpty() const { return _showingEmpty; }
     bool isShowingError() const { return _showingError; }
@@ -61,7 +56,6 @@ public:
     void modelDidFinishLoad(Model& model) override;
     void modelDidFailLoadWithError(Model& model, const ErrorRef& error) override;
     void modelDidCancelLoad(Model& model) override;
-    void modelDidChange(Model& model) override;
     void modelDidUpdateObjectAtIndexPath(Model& model, const ObjectRef& object, const IndexPath& indexPath) override;
     void modelDidInsertObjectAtIndexPath(Model& model, const ObjectRef& object, const IndexPath& indexPath) override;
     void modelDidDeleteObjectAtIndexPath(Model& model, const ObjectRef& object, const IndexPath& indexPath) override;
@@ -79,7 +73,6 @@ private:
     bool _creatingModel = false;
     bool _observePending = false;
     bool _viewInvalid = true;
-    bool _viewSuspended = false;
     bool _updatingView = false;
     bool _refreshInvalid = false;
     bool _willLoadInvalid = true;

@@ -6,7 +6,7 @@
 #include "platform/base/BindWeak.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 
 namespace platform::toolkit {
 
@@ -31,15 +31,15 @@ PhotoScrollView::PhotoScrollView(const graphics::Rect& frame) : ui::View(frame) 
     setBackgroundColor(graphics::Color::black());
     setClipsToBounds(true);
     setMultipleTouchEnabled(true);
-    system::Device::beginGeneratingOrientationNotifications();
+    system::DeviceInfo::beginGeneratingOrientationNotifications();
     base::NotificationCenter::defaultCenter().addObserver(
         this, system::kDeviceOrientationDidChangeNotification,
-        [this](const base::Notification&) { deviceOrientationDidChange(system::Device::orientation()); });
+        [this](const base::Notification&) { deviceOrientationDidChange(system::DeviceInfo::orientation()); });
 }
 
 PhotoScrollView::~PhotoScrollView() {
     base::NotificationCenter::defaultCenter().removeObserver(this);
-    system::Device::endGeneratingOrientationNotifications();
+    system::DeviceInfo::endGeneratingOrientationNotifications();
 }
 
 void PhotoScrollView::deviceOrientationDidChange(int deviceOrientation) {

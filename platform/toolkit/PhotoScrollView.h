@@ -64,16 +64,12 @@ public:
     std::shared_ptr<ui::View> dequeueReusablePage();
     // Drops every page and asks the data source again.
     void reloadData();
-    int numberOfPages() const { return _pageCount; }
 
     bool isScrollEnabled() const { return _scrollEnabled; }
     void setScrollEnabled(bool enabled);
     // Forgets the touches in progress; the pages go back to rest.
     void cancelTouches();
     bool isDragging() const { return _dragging; }
-    bool isZooming() const { return _zooming; }
-    float zoomScale() const { return _zoomScale; }
-    float pageSpacing() const { return _pageSpacing; }
     // Points the pages are displaced by a drag in progress.
     float dragOffset() const { return _offset; }
 

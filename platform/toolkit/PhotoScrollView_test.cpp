@@ -1,6 +1,6 @@
 #include "platform/toolkit/PhotoScrollView.h"
 
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/toolkit/ToolkitTestSupport.h"
 
 namespace platform::toolkit {
@@ -234,13 +234,13 @@ TEST_F(PhotoScrollViewTest, CancelTouchesDropsADragInProgress) {
 }
 
 TEST_F(PhotoScrollViewTest, DeviceTurnsReachTheDelegateUnlessTheHookSaysNo) {
-    system::Device::setOrientation(system::DeviceOrientationLandscapeLeft);
+    system::DeviceInfo::setOrientation(system::DeviceOrientationLandscapeLeft);
     EXPECT_EQ(pages->calls, (std::vector<std::string>{"will rotate 3", "did rotate"}));
     EXPECT_EQ(scroller->orientation(), ui::InterfaceOrientation::LandscapeRight);
 
     PhotoScrollView::setFollowsDeviceOrientation([](int) { return false; });
     pages->calls.clear();
-    system::Device::setOrientation(system::DeviceOrientationPortrait);
+    system::DeviceInfo::setOrientation(system::DeviceOrientationPortrait);
     EXPECT_TRUE(pages->calls.empty());
     EXPECT_EQ(scroller->orientation(), ui::InterfaceOrientation::LandscapeRight);
 }

@@ -131,7 +131,6 @@ void PhotoView::setHidesCaption(bool hides) {
 }
 
 void PhotoView::setExtrasHidden(bool hidden) {
-    _extrasHidden = hidden;
     float alpha = hidden ? 0.0f : 1.0f;
     auto apply = [this, alpha] {
         _statusLabel->setAlpha(alpha);

@@ -48,7 +48,6 @@ public:
     void setHidesCaption(bool hides);
     // Hidden at once, shown again with a 0.2 s fade.
     void setExtrasHidden(bool hidden);
-    bool extrasHidden() const { return _extrasHidden; }
 
     std::optional<std::string> statusText() const;
     std::optional<std::string> captionText() const;
@@ -72,7 +71,6 @@ private:
     std::shared_ptr<ui::Label> _captionLabel;
     std::shared_ptr<ui::ActivityIndicatorView> _spinner;
     bool _hidesCaption = false;
-    bool _extrasHidden = false;
 };
 
 }  // namespace platform::toolkit

@@ -53,8 +53,6 @@ public:
 
     void setSuspended(bool suspended);
     bool suspended() const { return _suspended; }
-    void setMaxConcurrent(int n) { _maxConcurrent = n < 1 ? 1 : n; }
-    int activeTransfers() const { return static_cast<int>(_running.size()); }
     int pendingTransfers() const { return static_cast<int>(_waiting.size()); }
 
     // The latest requests (several hundred at least), for tests and the host.

@@ -6,7 +6,7 @@
 #include "platform/toolkit/LauncherView.h"
 #include "platform/toolkit/Localization.h"
 #include "platform/toolkit/NavigationUtilities.h"
-#include "platform/toolkit/TableViewController.h"
+#include "platform/toolkit/ModelTableViewController.h"
 #include "platform/toolkit/ThumbsViewController.h"
 #include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/toolkit/Utilities.h"
@@ -20,8 +20,8 @@ namespace {
 
 using tests::ToolkitTest;
 
-struct MenuScreen : TableViewController {
-    MenuScreen() : TableViewController(ui::TableViewStyle::Grouped) {}
+struct MenuScreen : ModelTableViewController {
+    MenuScreen() : ModelTableViewController(ui::TableViewStyle::Grouped) {}
     void createModel() override {
         setDataSource(SectionedDataSource::dataSourceWithObjects({
             std::string(""), TableTextItem::itemWithText("Upload image", "tt://upload"),

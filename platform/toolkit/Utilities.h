@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/toolkit/ToolkitTypes.h"
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
 namespace platform::toolkit {

@@ -19,7 +19,6 @@ public:
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return _animating; }
-    bool hidesWhenStopped() const { return _hidesWhenStopped; }
     void setHidesWhenStopped(bool hides);
 
     Size sizeThatFits(Size size) override;

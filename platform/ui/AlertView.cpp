@@ -46,11 +46,6 @@ void AlertPanel::setTitle(std::string title) {
     setNeedsLayout();
 }
 
-void AlertPanel::setMessage(std::string message) {
-    _message = std::move(message);
-    setNeedsLayout();
-}
-
 int AlertPanel::addButtonWithTitle(std::string title) {
     _buttons.push_back(std::move(title));
     setNeedsLayout();
@@ -60,12 +55,6 @@ int AlertPanel::addButtonWithTitle(std::string title) {
 std::string AlertPanel::buttonTitleAtIndex(int index) const {
     if (index < 0 || index >= int(_buttons.size())) return {};
     return _buttons[index];
-}
-
-int AlertPanel::firstOtherButtonIndex() const {
-    for (int i = 0; i < int(_buttons.size()); ++i)
-        if (i != _cancelIndex) return i;
-    return -1;
 }
 
 bool AlertPanel::isVisible() const { return _shown && Application::shared().visibleAlert().get() == this; }

@@ -25,7 +25,6 @@ public:
     const std::string& title() const { return _title; }
     void setTitle(std::string title);
     const std::string& message() const { return _message; }
-    void setMessage(std::string message);
 
     // Answers the new button's index.
     int addButtonWithTitle(std::string title);
@@ -33,8 +32,6 @@ public:
     std::string buttonTitleAtIndex(int index) const;
     const std::vector<std::string>& buttonTitles() const { return _buttons; }
     int cancelButtonIndex() const { return _cancelIndex; }
-    void setCancelButtonIndex(int index) { _cancelIndex = index; }
-    int firstOtherButtonIndex() const;
 
     // Shown and not yet dismissed (waiting counts).
     bool isShown() const { return _shown; }
@@ -60,7 +57,6 @@ public:
     void touchesMovedWithEvent(const TouchSet&, const Event&) override {}
     void touchesEndedWithEvent(const TouchSet& touches, const Event& event) override;
     void touchesCancelledWithEvent(const TouchSet& touches, const Event& event) override;
-    int pressedButton() const { return _pressed; }
 
 protected:
     void present();
@@ -193,9 +189,7 @@ public:
     std::string className() const override { return "ActionSheet"; }
     Kind kind() const override { return Kind::ActionSheet; }
 
-    ActionSheetStyle actionSheetStyle() const { return _style; }
     void setActionSheetStyle(ActionSheetStyle style) { _style = style; }
-    int destructiveButtonIndex() const { return _destructiveIndex; }
     void showInView(const std::shared_ptr<View>& view);
 
     Rect titleFrame() const override;

@@ -1,6 +1,6 @@
 #include "platform/ui/AlertView.h"
 
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/UiTestSupport.h"

@@ -134,8 +134,6 @@ double easeNamed(const std::string& timing, double t) {
 
 bool AnimationEngine::isOpen() { return state().enabled && !state().open.empty(); }
 
-double AnimationEngine::openDuration() { return isOpen() ? state().open.back().duration : 0; }
-
 void AnimationEngine::propertyChanging(View& view, Property property, const Rect& fromFrame, float fromAlpha,
                                        const std::optional<Color>& fromColor) {
     auto& block = state().open.back();
@@ -216,9 +214,6 @@ void View::beginAnimations(const std::string& name) {
 
 void View::setAnimationDuration(double seconds) {
     if (!state().open.empty()) state().open.back().duration = std::max(0.0, seconds);
-}
-void View::setAnimationDelay(double seconds) {
-    if (!state().open.empty()) state().open.back().delay = std::max(0.0, seconds);
 }
 void View::setAnimationCurve(AnimationCurve curve) {
     if (!state().open.empty()) state().open.back().curve = curve;

@@ -11,7 +11,7 @@
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/system/ApplicationState.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Internal.h"
@@ -106,11 +106,11 @@ void Application::shake() {
     key->motionEndedWithEvent(MotionType::Shake, e);
 }
 
-DeviceOrientation Application::deviceOrientation() const { return system::Device::orientation(); }
+DeviceOrientation Application::deviceOrientation() const { return system::DeviceInfo::orientation(); }
 
 void Application::rotate(int deviceOrientation) {
     VORL_MAIN_THREAD_ONLY();
-    system::Device::setOrientation(deviceOrientation);
+    system::DeviceInfo::setOrientation(deviceOrientation);
     if (deviceOrientation < 1 || deviceOrientation > 4) return;
     auto to = static_cast<InterfaceOrientation>(deviceOrientation);
     for (auto& w : windows()) {
@@ -135,7 +135,7 @@ void Application::fitInterfaceOrientation() {
 }
 
 std::optional<InterfaceOrientation> Application::acceptedOrientation(ViewController& root) const {
-    int device = system::Device::orientation();
+    int device = system::DeviceInfo::orientation();
     if (device >= 1 && device <= 4 && root._acceptsRotation(static_cast<InterfaceOrientation>(device)))
         return static_cast<InterfaceOrientation>(device);
     for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight,
@@ -185,10 +185,6 @@ void Application::terminate() {
 
 void Application::deliverRemoteNotificationToken(const std::vector<std::uint8_t>& token) {
     if (_delegate) _delegate->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, token);
-}
-
-void Application::deliverRemoteNotificationError(const Error& error) {
-    if (_delegate) _delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(*this, error);
 }
 
 bool Application::openURL(const std::string& url) { return system::SystemUrls::open(url); }
@@ -338,7 +334,6 @@ void Application::beginTouch(Point p, int finger) {
     touch._tapCount = soon && sameSpot ? _lastTap.count + 1 : 1;
     touch._timestamp = t;
     touch._location = p;
-    touch._previous = p;
     touch._view = s->owner;
     touch._window = s->window;
     _touches.push_back(s);
@@ -358,7 +353,6 @@ void Application::sendTouch(TouchPhase phase, Point p, int finger) {
     }
     if (!st) return;
     auto& touch = *st->touch;
-    touch._previous = touch._location;
     touch._location = p;
     touch._timestamp = detail::now();
     touch._phase = phase;
@@ -410,7 +404,6 @@ void Application::reset() {
     _statusBarHidden = false;
     _statusBarStyle = StatusBarStyle::Default;
     _statusBarHistory.clear();
-    _networkActivity = false;
     _interfaceOrientation = InterfaceOrientation::Portrait;
     _touches.clear();
     _lastTap = {};

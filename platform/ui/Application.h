@@ -85,7 +85,6 @@ public:
     // Push-notification registration results (nothing asks for them; a test
     // may hand them in).
     void deliverRemoteNotificationToken(const std::vector<std::uint8_t>& token);
-    void deliverRemoteNotificationError(const Error& error);
 
     // --- To the system ------------------------------------------------------
     // Hands a URL to another application (browser, mail, phone, store):
@@ -110,9 +109,6 @@ public:
     };
     // The changes of the hidden flag with their times: the latest few hundred at least.
     const std::vector<StatusBarChange>& statusBarHistory() const { return _statusBarHistory; }
-
-    bool isNetworkActivityIndicatorVisible() const { return _networkActivity; }
-    void setNetworkActivityIndicatorVisible(bool on) { _networkActivity = on; }
 
     // --- Alerts and action sheets -------------------------------------------
     // Shown ones in showing order; the first is on screen, the rest wait.
@@ -178,7 +174,6 @@ private:
     bool _statusBarHidden = false;
     StatusBarStyle _statusBarStyle = StatusBarStyle::Default;
     std::vector<StatusBarChange> _statusBarHistory;
-    bool _networkActivity = false;
     InterfaceOrientation _interfaceOrientation = InterfaceOrientation::Portrait;
     std::vector<Window*> _windows;  // visible, back to front
     Window* _keyWindow = nullptr;

@@ -42,11 +42,6 @@ void BarButtonItem::setEnabled(bool enabled) {
     _enabled = enabled;
     setScreenNeedsDisplay();
 }
-void BarButtonItem::setWidth(float width) {
-    _width = width;
-    setScreenNeedsDisplay();
-}
-
 std::string BarButtonItem::displayText() const {
     if (!_title.empty() || !_systemItem) return _title;
     switch (*_systemItem) {
@@ -56,25 +51,6 @@ std::string BarButtonItem::displayText() const {
         case BarButtonSystemItem::Save: return "Save";
         default: return {};
     }
-}
-
-std::string BarButtonItem::systemItemName() const {
-    if (!_systemItem) return {};
-    switch (*_systemItem) {
-        case BarButtonSystemItem::Done: return "done";
-        case BarButtonSystemItem::Cancel: return "cancel";
-        case BarButtonSystemItem::Edit: return "edit";
-        case BarButtonSystemItem::Save: return "save";
-        case BarButtonSystemItem::Add: return "add";
-        case BarButtonSystemItem::FlexibleSpace: return "flexible-space";
-        case BarButtonSystemItem::FixedSpace: return "fixed-space";
-        case BarButtonSystemItem::Action: return "action";
-        case BarButtonSystemItem::Refresh: return "refresh";
-        case BarButtonSystemItem::Stop: return "stop";
-        case BarButtonSystemItem::Play: return "play";
-        case BarButtonSystemItem::Pause: return "pause";
-    }
-    return {};
 }
 
 bool BarButtonItem::invoke() {
@@ -96,19 +72,9 @@ void NavigationItem::setBackBarButtonItem(BarButtonItemRef item) {
     setScreenNeedsDisplay();
 }
 
-void NavigationItem::setLeftBarButtonItemAnimated(BarButtonItemRef item, bool) {
-    _leftItem = std::move(item);
-    setScreenNeedsDisplay();
-}
-
 void NavigationItem::setRightBarButtonItemAnimated(BarButtonItemRef item, bool animated) {
     _rightItem = std::move(item);
     _rightAnimated = animated;
-    setScreenNeedsDisplay();
-}
-
-void NavigationItem::setHidesBackButton(bool hides) {
-    _hidesBackButton = hides;
     setScreenNeedsDisplay();
 }
 

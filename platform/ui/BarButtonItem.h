@@ -55,15 +55,11 @@ public:
     void setEnabled(bool enabled);
     // Width of a fixed space, or a fixed width for the item; 0: natural.
     float width() const { return _width; }
-    void setWidth(float width);
     const Action& action() const { return _action; }
-    void setAction(Action action) { _action = std::move(action); }
 
     // What a person reads on the item: its title, or the word of a system
     // item that shows one ("Done", "Cancel", ...); empty for icons and spaces.
     std::string displayText() const;
-    // A short name of a system item for people and scripts ("play", "refresh").
-    std::string systemItemName() const;
 
     // A tap: the action runs when the item is enabled. Answers whether it ran.
     bool invoke();
@@ -82,7 +78,7 @@ private:
 using BarButtonItemRef = std::shared_ptr<BarButtonItem>;
 
 // The navigation bar's contents for one screen: title, back item (shown by
-// the next screen above this one), left and right items.
+// the next screen above this one) and right item.
 class NavigationItem {
 public:
     NavigationItem() = default;
@@ -92,15 +88,10 @@ public:
     void setTitle(std::string title);
     const BarButtonItemRef& backBarButtonItem() const { return _backItem; }
     void setBackBarButtonItem(BarButtonItemRef item);
-    const BarButtonItemRef& leftBarButtonItem() const { return _leftItem; }
-    void setLeftBarButtonItem(BarButtonItemRef item) { setLeftBarButtonItemAnimated(std::move(item), false); }
-    void setLeftBarButtonItemAnimated(BarButtonItemRef item, bool animated);
     const BarButtonItemRef& rightBarButtonItem() const { return _rightItem; }
     void setRightBarButtonItem(BarButtonItemRef item) { setRightBarButtonItemAnimated(std::move(item), false); }
     // Animated: the old item fades out and the new one in.
     void setRightBarButtonItemAnimated(BarButtonItemRef item, bool animated);
-    bool hidesBackButton() const { return _hidesBackButton; }
-    void setHidesBackButton(bool hides);
 
     // Whether the last right-item change was animated, for tests.
     bool lastRightItemChangeAnimated() const { return _rightAnimated; }
@@ -108,9 +99,7 @@ public:
 private:
     std::string _title;
     BarButtonItemRef _backItem;
-    BarButtonItemRef _leftItem;
     BarButtonItemRef _rightItem;
-    bool _hidesBackButton = false;
     bool _rightAnimated = false;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTestSupport.h"

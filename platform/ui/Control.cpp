@@ -15,20 +15,12 @@ void Control::addTargetActionForControlEvents(Action action, std::uint32_t event
     if (action && events) _targets.emplace_back(events, std::move(action));
 }
 
-void Control::removeAllTargets() { _targets.clear(); }
-
 void Control::sendActionsForControlEvents(std::uint32_t events) {
     // Actions may remove this control; run a copy.
     auto keep = weak_from_this().lock();
     auto targets = _targets;
     for (auto& [mask, action] : targets)
         if (mask & events) action();
-}
-
-std::uint32_t Control::allControlEvents() const {
-    std::uint32_t all = 0;
-    for (auto& [mask, action] : _targets) all |= mask;
-    return all;
 }
 
 void Control::setEnabled(bool enabled) {
@@ -102,19 +94,11 @@ std::string Button::titleForState(unsigned state) const {
     auto n = _titles.find(ControlStateNormal);
     return n == _titles.end() ? std::string() : n->second;
 }
-void Button::setTitleColorForState(const Color& color, unsigned state) {
-    _titleColors[state] = color;
-    setNeedsDisplay();
-}
 Color Button::titleColorForState(unsigned state) const {
     auto it = _titleColors.find(state);
     if (it != _titleColors.end()) return it->second;
     auto n = _titleColors.find(ControlStateNormal);
     return n == _titleColors.end() ? Color::white() : n->second;
-}
-void Button::setImageForState(ImageRef image, unsigned state) {
-    _images[state] = std::move(image);
-    setNeedsDisplay();
 }
 ImageRef Button::imageForState(unsigned state) const {
     auto it = _images.find(state);

@@ -39,9 +39,7 @@ public:
     void addTargetActionForControlEvents(const std::shared_ptr<T>& target, void (T::*method)(), std::uint32_t events) {
         addTargetActionForControlEvents(base::bindWeak(target, method), events);
     }
-    void removeAllTargets();
     void sendActionsForControlEvents(std::uint32_t events);
-    std::uint32_t allControlEvents() const;
 
     bool isEnabled() const { return _enabled; }
     virtual void setEnabled(bool enabled);
@@ -49,7 +47,6 @@ public:
     virtual void setHighlighted(bool highlighted);
     bool isSelected() const { return _selected; }
     virtual void setSelected(bool selected);
-    bool isTracking() const { return _tracking; }
 
     std::shared_ptr<View> hitTestWithEvent(Point point, const Event* event) override;
     void touchesBeganWithEvent(const TouchSet& touches, const Event& event) override;
@@ -76,12 +73,9 @@ public:
     static std::shared_ptr<Button> buttonWithType(ButtonType type) { return std::make_shared<Button>(type); }
     std::string className() const override { return "Button"; }
 
-    ButtonType buttonType() const { return _type; }
     void setTitleForState(std::string title, unsigned state = ControlStateNormal);
     std::string titleForState(unsigned state) const;
-    void setTitleColorForState(const Color& color, unsigned state = ControlStateNormal);
     Color titleColorForState(unsigned state) const;
-    void setImageForState(ImageRef image, unsigned state = ControlStateNormal);
     ImageRef imageForState(unsigned state) const;
     const graphics::Font& font() const { return _font; }
     void setFont(const graphics::Font& font);

@@ -7,7 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PhotoAlbum.h"
-#include "platform/ui/PictureAlbum.h"
+#include "platform/ui/PickerAlbum.h"
 #include "platform/ui/RegularFile.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
@@ -61,12 +61,12 @@ private:
 // The pictures of one album, newest first; a tap picks one.
 class PickerAlbumController : public TableViewController {
 public:
-    PickerAlbumController(ImagePickerController* picker, std::shared_ptr<PictureAlbum> album)
+    PickerAlbumController(ImagePickerController* picker, std::shared_ptr<PickerAlbum> album)
         : _picker(picker), _album(std::move(album)) {
         setTitle(_album->name());
     }
     std::string className() const override { return "ImagePickerAlbum"; }
-    const std::shared_ptr<PictureAlbum>& album() const { return _album; }
+    const std::shared_ptr<PickerAlbum>& album() const { return _album; }
 
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_album->pictureList().size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
@@ -83,7 +83,7 @@ public:
 
 private:
     ImagePickerController* _picker;
-    std::shared_ptr<PictureAlbum> _album;
+    std::shared_ptr<PickerAlbum> _album;
 };
 
 // The picker's first screen: one row per album with its number of pictures
@@ -91,11 +91,11 @@ private:
 class PickerAlbumsController : public TableViewController {
 public:
     explicit PickerAlbumsController(ImagePickerController* picker)
-        : _picker(picker), _albums{PictureAlbum::savedPhotos(), PictureAlbum::pictures()} {
+        : _picker(picker), _albums{PickerAlbum::savedPhotos(), PickerAlbum::pictures()} {
         setTitle("Photo Albums");
     }
     std::string className() const override { return "ImagePickerList"; }
-    const std::vector<std::shared_ptr<PictureAlbum>>& albums() const { return _albums; }
+    const std::vector<std::shared_ptr<PickerAlbum>>& albums() const { return _albums; }
 
     void viewWillAppear(bool animated) override {
         // Read again each time: a picture may have been saved meanwhile.
@@ -133,7 +133,7 @@ public:
 
 private:
     ImagePickerController* _picker;
-    std::vector<std::shared_ptr<PictureAlbum>> _albums;
+    std::vector<std::shared_ptr<PickerAlbum>> _albums;
 };
 }  // namespace
 
@@ -145,11 +145,7 @@ ImagePickerController::ImagePickerController() {
     navigationBar().setBarStyle(BarStyle::Default);
 }
 
-bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
-    return type != ImagePickerSourceType::Camera;
-}
-
-std::vector<std::shared_ptr<PictureAlbum>> ImagePickerController::albums() const {
+std::vector<std::shared_ptr<PickerAlbum>> ImagePickerController::albums() const {
     if (viewControllers().empty()) return {};
     if (auto list = std::dynamic_pointer_cast<PickerAlbumsController>(viewControllers().front())) return list->albums();
     return {};

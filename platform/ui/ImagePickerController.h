@@ -12,7 +12,6 @@ namespace platform::ui {
 
 class ImagePickerController;
 
-enum class ImagePickerSourceType : int { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 
 class ImagePickerControllerDelegate : public NavigationControllerDelegate {
 public:
@@ -23,7 +22,7 @@ public:
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
 };
 
-class PictureAlbum;
+class PickerAlbum;
 
 // Shows the albums ("Saved Photos", the phone's photo album, and "Pictures",
 // the user's pictures folder) as a list; a row opens an album's pictures,
@@ -33,17 +32,12 @@ public:
     ImagePickerController();
     std::string className() const override { return "ImagePickerController"; }
 
-    ImagePickerSourceType sourceType() const { return _sourceType; }
-    void setSourceType(ImagePickerSourceType type) { _sourceType = type; }
-    static bool isSourceTypeAvailable(ImagePickerSourceType type);
-    bool allowsImageEditing() const { return _allowsEditing; }
     void setAllowsImageEditing(bool allows) { _allowsEditing = allows; }
     void setDelegate(WeakRef<ImagePickerControllerDelegate> delegate) { _pickerDelegate = std::move(delegate); }
-    std::shared_ptr<ImagePickerControllerDelegate> pickerDelegate() const { return _pickerDelegate.lock(); }
 
     // The albums offered, and the pictures read from them so far (album by
     // album, newest first).
-    std::vector<std::shared_ptr<PictureAlbum>> albums() const;
+    std::vector<std::shared_ptr<PickerAlbum>> albums() const;
     std::vector<std::filesystem::path> pictures() const;
     // Picks the picture in the file (any readable PNG, JPEG or GIF); false
     // when it cannot be read (a folder, a special file, not a picture).
@@ -54,7 +48,6 @@ public:
     static std::shared_ptr<ImagePickerController> current();
 
 private:
-    ImagePickerSourceType _sourceType = ImagePickerSourceType::PhotoLibrary;
     bool _allowsEditing = false;
     WeakRef<ImagePickerControllerDelegate> _pickerDelegate;
 };

@@ -14,7 +14,6 @@ public:
 
     const ImageRef& image() const { return _image; }
     virtual void setImage(ImageRef image);
-    ContentMode contentMode() const { return _contentMode; }
     void setContentMode(ContentMode mode);
 
     Size sizeThatFits(Size size) override;

@@ -7,7 +7,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Bars.h"
+#include "platform/ui/Bar.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"

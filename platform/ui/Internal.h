@@ -28,8 +28,6 @@ struct AnimationEngine {
     static void viewGone(const View* view);
     static bool anyRunning();
     static void reset();
-    // The duration of the open animation (0 when none is open).
-    static double openDuration();
 };
 
 // The run loop dropped its posted work (a reset): the next layout request

@@ -25,7 +25,6 @@ public:
     void setFont(const Font& font);
     const Color& textColor() const { return _textColor; }
     void setTextColor(const Color& color);
-    const std::optional<Color>& highlightedTextColor() const { return _highlightedTextColor; }
     void setHighlightedTextColor(std::optional<Color> color);
     bool isHighlighted() const { return _highlighted; }
     void setHighlighted(bool highlighted);
@@ -40,9 +39,7 @@ public:
     void setLineBreakMode(LineBreakMode mode);
     // A one-line label may draw its text smaller, down to the minimum font
     // size, so that it fits the width; off by default.
-    bool adjustsFontSizeToFitWidth() const { return _adjustsFontSize; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
-    float minimumFontSize() const { return _minimumFontSize; }
     void setMinimumFontSize(float size);
     // The font the text is drawn with in a width: the label's font, or a
     // smaller one when the label adjusts its size to fit.

@@ -34,11 +34,6 @@ void Layer::setHidden(bool hidden) {
     _hidden = hidden;
     setScreenNeedsDisplay();
 }
-void Layer::setOpacity(float opacity) {
-    _opacity = opacity;
-    setScreenNeedsDisplay();
-}
-
 void Layer::addSublayer(std::shared_ptr<Layer> layer) {
     if (!layer || layer.get() == this) return;
     layer->removeFromSuperlayer();

@@ -62,14 +62,12 @@ public:
     bool isHidden() const { return _hidden; }
     void setHidden(bool hidden);
     float opacity() const { return _opacity; }
-    void setOpacity(float opacity);
 
     // Sublayers lie above the view's content and above subviews added before
     // them, below subviews added after them.
     void addSublayer(std::shared_ptr<Layer> layer);
     void removeFromSuperlayer();
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return _sublayers; }
-    Layer* superlayer() const { return _superlayer; }
 
     // Transitions; adding one captures what the layer shows at that moment.
     void addAnimation(const Transition& transition, const std::string& key = {});

@@ -101,7 +101,6 @@ void NavigationController::pushViewControllerAnimated(std::shared_ptr<ViewContro
     adoptChildren();
     updateBar();
     _lastAnimated = animated;
-    _lastWasPush = true;
     transition(from, controller, true, animated);
 }
 
@@ -112,7 +111,6 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
     _stack.pop_back();
     updateBar();
     _lastAnimated = animated;
-    _lastWasPush = false;
     transition(popped, topViewController(), false, animated);
     return popped;
 }
@@ -135,7 +133,6 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     for (auto& c : popped)
         if (c != top) c->_clearParent();
     _lastAnimated = animated;
-    _lastWasPush = false;
     transition(top, topViewController(), false, animated);
     return popped;
 }
@@ -153,7 +150,6 @@ void NavigationController::setViewControllersAnimated(std::vector<std::shared_pt
     if (from == to) return;
     bool push = !from || std::find(_stack.begin(), _stack.end(), from) != _stack.end();
     _lastAnimated = animated;
-    _lastWasPush = push;
     transition(from, to, push, animated);
 }
 

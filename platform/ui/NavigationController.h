@@ -2,7 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/Bars.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {
@@ -46,18 +47,14 @@ public:
     std::shared_ptr<ViewController> visibleViewController() const;
 
     NavigationBar& navigationBar() { return *_navigationBar; }
-    const std::shared_ptr<NavigationBar>& navigationBarRef() const { return _navigationBar; }
     bool isNavigationBarHidden() const { return _barHidden; }
     void setNavigationBarHidden(bool hidden) { setNavigationBarHiddenAnimated(hidden, false); }
     void setNavigationBarHiddenAnimated(bool hidden, bool animated);
 
     void setDelegate(WeakRef<NavigationControllerDelegate> delegate) { _delegate = std::move(delegate); }
 
-    // The last push or pop, for tests: animated or not, and whether it was a push.
+    // Whether the last push or pop was animated, for tests.
     bool lastTransitionAnimated() const { return _lastAnimated; }
-    bool lastTransitionWasPush() const { return _lastWasPush; }
-    // Whether a slide is running.
-    bool isTransitioning() const { return _transitioning; }
 
     // The area the top screen's view gets inside the controller's view.
     Rect contentFrame(const ViewController& top) const;
@@ -79,7 +76,6 @@ private:
     std::shared_ptr<View> _container;
     bool _barHidden = false;
     bool _lastAnimated = false;
-    bool _lastWasPush = false;
     bool _transitioning = false;
     std::uint64_t _transitionId = 0;
     WeakRef<NavigationControllerDelegate> _delegate;

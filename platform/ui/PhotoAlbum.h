@@ -8,6 +8,9 @@
 
 namespace platform::ui {
 
+// The phone's photo album: where pictures are saved, one PNG file each. The
+// picker reads it as one of its albums (PickerAlbum::savedPhotos).
+
 // The folder of the photo album: the one of the phone's home folder unless a
 // test or the host set another.
 std::filesystem::path photoAlbumFolder();

@@ -17,11 +17,6 @@ ProgressView::ProgressView(const Rect& frame) : View(frame), _style(ProgressView
     setBackgroundColor(std::nullopt);
 }
 
-void ProgressView::setProgressViewStyle(ProgressViewStyle style) {
-    _style = style;
-    setNeedsDisplay();
-}
-
 void ProgressView::setProgress(float progress) {
     _progress = std::clamp(progress, 0.0f, 1.0f);
     setNeedsDisplay();

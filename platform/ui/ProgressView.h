@@ -12,8 +12,6 @@ public:
     explicit ProgressView(const Rect& frame);
     std::string className() const override { return "ProgressView"; }
 
-    ProgressViewStyle progressViewStyle() const { return _style; }
-    void setProgressViewStyle(ProgressViewStyle style);
     float progress() const { return _progress; }
     // Clamped to 0..1.
     void setProgress(float progress);

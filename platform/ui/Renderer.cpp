@@ -301,11 +301,6 @@ std::shared_ptr<graphics::Image> Renderer::renderView(View& view, float scale) {
     return image;
 }
 
-bool Renderer::writeScreenPNG(const std::filesystem::path& file, float scale) {
-    auto image = renderScreen(scale);
-    return image && image->writePNG(file);
-}
-
 std::string Renderer::statusBarTime() {
     auto now = base::Calendar::partsOf(base::Date(base::Clock::secondsSince1970()), base::TimeZone::device());
     int hour = now.hour % 12 == 0 ? 12 : now.hour % 12;

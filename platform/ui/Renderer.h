@@ -21,7 +21,6 @@ public:
     // A view at its own bounds size, origin at its bounds' origin.
     static std::shared_ptr<graphics::Image> renderView(View& view, float scale = 1);
     static void drawView(View& view, graphics::DrawingContext& context);
-    static bool writeScreenPNG(const std::filesystem::path& file, float scale = 1);
     // The time of day the status bar shows ("9:05 AM"), in the device's zone.
     static std::string statusBarTime();
 };

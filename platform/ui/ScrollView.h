@@ -46,13 +46,11 @@ public:
 
     bool isScrollEnabled() const { return _scrollEnabled; }
     void setScrollEnabled(bool enabled) { _scrollEnabled = enabled; }
-    bool isPagingEnabled() const { return _paging; }
     void setPagingEnabled(bool paging) { _paging = paging; }
     bool isDragging() const { return _dragging; }
     bool isDecelerating() const { return _decelerating; }
 
     void setDelegate(WeakRef<ScrollViewDelegate> delegate) { _delegate = std::move(delegate); }
-    std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return _delegate.lock(); }
 
     // Whether a touch that began inside this view and moved by `delta`
     // turns into a drag.

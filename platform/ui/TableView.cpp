@@ -43,12 +43,6 @@ void TableView::setRowHeight(float height) {
     setNeedsLayout();
 }
 
-void TableView::setSectionHeaderHeight(float height) {
-    _headerHeight = height;
-    _geometryValid = false;
-    setNeedsLayout();
-}
-
 void TableView::reloadData() {
     _loaded = true;
     for (auto& [ip, cell] : _cells) cell->removeFromSuperview();
@@ -127,13 +121,6 @@ Rect TableView::rectForRowAtIndexPath(const IndexPath& ip) {
     return {0, g.rowTops[ip.row], w, g.rowHeights[ip.row]};
 }
 
-Rect TableView::rectForHeaderInSection(int section) {
-    ensureGeometry();
-    if (section < 0 || section >= int(_sections.size())) return {};
-    auto& g = _sections[section];
-    return {0, g.headerTop, bounds().width(), g.headerHeight};
-}
-
 std::optional<IndexPath> TableView::rowAtContentPoint(Point p) {
     ensureGeometry();
     for (int s = 0; s < int(_sections.size()); ++s) {
@@ -148,20 +135,10 @@ std::optional<IndexPath> TableView::rowAtContentPoint(Point p) {
     return std::nullopt;
 }
 
-std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point contentPoint) { return rowAtContentPoint(contentPoint); }
-
 TableViewCellRef TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
     for (auto& [p, c] : _cells)
         if (p == ip) return c;
     return nullptr;
-}
-
-std::vector<TableViewCellRef> TableView::visibleCells() const {
-    auto sorted = _cells;
-    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    std::vector<TableViewCellRef> out;
-    for (auto& [p, c] : sorted) out.push_back(c);
-    return out;
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
@@ -322,16 +299,6 @@ void TableView::touchesCancelledWithEvent(const TouchSet& touches, const Event& 
     _touchRow.reset();
 }
 
-void TableView::selectRowAtIndexPathAnimatedScrollPosition(std::optional<IndexPath> ip, bool animated,
-                                                           TableViewScrollPosition position) {
-    if (_selected)
-        if (auto old = cellForRowAtIndexPath(*_selected)) old->setSelected(false);
-    _selected = ip;
-    if (!ip) return;
-    if (auto cell = cellForRowAtIndexPath(*ip)) cell->setSelected(true);
-    if (position != TableViewScrollPosition::None) scrollToRowAtIndexPathAtScrollPositionAnimated(*ip, position, animated);
-}
-
 void TableView::deselectRowAtIndexPathAnimated(const IndexPath& ip, bool animated) {
     if (_selected && *_selected == ip) _selected.reset();
     if (auto cell = cellForRowAtIndexPath(ip)) cell->setSelectedAnimated(false, animated);
@@ -347,43 +314,6 @@ void TableView::insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPa
     }
     _geometryValid = false;
     setNeedsLayout();
-}
-
-void TableView::deleteRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& ips, TableViewRowAnimation) {
-    auto sorted = ips;
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (auto& ip : sorted) {
-        for (auto it = _cells.begin(); it != _cells.end();) {
-            if (it->first == ip) {
-                it->second->removeFromSuperview();
-                it = _cells.erase(it);
-            } else {
-                if (it->first.section == ip.section && it->first.row > ip.row) it->first.row--;
-                ++it;
-            }
-        }
-        if (_selected && *_selected == ip) _selected.reset();
-    }
-    _geometryValid = false;
-    setNeedsLayout();
-}
-
-void TableView::scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& ip, TableViewScrollPosition position,
-                                                               bool animated) {
-    Rect r = rectForRowAtIndexPath(ip);
-    Rect b = bounds();
-    float y = b.y();
-    switch (position) {
-        case TableViewScrollPosition::Top: y = r.y(); break;
-        case TableViewScrollPosition::Middle: y = r.midY() - b.height() / 2; break;
-        case TableViewScrollPosition::Bottom: y = r.maxY() - b.height(); break;
-        case TableViewScrollPosition::None:
-            if (r.y() < b.y()) y = r.y();
-            else if (r.maxY() > b.maxY()) y = r.maxY() - b.height();
-            break;
-    }
-    Point m = maximumContentOffset();
-    setContentOffsetAnimated({b.x(), std::clamp(y, 0.0f, m.y)}, animated);
 }
 
 }  // namespace platform::ui

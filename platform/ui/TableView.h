@@ -13,7 +13,6 @@ class TableView;
 
 enum class TableViewStyle : int { Plain = 0, Grouped = 1 };
 enum class TableViewRowAnimation : int { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5 };
-enum class TableViewScrollPosition : int { None = 0, Top = 1, Middle = 2, Bottom = 3 };
 
 // What a table shows. Sections default to one.
 class TableViewDataSource {
@@ -25,9 +24,6 @@ public:
     virtual std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int /*section*/) {
         return std::nullopt;
     }
-    virtual std::optional<std::string> tableViewTitleForFooterInSection(TableView&, int /*section*/) {
-        return std::nullopt;
-    }
 };
 
 // Optional answers and notices of a table.
@@ -36,7 +32,6 @@ public:
     virtual std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
     virtual std::optional<float> tableViewHeightForHeaderInSection(TableView&, int) { return std::nullopt; }
     virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) {}
-    virtual void tableViewAccessoryButtonTappedForRowWithIndexPath(TableView&, const IndexPath&) {}
 };
 
 // A scrolling list of rows in sections, plain or grouped (rounded sections on
@@ -53,12 +48,8 @@ public:
     void setDataSource(WeakRef<TableViewDataSource> dataSource);
     void setDelegate(WeakRef<TableViewDelegate> delegate);
     std::shared_ptr<TableViewDataSource> dataSource() const { return _dataSource.lock(); }
-    std::shared_ptr<TableViewDelegate> tableDelegate() const { return _tableDelegate.lock(); }
 
-    float rowHeight() const { return _rowHeight; }
     void setRowHeight(float height);
-    float sectionHeaderHeight() const { return _headerHeight; }
-    void setSectionHeaderHeight(float height);
 
     // Forgets every cell and asks the data source again at the next layout.
     void reloadData();
@@ -67,26 +58,17 @@ public:
 
     // The cell of a row on screen, none otherwise.
     TableViewCellRef cellForRowAtIndexPath(const IndexPath& indexPath) const;
-    std::vector<TableViewCellRef> visibleCells() const;
     std::vector<IndexPath> indexPathsForVisibleRows() const;
     // In the table's content coordinates.
     Rect rectForRowAtIndexPath(const IndexPath& indexPath);
-    Rect rectForHeaderInSection(int section);
-    std::optional<IndexPath> indexPathForRowAtPoint(Point contentPoint);
     std::optional<std::string> headerTitleForSection(int section);
 
-    void selectRowAtIndexPathAnimatedScrollPosition(std::optional<IndexPath> indexPath, bool animated,
-                                                    TableViewScrollPosition position);
     void deselectRowAtIndexPathAnimated(const IndexPath& indexPath, bool animated);
     std::optional<IndexPath> indexPathForSelectedRow() const { return _selected; }
     // New rows come from the data source at the next layout; rows after them
     // move down.
     void insertRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& indexPaths,
                                                 TableViewRowAnimation animation);
-    void deleteRowsAtIndexPathsWithRowAnimation(const std::vector<IndexPath>& indexPaths,
-                                                TableViewRowAnimation animation);
-    void scrollToRowAtIndexPathAtScrollPositionAnimated(const IndexPath& indexPath, TableViewScrollPosition position,
-                                                        bool animated);
 
     // Every cell request so far: which row and when (monotonic seconds).
     struct CellRequest {

@@ -26,15 +26,12 @@ public:
     TableViewCellStyle style() const { return _style; }
     const std::string& reuseIdentifier() const { return _reuseIdentifier; }
     View& contentView() { return *_contentView; }
-    const std::shared_ptr<View>& contentViewRef() const { return _contentView; }
     Label& textLabel();
     Label& detailTextLabel();
     ImageView& imageView();
-    bool hasTextLabel() const { return _textLabel != nullptr; }
 
     TableViewCellAccessoryType accessoryType() const { return _accessory; }
     void setAccessoryType(TableViewCellAccessoryType type);
-    TableViewCellSelectionStyle selectionStyle() const { return _selectionStyle; }
     void setSelectionStyle(TableViewCellSelectionStyle style) { _selectionStyle = style; }
     bool isSelected() const { return _selected; }
     void setSelected(bool selected) { setSelectedAnimated(selected, false); }

@@ -22,7 +22,6 @@ public:
     std::shared_ptr<Window> window() const { return _window.lock(); }
     // In the coordinates of `view`; screen coordinates for none.
     Point locationInView(const View* view) const;
-    Point previousLocationInView(const View* view) const;
     Point screenLocation() const { return _location; }
 
 private:
@@ -31,7 +30,6 @@ private:
     int _tapCount = 1;
     double _timestamp = 0;
     Point _location;
-    Point _previous;
     std::weak_ptr<View> _view;
     std::weak_ptr<Window> _window;
 };

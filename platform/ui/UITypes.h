@@ -9,7 +9,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 
 namespace platform::ui {
 

@@ -256,12 +256,6 @@ void View::insertSubviewBelowSubview(std::shared_ptr<View> view, const View* sib
     insertSubviewAtIndex(std::move(view), index);
 }
 
-void View::insertSubviewAboveSubview(std::shared_ptr<View> view, const View* sibling) {
-    auto it = std::find_if(_subviews.begin(), _subviews.end(), [&](auto& s) { return s.get() == sibling; });
-    int index = it == _subviews.end() ? int(_subviews.size()) : int(it - _subviews.begin()) + 1;
-    insertSubviewAtIndex(std::move(view), index);
-}
-
 void View::removeFromSuperview() {
     VORL_MAIN_THREAD_ONLY();
     View* sup = _superviewRaw;
@@ -286,20 +280,6 @@ void View::bringSubviewToFront(const View* view) {
     _subviews.erase(it);
     _subviews.push_back(v);
     v->_zOrder = _nextZ();
-    setScreenNeedsDisplay();
-}
-
-void View::sendSubviewToBack(const View* view) {
-    auto it = std::find_if(_subviews.begin(), _subviews.end(), [&](auto& s) { return s.get() == view; });
-    if (it == _subviews.end()) return;
-    auto v = *it;
-    _subviews.erase(it);
-    _subviews.insert(_subviews.begin(), v);
-    // Below every sibling and sublayer.
-    std::uint64_t lowest = v->_zOrder;
-    for (auto& s : _subviews) lowest = std::min(lowest, s->_zOrder);
-    for (auto& l : _layer->_sublayers) lowest = std::min(lowest, l->_zOrder);
-    v->_zOrder = lowest > 0 ? lowest - 1 : 0;
     setScreenNeedsDisplay();
 }
 
@@ -459,10 +439,6 @@ Point View::convertPointFromView(Point point, const View* view) const {
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const {
     return boundingRect(convertPointToView(rect.origin, view), convertPointToView({rect.maxX(), rect.maxY()}, view));
-}
-
-Rect View::convertRectFromView(const Rect& rect, const View* view) const {
-    return boundingRect(convertPointFromView(rect.origin, view), convertPointFromView({rect.maxX(), rect.maxY()}, view));
 }
 
 namespace detail {

@@ -69,19 +69,15 @@ public:
     // None means no background is drawn (as clear).
     const std::optional<Color>& backgroundColor() const { return _backgroundColor; }
     virtual void setBackgroundColor(std::optional<Color> color);
-    bool isOpaque() const { return _opaque; }
-    void setOpaque(bool opaque) { _opaque = opaque; }
     bool clipsToBounds() const { return _clipsToBounds; }
     void setClipsToBounds(bool clips);
     bool isUserInteractionEnabled() const { return _userInteraction; }
     void setUserInteractionEnabled(bool enabled) { _userInteraction = enabled; }
-    bool isMultipleTouchEnabled() const { return _multipleTouch; }
     void setMultipleTouchEnabled(bool enabled) { _multipleTouch = enabled; }
     int tag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
     unsigned autoresizingMask() const { return _autoresizingMask; }
     void setAutoresizingMask(unsigned mask) { _autoresizingMask = mask; }
-    bool autoresizesSubviews() const { return _autoresizesSubviews; }
     void setAutoresizesSubviews(bool on) { _autoresizesSubviews = on; }
 
     // Hierarchy. Adding a view takes it out of its previous superview first.
@@ -90,10 +86,8 @@ public:
     virtual void addSubview(std::shared_ptr<View> view);
     void insertSubviewAtIndex(std::shared_ptr<View> view, int index);
     void insertSubviewBelowSubview(std::shared_ptr<View> view, const View* sibling);
-    void insertSubviewAboveSubview(std::shared_ptr<View> view, const View* sibling);
     void removeFromSuperview();
     void bringSubviewToFront(const View* view);
-    void sendSubviewToBack(const View* view);
     bool isDescendantOfView(const View* view) const;
     // This view or the first descendant (depth first) with the tag.
     std::shared_ptr<View> viewWithTag(int tag);
@@ -106,7 +100,6 @@ public:
     // Layout: layoutSubviews runs before the view is drawn, once per request,
     // from the run loop's turn or when the renderer asks.
     void setNeedsLayout();
-    bool needsLayout() const { return _needsLayout; }
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
     virtual Size sizeThatFits(Size size);
@@ -142,7 +135,6 @@ public:
     Point convertPointToView(Point point, const View* view) const;
     Point convertPointFromView(Point point, const View* view) const;
     Rect convertRectToView(const Rect& rect, const View* view) const;
-    Rect convertRectFromView(const Rect& rect, const View* view) const;
     // The frame in screen coordinates.
     Rect screenFrame() const { return convertRectToView(bounds(), nullptr); }
 
@@ -171,7 +163,6 @@ public:
     // run loop's clock, unless a delegate was set and is gone by then.
     static void beginAnimations(const std::string& name = {});
     static void setAnimationDuration(double seconds);
-    static void setAnimationDelay(double seconds);
     static void setAnimationCurve(AnimationCurve curve);
     static void setAnimationDelegate(WeakRef<const void> delegate);
     static void setAnimationDidStopAction(std::function<void()> action);
@@ -216,7 +207,6 @@ private:
     float _alpha = 1;
     bool _hidden = false;
     std::optional<Color> _backgroundColor;
-    bool _opaque = true;
     bool _clipsToBounds = false;
     bool _userInteraction = true;
     bool _multipleTouch = false;

@@ -66,7 +66,6 @@ public:
     // The controller that presents this one.
     std::shared_ptr<ViewController> presentingViewController() const { return _presenter.lock(); }
 
-    bool hidesBottomBarWhenPushed() const { return _hidesBottomBar; }
     void setHidesBottomBarWhenPushed(bool hides) { _hidesBottomBar = hides; }
     bool wantsFullScreenLayout() const { return _fullScreenLayout; }
     void setWantsFullScreenLayout(bool full) { _fullScreenLayout = full; }
@@ -101,7 +100,6 @@ public:
     void _viewMovedToWindow(bool inWindow);
     // The controller whose view is topmost among those it shows (modal first).
     std::shared_ptr<ViewController> _topVisible();
-    void _setOrientation(InterfaceOrientation o) { _orientation = o; }
     // Lays out the root view when the controller fills a window.
     virtual Rect _frameInWindow() const;
 

@@ -147,9 +147,4 @@ Point Touch::locationInView(const View* view) const {
     return view->convertPointFromView(_location, nullptr);
 }
 
-Point Touch::previousLocationInView(const View* view) const {
-    if (!view) return _previous;
-    return view->convertPointFromView(_previous, nullptr);
-}
-
 }  // namespace platform::ui

@@ -80,8 +80,8 @@ TEST_F(AdServerProtocolTest, AnAdRequestFromAMinimalDelegateCarriesExactlyTheDef
     EXPECT_EQ(*data.member("adSizes"), Value(platform::json::Array{"320x48", "320x24", "300x50", "250x50", "320x480"}));
     EXPECT_EQ(*data.member("cookie"), Value(platform::json::Array{}));
     EXPECT_EQ(*data.member("userAgent")->string(),
-              platform::system::Device::model() + ";" + platform::system::Device::systemVersion());
-    EXPECT_EQ(*data.member("deviceId")->string(), platform::system::Device::uniqueIdentifier());
+              platform::system::DeviceInfo::model() + ";" + platform::system::DeviceInfo::systemVersion());
+    EXPECT_EQ(*data.member("deviceId")->string(), platform::system::DeviceInfo::uniqueIdentifier());
     EXPECT_EQ(*data.member("clientDateTime")->string(), ZT_DateParser::getClientDateTime());
 
     // The request went into the traffic log exactly as sent, less its quotes.
@@ -107,7 +107,7 @@ TEST_F(AdServerProtocolTest, ClickAndShowReportsCarryTheirMembers) {
     click->encData = "clk/opaque+=";
     click->cookie = ZT_CookiesManager::current()->getRequestCookies();
     click->ipAddress = wrapper.getIpAddress();
-    click->deviceId = platform::system::Device::uniqueIdentifier();
+    click->deviceId = platform::system::DeviceInfo::uniqueIdentifier();
     auto clickCaller = std::make_shared<RecordingCaller<ZT_ClkResponseData>>();
     manager->beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
         click, clickCaller, &RecordingCaller<ZT_ClkResponseData>::finished, &RecordingCaller<ZT_ClkResponseData>::failed);

@@ -15,9 +15,9 @@
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "ads/serving/ZT_ZentrelViewController.h"
 #include "platform/base/RunLoop.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 #include "platform/system/TestEnvironment.h"
 #include "tests/ads/FakeAdServer.h"
 

@@ -9,7 +9,7 @@
 #include "ads/serving/ZT_ZentrelDelegateWrapper.h"
 #include "platform/system/SystemUrls.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Bars.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"

@@ -12,7 +12,7 @@
 #include "platform/adnetworks/AdmobBanner.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "tests/mediation/MediationTestSupport.h"
 
 using namespace tests;

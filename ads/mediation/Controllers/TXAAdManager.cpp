@@ -14,7 +14,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 
 using platform::base::log;
 using platform::base::logf;
@@ -74,7 +74,7 @@ void TXAAdManager::setView(std::shared_ptr<TXAAdView> view) {
 void TXAAdManager::sharedInit() {
     _currentViewSize = {0, 0};
     setupZentrel();
-    platform::system::Device::beginGeneratingOrientationNotifications();
+    platform::system::DeviceInfo::beginGeneratingOrientationNotifications();
 }
 
 void TXAAdManager::setupZentrel() {
@@ -223,7 +223,7 @@ void TXAAdManager::adNetworkControllerDismissFullScreen(TXAAdNetworkController& 
 
 void TXAAdManager::adNetworkControllerDidChangedViewSize(TXAAdNetworkController&, Size size) { handleNewAdViewSize(size); }
 
-int TXAAdManager::currentOrientation() { return static_cast<int>(platform::system::Device::orientation()); }
+int TXAAdManager::currentOrientation() { return static_cast<int>(platform::system::DeviceInfo::orientation()); }
 
 bool TXAAdManager::respondsToInterfaceOrientation() {
     auto d = delegate();

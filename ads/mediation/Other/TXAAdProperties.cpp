@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "ads/serving/ZT_NSStringJSONSerializable.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 namespace {
 

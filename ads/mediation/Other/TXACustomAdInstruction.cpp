@@ -1,6 +1,6 @@
 #include "ads/mediation/Other/TXACustomAdInstruction.h"
 
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 TXACustomAdInstruction TXACustomAdInstruction::parse(const std::optional<std::string>& text) {
     TXACustomAdInstruction out;

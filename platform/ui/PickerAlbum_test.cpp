@@ -1,4 +1,4 @@
-#include "platform/ui/PictureAlbum.h"
+#include "platform/ui/PickerAlbum.h"
 
 #include <sys/stat.h>
 
@@ -23,7 +23,7 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                        43);
 
-class PictureAlbumTest : public UiTest {
+class PickerAlbumTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -49,7 +49,7 @@ protected:
         return file(name, std::string(bytes.begin(), bytes.end()), age);
     }
     // Reads the album to its end, as the picker does when it appears.
-    std::vector<std::string> read(PictureAlbum& album) {
+    std::vector<std::string> read(PickerAlbum& album) {
         int changes = 0;
         album.reload([&] { ++changes; });
         for (int i = 0; i < 100 && album.isLoading(); ++i) turn();
@@ -62,7 +62,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(PictureAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingElse) {
+TEST_F(PickerAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingElse) {
     png("old.png", 400, 300, 300);
     auto jpeg = picture(30, 60)->encodeJPEG();
     file("middle.JPG", std::string(jpeg.begin(), jpeg.end()), 200);
@@ -77,7 +77,7 @@ TEST_F(PictureAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingE
     fs::create_symlink("/dev/zero", folder / "endless.jpg");
     png("picture.bin", 4, 4, 10);
 
-    auto album = PictureAlbum::pictures();
+    auto album = PickerAlbum::pictures();
     EXPECT_EQ(album->name(), "Pictures");
     EXPECT_EQ(read(*album), (std::vector<std::string>{"new.gif", "middle.JPG", "old.png"}));
     // Thumbnails 48 points on the longer side; small pictures keep their pixels.
@@ -91,14 +91,14 @@ TEST_F(PictureAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingE
     // The saved photos are an album of their own.
     writeImageToSavedPhotosAlbum(picture(5, 5));
     writeImageToSavedPhotosAlbum(picture(6, 6));
-    auto saved = PictureAlbum::savedPhotos();
+    auto saved = PickerAlbum::savedPhotos();
     EXPECT_EQ(saved->name(), "Saved Photos");
     auto names = read(*saved);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_GT(names[0], names[1]) << "the later save first";
 }
 
-TEST_F(PictureAlbumTest, AnEmptyOrMissingFolderIsAnEmptyAlbum) {
+TEST_F(PickerAlbumTest, AnEmptyOrMissingFolderIsAnEmptyAlbum) {
     struct Case {
         const char* name;
         fs::path folder;
@@ -113,12 +113,12 @@ TEST_F(PictureAlbumTest, AnEmptyOrMissingFolderIsAnEmptyAlbum) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         system::Settings::set("picker.folder", c.folder.string());
-        auto album = PictureAlbum::pictures();
+        auto album = PickerAlbum::pictures();
         EXPECT_TRUE(read(*album).empty());
     }
 }
 
-TEST_F(PictureAlbumTest, AFileIsReadOnlyWhenItIsARegularFileWithinTheCap) {
+TEST_F(PickerAlbumTest, AFileIsReadOnlyWhenItIsARegularFileWithinTheCap) {
     auto small = png("small.png", 3, 3, 0);
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
     struct Case {
@@ -144,7 +144,7 @@ TEST_F(PictureAlbumTest, AFileIsReadOnlyWhenItIsARegularFileWithinTheCap) {
     }
 }
 
-TEST_F(PictureAlbumTest, ThePicturesFolderIsTheSettingElseTheUsersPicturesFolder) {
+TEST_F(PickerAlbumTest, ThePicturesFolderIsTheSettingElseTheUsersPicturesFolder) {
     // Put back what the process had.
     struct Env {
         const char* name;

@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxPickedFileBytes = 32 * 1024 * 1024;
 // and thumbnails happen off the main thread; what is read so far is there to
 // show, and a file that is not a picture, too large or unreadable is left out.
 // Main thread only, apart from the reading it starts.
-class PictureAlbum : public std::enable_shared_from_this<PictureAlbum> {
+class PickerAlbum : public std::enable_shared_from_this<PickerAlbum> {
 public:
     struct Picture {
         std::filesystem::path file;
@@ -34,11 +34,11 @@ public:
     // The files an album looks at, in any order (called off the main thread).
     using Lister = std::function<std::vector<std::filesystem::path>()>;
 
-    PictureAlbum(std::string name, Lister lister);
+    PickerAlbum(std::string name, Lister lister);
     // "Saved Photos": the photo album of the phone's home folder.
-    static std::shared_ptr<PictureAlbum> savedPhotos();
+    static std::shared_ptr<PickerAlbum> savedPhotos();
     // "Pictures": the PNG, JPEG and GIF files of picturesFolder(), not its subfolders.
-    static std::shared_ptr<PictureAlbum> pictures();
+    static std::shared_ptr<PickerAlbum> pictures();
 
     const std::string& name() const { return _name; }
     const std::vector<Picture>& pictureList() const { return _pictures; }

@@ -1,4 +1,4 @@
-#include "platform/ui/PictureAlbum.h"
+#include "platform/ui/PickerAlbum.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,28 +97,28 @@ fs::path picturesFolder() {
 
 // One pass over the album's files on a thread of its own; what it found
 // waits here for the main thread.
-struct PictureAlbum::Reading {
+struct PickerAlbum::Reading {
     std::mutex mutex;
     std::vector<Picture> found;
     bool done = false;
     bool posted = false;
 };
 
-PictureAlbum::PictureAlbum(std::string name, Lister lister) : _name(std::move(name)), _lister(std::move(lister)) {}
+PickerAlbum::PickerAlbum(std::string name, Lister lister) : _name(std::move(name)), _lister(std::move(lister)) {}
 
-std::shared_ptr<PictureAlbum> PictureAlbum::savedPhotos() {
-    return std::make_shared<PictureAlbum>("Saved Photos", [] { return ui::savedPhotos(); });
+std::shared_ptr<PickerAlbum> PickerAlbum::savedPhotos() {
+    return std::make_shared<PickerAlbum>("Saved Photos", [] { return ui::savedPhotos(); });
 }
 
-std::shared_ptr<PictureAlbum> PictureAlbum::pictures() {
-    return std::make_shared<PictureAlbum>("Pictures", picturesOfFolder);
+std::shared_ptr<PickerAlbum> PickerAlbum::pictures() {
+    return std::make_shared<PickerAlbum>("Pictures", picturesOfFolder);
 }
 
-void PictureAlbum::reload(std::function<void()> changed) {
+void PickerAlbum::reload(std::function<void()> changed) {
     auto reading = std::make_shared<Reading>();
     _reading = reading;
     _loading = true;
-    std::weak_ptr<PictureAlbum> weak = weak_from_this();
+    std::weak_ptr<PickerAlbum> weak = weak_from_this();
     // Hands what was found to the main thread, once per batch.
     auto hand = [reading, weak, changed] {
         {
@@ -167,7 +167,7 @@ void PictureAlbum::reload(std::function<void()> changed) {
         "picture-album");
 }
 
-void PictureAlbum::arrived(const std::shared_ptr<Reading>& reading) {
+void PickerAlbum::arrived(const std::shared_ptr<Reading>& reading) {
     std::lock_guard lock(reading->mutex);
     _pictures = reading->found;
     _loading = !reading->done;

@@ -16,8 +16,9 @@ enum DeviceOrientation : int {
     DeviceOrientationFaceDown = 6,
 };
 
-// The phone's identity and posture.
-class Device {
+// What the phone is (identifier, name, model, system version) and how it is held
+// (orientation); not the host's scripted phone, which is host::Device.
+class DeviceInfo {
 public:
     // The `device.id` setting when not empty; else an identifier made once and kept in
     // <home>/Library/DeviceIdentifier (40 lower-case hex digits), or in memory for the
@@ -37,7 +38,6 @@ public:
     // Nested: notices flow while begins outnumber ends.
     static void beginGeneratingOrientationNotifications();
     static void endGeneratingOrientationNotifications();
-    static bool isGeneratingOrientationNotifications();
 
     // Portrait, no notices (tests).
     static void reset();

@@ -1,4 +1,4 @@
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 
 #include <charconv>
 #include <cmath>

@@ -10,10 +10,10 @@ namespace platform::toolkit {
 // A model-driven screen that owns a table view and shows the items of its
 // data source; the data source's model is the screen's model. A tap on a row
 // whose item carries a URL opens that URL with the navigator, animated.
-class TableViewController : public ModelViewController, public ui::TableViewDelegate {
+class ModelTableViewController : public ModelViewController, public ui::TableViewDelegate {
 public:
-    explicit TableViewController(ui::TableViewStyle style = ui::TableViewStyle::Plain);
-    std::string className() const override { return "TableViewController"; }
+    explicit ModelTableViewController(ui::TableViewStyle style = ui::TableViewStyle::Plain);
+    std::string className() const override { return "ModelTableViewController"; }
 
     std::shared_ptr<ui::TableView> tableView();
     ui::TableViewStyle tableViewStyle() const { return _tableViewStyle; }

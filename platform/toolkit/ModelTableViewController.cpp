@@ -1,18 +1,18 @@
-#include "platform/toolkit/TableViewController.h"
+#include "platform/toolkit/ModelTableViewController.h"
 
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Screen.h"
 
 namespace platform::toolkit {
 
-TableViewController::TableViewController(ui::TableViewStyle style) : _tableViewStyle(style) {}
+ModelTableViewController::ModelTableViewController(ui::TableViewStyle style) : _tableViewStyle(style) {}
 
-std::shared_ptr<ui::TableView> TableViewController::tableView() {
+std::shared_ptr<ui::TableView> ModelTableViewController::tableView() {
     if (!_tableView) view();
     return _tableView;
 }
 
-void TableViewController::loadView() {
+void ModelTableViewController::loadView() {
     _tableView = std::make_shared<ui::TableView>(ui::Screen::applicationFrame(), _tableViewStyle);
     _tableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     setView(_tableView);
@@ -22,17 +22,17 @@ void TableViewController::loadView() {
     attachDataSource();
 }
 
-void TableViewController::viewDidUnload() {
+void ModelTableViewController::viewDidUnload() {
     ModelViewController::viewDidUnload();
     _tableView.reset();
 }
 
-std::shared_ptr<TableViewDataSource> TableViewController::dataSource() {
+std::shared_ptr<TableViewDataSource> ModelTableViewController::dataSource() {
     if (!_dataSource) model();  // createModel sets it
     return _dataSource;
 }
 
-void TableViewController::setDataSource(const std::shared_ptr<TableViewDataSource>& dataSource) {
+void ModelTableViewController::setDataSource(const std::shared_ptr<TableViewDataSource>& dataSource) {
     if (dataSource == _dataSource) return;
     _dataSource = dataSource;
     attachDataSource();
@@ -40,13 +40,13 @@ void TableViewController::setDataSource(const std::shared_ptr<TableViewDataSourc
     if (_tableView) _tableView->reloadData();
 }
 
-void TableViewController::attachDataSource() {
+void ModelTableViewController::attachDataSource() {
     if (_tableView) _tableView->setDataSource(ui::WeakRef<ui::TableViewDataSource>(_dataSource));
 }
 
-bool TableViewController::canShowModel() { return _dataSource != nullptr; }
+bool ModelTableViewController::canShowModel() { return _dataSource != nullptr; }
 
-void TableViewController::showModel(bool show) {
+void ModelTableViewController::showModel(bool show) {
     ModelViewController::showModel(show);
     if (show && tableView()) {
         attachDataSource();
@@ -54,12 +54,12 @@ void TableViewController::showModel(bool show) {
     }
 }
 
-void TableViewController::didSelectObject(const TableItem& item, const IndexPath&) {
+void ModelTableViewController::didSelectObject(const TableItem& item, const IndexPath&) {
     if (auto text = dynamic_cast<const TableTextItem*>(&item))
         if (text->URL()) Navigator::shared()->openURLAnimated(*text->URL(), true);
 }
 
-void TableViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const IndexPath& indexPath) {
+void ModelTableViewController::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const IndexPath& indexPath) {
     table.deselectRowAtIndexPathAnimated(indexPath, true);
     if (!_dataSource) return;
     if (auto item = _dataSource->itemAtIndexPath(indexPath)) didSelectObject(*item, indexPath);

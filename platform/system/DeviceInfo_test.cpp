@@ -1,4 +1,4 @@
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -71,47 +71,47 @@ TEST_F(DeviceTest, FileHelpers) {
 }
 
 TEST_F(DeviceTest, UniqueIdentifierIsMadeOnceAndKeptInTheDataFolder) {
-    std::string id = Device::uniqueIdentifier();
+    std::string id = DeviceInfo::uniqueIdentifier();
     EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{40}"))) << id;
-    EXPECT_EQ(Device::uniqueIdentifier(), id);
+    EXPECT_EQ(DeviceInfo::uniqueIdentifier(), id);
     EXPECT_EQ(Files::read(Files::join(Home::library(), "DeviceIdentifier")), id);
 
     TemporaryFolder otherPhone;
     Home::setRoot(otherPhone.path());
-    EXPECT_NE(Device::uniqueIdentifier(), id);
+    EXPECT_NE(DeviceInfo::uniqueIdentifier(), id);
     Home::setRoot(env.home());
-    EXPECT_EQ(Device::uniqueIdentifier(), id);
+    EXPECT_EQ(DeviceInfo::uniqueIdentifier(), id);
 
     Settings::set("device.id", "given-id");
-    EXPECT_EQ(Device::uniqueIdentifier(), "given-id");
+    EXPECT_EQ(DeviceInfo::uniqueIdentifier(), "given-id");
     Settings::set("device.name", "Tom & \"Jerry\"=1");
-    EXPECT_EQ(Device::name(), "Tom & \"Jerry\"=1");
-    EXPECT_EQ(Device::model(), Settings::get("device.model"));
-    EXPECT_EQ(Device::systemVersion(), Settings::get("device.systemVersion"));
+    EXPECT_EQ(DeviceInfo::name(), "Tom & \"Jerry\"=1");
+    EXPECT_EQ(DeviceInfo::model(), Settings::get("device.model"));
+    EXPECT_EQ(DeviceInfo::systemVersion(), Settings::get("device.systemVersion"));
 }
 
 TEST_F(DeviceTest, OrientationNoticesFlowOnlyWhileGenerated) {
     int notices = 0, key = 0;
     NotificationCenter::defaultCenter().addObserver(&key, kDeviceOrientationDidChangeNotification,
                                                     [&](const Notification&) { ++notices; });
-    EXPECT_EQ(Device::orientation(), DeviceOrientationPortrait);
-    Device::setOrientation(DeviceOrientationLandscapeLeft);
-    EXPECT_EQ(Device::orientation(), DeviceOrientationLandscapeLeft);
+    EXPECT_EQ(DeviceInfo::orientation(), DeviceOrientationPortrait);
+    DeviceInfo::setOrientation(DeviceOrientationLandscapeLeft);
+    EXPECT_EQ(DeviceInfo::orientation(), DeviceOrientationLandscapeLeft);
     EXPECT_EQ(notices, 0);
 
-    Device::beginGeneratingOrientationNotifications();
-    Device::setOrientation(DeviceOrientationFaceUp);
-    Device::setOrientation(DeviceOrientationFaceUp);  // no change, no notice
-    Device::setOrientation(7);                        // not an orientation
+    DeviceInfo::beginGeneratingOrientationNotifications();
+    DeviceInfo::setOrientation(DeviceOrientationFaceUp);
+    DeviceInfo::setOrientation(DeviceOrientationFaceUp);  // no change, no notice
+    DeviceInfo::setOrientation(7);                        // not an orientation
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(Device::orientation(), DeviceOrientationFaceUp);
+    EXPECT_EQ(DeviceInfo::orientation(), DeviceOrientationFaceUp);
 
-    Device::beginGeneratingOrientationNotifications();
-    Device::endGeneratingOrientationNotifications();
-    Device::setOrientation(DeviceOrientationPortrait);
+    DeviceInfo::beginGeneratingOrientationNotifications();
+    DeviceInfo::endGeneratingOrientationNotifications();
+    DeviceInfo::setOrientation(DeviceOrientationPortrait);
     EXPECT_EQ(notices, 2);
-    Device::endGeneratingOrientationNotifications();
-    Device::setOrientation(DeviceOrientationLandscapeRight);
+    DeviceInfo::endGeneratingOrientationNotifications();
+    DeviceInfo::setOrientation(DeviceOrientationLandscapeRight);
     EXPECT_EQ(notices, 2);
     NotificationCenter::defaultCenter().removeObserver(&key);
 }
@@ -138,9 +138,9 @@ TEST_F(DeviceTest, UrlsHandedToTheSystemAreRecordedInOrder) {
 TEST_F(DeviceTest, UniqueIdentifierStaysTheSameWhenItCannotBeStored) {
     const std::regex identifier("[0-9a-f]{40}");
     ASSERT_TRUE(Files::writeAtomically(env.file("Library"), std::string_view("a file, not a folder")));
-    std::string id = Device::uniqueIdentifier();
+    std::string id = DeviceInfo::uniqueIdentifier();
     EXPECT_TRUE(std::regex_match(id, identifier)) << id;
-    EXPECT_EQ(Device::uniqueIdentifier(), id);
+    EXPECT_EQ(DeviceInfo::uniqueIdentifier(), id);
     EXPECT_EQ(Files::read(env.file("Library")), "a file, not a folder");
 
     struct Case {
@@ -157,10 +157,10 @@ TEST_F(DeviceTest, UniqueIdentifierStaysTheSameWhenItCannotBeStored) {
         Home::setRoot(phone.path());
         std::string path = Files::join(Home::library(), "DeviceIdentifier");
         c.make(path);
-        std::string made = Device::uniqueIdentifier();
+        std::string made = DeviceInfo::uniqueIdentifier();
         EXPECT_TRUE(std::regex_match(made, identifier)) << made;
         EXPECT_EQ(Files::read(path), made);
         EXPECT_TRUE(Files::exists(path + ".bad"));
-        EXPECT_EQ(Device::uniqueIdentifier(), made);
+        EXPECT_EQ(DeviceInfo::uniqueIdentifier(), made);
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/system/Device.h"
+#include "platform/system/DeviceInfo.h"
 
 #include <map>
 #include <mutex>
@@ -6,7 +6,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Random.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/base/Text.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
@@ -23,7 +23,7 @@ struct State {
     std::map<std::string, std::string> made;
 };
 State& state() {
-    static auto* s = base::withReset(new State(), base::ResetLayer::System, "device", [](State&) { Device::reset(); });
+    static auto* s = base::withReset(new State(), base::ResetLayer::System, "device", [](State&) { DeviceInfo::reset(); });
     return *s;
 }
 
@@ -35,7 +35,7 @@ bool isIdentifier(const std::string& s) {
 }
 }  // namespace
 
-std::string Device::uniqueIdentifier() {
+std::string DeviceInfo::uniqueIdentifier() {
     if (auto id = Settings::get("device.id"); !id.empty()) return id;
     auto& s = state();
     std::lock_guard lock(s.mutex);
@@ -55,17 +55,17 @@ std::string Device::uniqueIdentifier() {
     return id;
 }
 
-std::string Device::name() { return Settings::get("device.name"); }
-std::string Device::model() { return Settings::get("device.model"); }
-std::string Device::systemVersion() { return Settings::get("device.systemVersion"); }
+std::string DeviceInfo::name() { return Settings::get("device.name"); }
+std::string DeviceInfo::model() { return Settings::get("device.model"); }
+std::string DeviceInfo::systemVersion() { return Settings::get("device.systemVersion"); }
 
-DeviceOrientation Device::orientation() {
+DeviceOrientation DeviceInfo::orientation() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     return s.orientation;
 }
 
-void Device::setOrientation(int orientation) {
+void DeviceInfo::setOrientation(int orientation) {
     if (orientation < DeviceOrientationUnknown || orientation > DeviceOrientationFaceDown) return;
     bool notify;
     {
@@ -78,25 +78,19 @@ void Device::setOrientation(int orientation) {
     if (notify) base::NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification);
 }
 
-void Device::beginGeneratingOrientationNotifications() {
+void DeviceInfo::beginGeneratingOrientationNotifications() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     ++s.generating;
 }
 
-void Device::endGeneratingOrientationNotifications() {
+void DeviceInfo::endGeneratingOrientationNotifications() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.generating > 0) --s.generating;
 }
 
-bool Device::isGeneratingOrientationNotifications() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.generating > 0;
-}
-
-void Device::reset() {
+void DeviceInfo::reset() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.orientation = DeviceOrientationPortrait;
