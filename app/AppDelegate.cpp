@@ -77,7 +77,7 @@ void AppDelegate::applicationDidFinishLaunching(platform::ui::Application&) {
     auto pieces = newsPieces(answer);
     // Bytes that are not UTF-8 carry no announcement to show.
     if (pieces.empty()) return;
-    auto alert = std::make_shared<platform::ui::AlertView>(kNewsTitle, pieces[0], weak_from_this(), std::nullopt,
+    auto alert = platform::ui::make<platform::ui::AlertView>(kNewsTitle, pieces[0], weak_from_this(), std::nullopt,
                                                            std::vector<std::string>{"Read more", "Ignore"});
     alert->show();
 }

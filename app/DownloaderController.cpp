@@ -25,7 +25,7 @@ platform::ui::ImageRef backgroundImage() {
 
 std::shared_ptr<platform::ui::AlertView> okAlert(const std::string& title, const std::string& message,
                                                  platform::ui::WeakRef<platform::ui::AlertViewDelegate> delegate) {
-    return std::make_shared<platform::ui::AlertView>(title, message, delegate, std::nullopt,
+    return platform::ui::make<platform::ui::AlertView>(title, message, delegate, std::nullopt,
                                                      std::vector<std::string>{"OK"});
 }
 
@@ -62,7 +62,7 @@ void DownloaderController::showImage(platform::ui::ImageRef image) {
 }
 
 void DownloaderController::showLabel(const std::string& text) {
-    _label = std::make_shared<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::WhiteBox);
+    _label = platform::ui::make<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::WhiteBox);
     _label->setText(text);
     _label->sizeToFit();
     _label->setFrame({0, 420, view()->frame().width(), _label->frame().height() + 10});

@@ -16,7 +16,7 @@ void PhotoCollectionController::viewDidLoad() {
 }
 
 void PhotoCollectionController::showActivity() {
-    auto label = std::make_shared<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::WhiteBox);
+    auto label = platform::ui::make<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::WhiteBox);
     label->setText(kBuildingText);
     label->sizeToFit();
     auto bounds = view()->frame();

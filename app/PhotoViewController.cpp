@@ -229,7 +229,7 @@ std::shared_ptr<PhotoView> PhotoViewController::centerPhotoView() const {
     return std::dynamic_pointer_cast<PhotoView>(_scrollView->centerPage());
 }
 
-std::shared_ptr<PhotoView> PhotoViewController::createPhotoView() { return std::make_shared<PhotoView>(); }
+std::shared_ptr<PhotoView> PhotoViewController::createPhotoView() { return platform::ui::make<PhotoView>(); }
 
 void PhotoViewController::showPhotoInView(const std::shared_ptr<Photo>& photo, PhotoView& photoView) {
     photoView.setPhoto(photo);
@@ -384,7 +384,7 @@ void PhotoViewController::modelDidUpdateObjectAtIndexPath(platform::toolkit::Mod
 std::shared_ptr<PhotoView> PhotoViewController::statusView() {
     if (!_photoStatusView) {
         _photoStatusView =
-            std::make_shared<PhotoView>(_scrollView ? _scrollView->frame() : platform::ui::Screen::bounds());
+            platform::ui::make<PhotoView>(_scrollView ? _scrollView->frame() : platform::ui::Screen::bounds());
         _photoStatusView->setDefaultImage(_defaultImage);
         if (_innerView) _innerView->addSubview(_photoStatusView);
     }
@@ -425,7 +425,7 @@ void PhotoViewController::showActivity(const std::optional<std::string>& text) {
         return;
     }
     auto frame = _scrollView ? _scrollView->frame() : platform::ui::Screen::bounds();
-    auto label = std::make_shared<platform::toolkit::ActivityLabel>(
+    auto label = platform::ui::make<platform::toolkit::ActivityLabel>(
         frame, platform::toolkit::ActivityLabelStyle::BlackBezel, *text);
     label->setTag(kActivityLabelTag);
     if (_innerView) _innerView->addSubview(label);

@@ -70,7 +70,7 @@ void QMStore::launcherViewDidSelectItem(platform::toolkit::LauncherView&, Launch
 
     double now = std::floor(platform::base::Clock::secondsSince1970());
     if (now - lastTime < kGuardSeconds) {
-        auto alert = std::make_shared<platform::ui::AlertView>(
+        auto alert = platform::ui::make<platform::ui::AlertView>(
             kTitle, kTooFastMessage, platform::base::asDelegate<platform::ui::AlertViewDelegate>(this), std::nullopt,
             std::vector<std::string>{"OK"});
         alert->show();

@@ -38,7 +38,7 @@ void UploadController::imagePickerControllerDidFinishPickingImageEditingInfo(
     setImage(Image::decode(pngBytes(picked)));
     showImage();
 
-    auto label = std::make_shared<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::WhiteBox);
+    auto label = platform::ui::make<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::WhiteBox);
     label->setText(kUploadingText);
     label->sizeToFit();
     auto v = view();
@@ -69,7 +69,7 @@ void UploadController::handleTimer(platform::base::Timer& theTimer) {
     // Bytes that are not UTF-8 still mean the server answered: no failure
     // message, but nothing unreadable either.
     std::string message = GalleryServer::hasBytes(answer) ? text.value_or("") : kFailureMessage;
-    auto alert = std::make_shared<platform::ui::AlertView>(
+    auto alert = platform::ui::make<platform::ui::AlertView>(
         kAlertTitle, message, platform::ui::WeakRef<platform::ui::AlertViewDelegate>(), std::nullopt,
         std::vector<std::string>{"OK"});
     alert->show();

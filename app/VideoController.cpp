@@ -98,7 +98,7 @@ void VideoController::stopActivity() {
 }
 
 void VideoController::showActivity() {
-    auto label = std::make_shared<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::BlackBox);
+    auto label = platform::ui::make<platform::toolkit::ActivityLabel>(platform::toolkit::ActivityLabelStyle::BlackBox);
     label->setText(kBuildingText);
     label->sizeToFit();
     auto v = view();
@@ -114,7 +114,7 @@ platform::ui::TableViewCellRef VideoController::tableViewCellForRowAtIndexPath(T
     int r = indexPath.row;
     bool last = r == n - 1;
 
-    auto cell = std::make_shared<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default);
+    auto cell = platform::ui::make<platform::ui::TableViewCell>(platform::ui::TableViewCellStyle::Default);
     const float S = kStandardLabelFontSize;
     const Color titleColor = Color::fromRGBA(0.25f, 0.2f, 0.2f, 1);
     std::shared_ptr<platform::ui::Label> title, subtitle;

@@ -25,7 +25,7 @@ std::shared_ptr<ui::Label> centredLine(const Rect& frame, const Font& font) {
 }
 }  // namespace
 
-std::shared_ptr<VDFullScreenView> VDFullScreenView::init() { return std::make_shared<VDFullScreenView>(); }
+std::shared_ptr<VDFullScreenView> VDFullScreenView::init() { return platform::ui::make<VDFullScreenView>(); }
 
 VDFullScreenView::VDFullScreenView() : View(ui::Screen::bounds()) {
     VORL_MAIN_THREAD_ONLY();
@@ -40,6 +40,10 @@ VDFullScreenView::VDFullScreenView() : View(ui::Screen::bounds()) {
                                                            Rect{140, 250, 40, 40});
     _spinner->setHidesWhenStopped(true);
     _spinner->startAnimating();
+}
+
+void VDFullScreenView::didInit() {
+    View::didInit();
     addSubview(_productName);
     addSubview(_actionLabel);
     addSubview(_progressView);
@@ -70,6 +74,17 @@ void VDFullScreenView::close() {
     // Clears the open flag only while this is the manager's view, so the
     // late close of an earlier product's view leaves the newer one alone.
     VendraManager::current()->statusViewClosed(this);
+}
+
+void VDFullScreenView::closeAtOnce() {
+    VORL_MAIN_THREAD_ONLY();
+    if (_closed) return;
+    // Nothing of it shows under the newer view, and its window goes now.
+    setHidden(true);
+    auto window = _window.lock();
+    close();
+    RunLoop::main().cancelPerforms(this);
+    if (window) window->close();
 }
 
 void VDFullScreenView::closeWindow() {
@@ -113,6 +128,7 @@ void VDFullScreenView::failedToDownloadContent() {
     VORL_MAIN_THREAD_ONLY();
     _actionLabel->setText("Failed to download content");
     _progressView->setHidden(true);
+    _spinner->stopAnimating();
     // A close that came first makes this one do nothing.
     RunLoop::main().performAfter(kFailureCloseDelay, [keep = self()] { keep->close(); }, this, "close");
 }

@@ -12,7 +12,7 @@ using platform::graphics::Rect;
 namespace ui = platform::ui;
 
 std::shared_ptr<VDRDownloadsTableViewCell> VDRDownloadsTableViewCell::init() {
-    return std::make_shared<VDRDownloadsTableViewCell>();
+    return platform::ui::make<VDRDownloadsTableViewCell>();
 }
 
 VDRDownloadsTableViewCell::VDRDownloadsTableViewCell() {

@@ -10,7 +10,7 @@ using platform::graphics::Rect;
 namespace ui = platform::ui;
 
 std::shared_ptr<VDRProductsTableViewCell> VDRProductsTableViewCell::init() {
-    return std::make_shared<VDRProductsTableViewCell>();
+    return platform::ui::make<VDRProductsTableViewCell>();
 }
 
 VDRProductsTableViewCell::VDRProductsTableViewCell() {

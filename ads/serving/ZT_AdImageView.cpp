@@ -2,8 +2,12 @@
 
 ZT_AdImageView::ZT_AdImageView() : _imageView(std::make_shared<platform::ui::ImageView>()) {
     _imageView->setUserInteractionEnabled(true);
-    addSubview(_imageView);
     setBackgroundColor(std::nullopt);
+}
+
+void ZT_AdImageView::didInit() {
+    ZT_CustomAdViewBase::didInit();
+    addSubview(_imageView);
     initCoverView();
 }
 

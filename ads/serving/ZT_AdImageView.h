@@ -7,6 +7,7 @@ class ZT_AdImageView : public ZT_CustomAdViewBase {
 public:
     ZT_AdImageView();
     std::string className() const override { return "ZT_AdImageView"; }
+    void didInit() override;
 
     // The picture fetched for the ad.
     void setImage(platform::ui::ImageRef image);

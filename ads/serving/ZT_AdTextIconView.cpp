@@ -4,7 +4,10 @@
 #include "ads/serving/ZT_Label.h"
 #include "ads/serving/ZT_Settings.h"
 
-ZT_AdTextIconView::ZT_AdTextIconView() : _iconView(std::make_shared<platform::ui::ImageView>()) {
+ZT_AdTextIconView::ZT_AdTextIconView() : _iconView(std::make_shared<platform::ui::ImageView>()) {}
+
+void ZT_AdTextIconView::didInit() {
+    ZT_CustomAdTextViewBase::didInit();
     addSubview(_iconView);
 }
 

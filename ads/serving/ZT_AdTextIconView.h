@@ -7,6 +7,7 @@ class ZT_AdTextIconView : public ZT_CustomAdTextViewBase {
 public:
     ZT_AdTextIconView();
     std::string className() const override { return "ZT_AdTextIconView"; }
+    void didInit() override;
 
     // The icon fetched for the ad (none leaves its place empty).
     void setIcon(platform::ui::ImageRef icon);

@@ -16,15 +16,19 @@ ZT_CustomAdTextViewBase::ZT_CustomAdTextViewBase()
       _destinationTypeView(std::make_shared<ZT_DestinationTypeView>()),
       _activityIndicator(std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge)) {
     _activityIndicator->setHidden(true);
-    addSubview(_label);
-    addSubview(_destinationTypeView);
-    addSubview(_activityIndicator);
     setBackgroundColor(std::nullopt);
     _label->setBackgroundColor(std::nullopt);
     _label->setTextColor(Color::black());
     _label->setFont(platform::graphics::Font::withName("Arial", 13));
     _label->setLineBreakMode(platform::graphics::LineBreakMode::TailTruncation);
     _label->setNumberOfLines(20);
+}
+
+void ZT_CustomAdTextViewBase::didInit() {
+    ZT_CustomAdViewBase::didInit();
+    addSubview(_label);
+    addSubview(_destinationTypeView);
+    addSubview(_activityIndicator);
     initCoverView();
 }
 

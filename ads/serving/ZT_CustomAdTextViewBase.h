@@ -27,6 +27,7 @@ public:
     void setAdText(const std::optional<std::string>& text);
     void layoutSubviews() override;
 
+    void didInit() override;
     const std::shared_ptr<ZT_Label>& label() const { return _label; }
     const std::shared_ptr<ZT_DestinationTypeView>& destinationTypeView() const { return _destinationTypeView; }
     const std::shared_ptr<platform::ui::ActivityIndicatorView>& activityIndicator() const { return _activityIndicator; }

@@ -143,7 +143,7 @@ void ZT_CustomAdViewBase::touchesCancelledWithEvent(const platform::ui::TouchSet
 void ZT_CustomAdViewBase::trackClick() {
     auto manager = ZT_ZentrelManager::current();
     if (!manager->isServerReachable()) {
-        auto alert = std::make_shared<platform::ui::AlertView>("Warning", "Server is not reachable at the moment.",
+        auto alert = platform::ui::make<platform::ui::AlertView>("Warning", "Server is not reachable at the moment.",
                                                                nullptr, std::string("OK"));
         alert->show();
         return;
@@ -221,7 +221,7 @@ void ZT_CustomAdViewBase::openInBrowser(const std::string& location) {
 void ZT_CustomAdViewBase::offerCall(const std::string& number) {
     if (!ZT_DestinationRules::callAddress(number)) return;
     setPhoneNumber(number);
-    auto alert = std::make_shared<platform::ui::AlertView>(
+    auto alert = platform::ui::make<platform::ui::AlertView>(
         "Call", platform::base::format("Are you sure you want to call number %@?", number),
         platform::ui::WeakRef<platform::ui::AlertViewDelegate>(
             std::static_pointer_cast<ZT_CustomAdViewBase>(shared_from_this())),

@@ -97,7 +97,7 @@ template <typename V>
 std::shared_ptr<V> ZentrelView::viewOfKind(std::shared_ptr<V> held, ZT_ZentrelViewController& controller,
                                            void (ZT_ZentrelViewController::*keep)(std::shared_ptr<V>)) {
     if (held) return held;
-    auto view = std::make_shared<V>();
+    auto view = platform::ui::make<V>();
     (controller.*keep)(view);
     addSubview(view);
     return view;

@@ -60,18 +60,18 @@ void quiet() {
 std::shared_ptr<ZT_CustomAdViewBase> bannerOfKind(int kind, const std::shared_ptr<ZT_ZentrelDelegateWrapper>& wrapper) {
     std::shared_ptr<ZT_CustomAdViewBase> view;
     if (kind == 0) {
-        auto text = std::make_shared<ZT_AdTextView>();
+        auto text = platform::ui::make<ZT_AdTextView>();
         text->setAdText(std::string("Collect every card of the season: the new booster is out now!"));
         text->setTextColor(graphics::Color::white());
         view = text;
     } else if (kind == 1) {
-        auto text = std::make_shared<ZT_AdTextIconView>();
+        auto text = platform::ui::make<ZT_AdTextIconView>();
         text->setAdText(std::string("Vorl trading cards, now with icons"));
         text->setTextColor(graphics::Color::white());
         text->setIcon(picture(32, 32, 1, 0.5f, 0));
         view = text;
     } else {
-        auto image = std::make_shared<ZT_AdImageView>();
+        auto image = platform::ui::make<ZT_AdImageView>();
         image->setImage(picture(320, 50, 0.75f, 0.2f, 0.15f));
         view = image;
     }

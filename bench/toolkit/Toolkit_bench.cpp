@@ -70,7 +70,7 @@ struct Viewer : PhotoScrollViewDataSource, PhotoScrollViewDelegate {
     int numberOfPagesInScrollView(PhotoScrollView&) override { return static_cast<int>(photos.size()); }
     std::shared_ptr<ui::View> scrollViewPageAtIndex(PhotoScrollView& s, int index) override {
         auto page = std::dynamic_pointer_cast<PhotoView>(s.dequeueReusablePage());
-        if (!page) page = std::make_shared<PhotoView>();
+        if (!page) page = platform::ui::make<PhotoView>();
         page->setPhoto(photos[index]);
         return page;
     }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json/Parsers.h"
+#include "tests/support/SimdjsonParser.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
 

@@ -13,16 +13,20 @@ using graphics::Color;
 
 AdmobBanner::AdmobBanner() {
     _spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
-    addSubview(_spinner);
     _linkLabel = std::make_shared<ui::Label>();
     _linkLabel->setBackgroundColor(std::nullopt);
     _linkLabel->setFont(graphics::Font::systemFont(10));
     _linkLabel->setTextAlignment(graphics::TextAlignment::Center);
+}
+
+void AdmobBanner::didInit() {
+    NetworkBannerView::didInit();
+    addSubview(_spinner);
     addSubview(_linkLabel);
 }
 
 std::shared_ptr<AdmobBanner> AdmobBanner::requestWithDelegate(std::weak_ptr<AdmobBannerDelegate> delegate) {
-    auto banner = std::make_shared<AdmobBanner>();
+    auto banner = ui::make<AdmobBanner>();
     banner->_delegate = std::move(delegate);
     banner->requestFreshAd();
     return banner;

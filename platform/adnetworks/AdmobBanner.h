@@ -48,6 +48,7 @@ public:
 
     static std::shared_ptr<AdmobBanner> requestWithDelegate(std::weak_ptr<AdmobBannerDelegate> delegate);
     std::string className() const override { return "AdmobBanner"; }
+    void didInit() override;
 
     void requestFreshAd();
     const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return _spinner; }

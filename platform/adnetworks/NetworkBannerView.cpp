@@ -16,6 +16,10 @@ NetworkBannerView::NetworkBannerView(const ui::Rect& frame) : View(frame) {
     _label->setTextAlignment(graphics::TextAlignment::Center);
     _label->setNumberOfLines(2);
     _label->setLineBreakMode(graphics::LineBreakMode::TailTruncation);
+}
+
+void NetworkBannerView::didInit() {
+    View::didInit();
     addSubview(_label);
 }
 

@@ -24,6 +24,7 @@ public:
     explicit NetworkBannerView(const ui::Rect& frame = {});
     ~NetworkBannerView() override;
     std::string className() const override { return "NetworkBannerView"; }
+    void didInit() override;
 
     // The ad on show, none before the first.
     const std::optional<NetworkAd>& ad() const { return _ad; }

@@ -238,7 +238,7 @@ TEST_F(NetworkBannersTest, ATouchOnALinkedAdOpensItsLandingPageOverTheApplicatio
 
 TEST_F(NetworkBannersTest, TheMobclixLibraryTakesItsSettingsFromTheBundlesLookupAtStart) {
     answer(R"({"text":"Play tonight","link":")" + web.url("/landing") + R"("})");
-    auto banner = std::make_shared<MobclixBanner>();
+    auto banner = ui::make<MobclixBanner>();
     banner->setDelegate(recorder);
     window->addSubview(banner);
     // Not started: no request, a failure.

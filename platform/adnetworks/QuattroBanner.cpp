@@ -29,7 +29,7 @@ QuattroBanner::QuattroBanner() = default;
 std::shared_ptr<QuattroBanner> QuattroBanner::adViewWithType(int adType, std::string publisherId, std::string siteId,
                                                              int orientation,
                                                              std::weak_ptr<QuattroBannerDelegate> delegate) {
-    auto banner = std::make_shared<QuattroBanner>();
+    auto banner = ui::make<QuattroBanner>();
     banner->_adType = adType;
     banner->_publisherId = std::move(publisherId);
     banner->_siteId = std::move(siteId);

@@ -155,16 +155,19 @@ void DesktopWindow::playSound(const std::vector<std::uint8_t>& wav) {
     api().SDL_FreeWAV(buffer);
 }
 
+namespace {
+int cannotOpenWindow(const char* why) {
+    std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n", why);
+    return 2;
+}
+}  // namespace
+
 int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     if (!api().loaded) {
-        std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
-                     api().problem.c_str());
-        return 2;
+        return cannotOpenWindow(api().problem.c_str());
     }
     if (api().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
-                     api().SDL_GetError());
-        return 2;
+        return cannotOpenWindow(api().SDL_GetError());
     }
     Sdl sdl;
     // Sound is a nicety: without a sound device the window still runs, silent.
@@ -180,9 +183,7 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     sdl.window = api().SDL_CreateWindow("Vorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, hgt,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
-        std::fprintf(stderr, "vorl: cannot open a window (%s); run with --headless --script FILE instead\n",
-                     api().SDL_GetError());
-        return 2;
+        return cannotOpenWindow(api().SDL_GetError());
     }
     // The frame is a finished bitmap: software rendering shows it without starting OpenGL.
     sdl.renderer = api().SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);

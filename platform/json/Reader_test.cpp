@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/Parsers.h"
+#include "tests/support/SimdjsonParser.h"
 
 #include <cmath>
 #include <string>

@@ -11,6 +11,7 @@
 
 #include "platform/net/Request.h"
 #include "platform/net/Response.h"
+#include "platform/net/TransferEngine.h"
 
 namespace platform::net {
 class CookieStore;
@@ -27,35 +28,13 @@ struct TransferResult {
 struct TransferOptions {
     CookieStore* cookies = nullptr;
     bool collectBody = true;
-    // 0: no limit on the body (only for bodies that go to a file).
+    // 0: no limit on the body (only for bodies that go to a file). An answer
+    // that announces more fails before its body is read.
     std::size_t maxBody = 0;
     // Seconds without a byte moving before the transfer fails; 0 for none.
     double stallTimeout = 0;
     // Seconds for the whole transfer; 0 for none.
     double totalTimeout = 0;
-};
-
-class Transfer;
-
-// Runs transfers with curl multi. The network thread waits for their sockets
-// and timers; an add (or cancel) from another thread is carried out on that
-// thread at once when curl is free, so that a request goes out without
-// waiting for the network thread to wake. curl is driven by one thread at a
-// time, under one lock; a transfer's callbacks run on the driving thread
-// (onDone once that thread has let go of curl).
-// Process-wide, started on first use, never stopped.
-class Engine {
-public:
-    static Engine& shared();
-    void add(std::shared_ptr<Transfer> transfer);
-    // No onDone after this; safe from any thread and for ended transfers.
-    void cancel(const std::shared_ptr<Transfer>& transfer);
-
-    struct Impl;
-
-private:
-    Engine();
-    Impl* _impl;
 };
 
 class Transfer {
@@ -84,6 +63,7 @@ private:
     void setEasy(void* easy) { _easy = easy; }
     TransferResult finish(int curlCode);
     TransferResult failBeforeStart();
+    NetError tooLargeError() const;
     bool stalled(std::chrono::steady_clock::time_point now) const;
     // When the transfer will have stalled if nothing moves until then.
     std::chrono::steady_clock::time_point stallDeadline() const;

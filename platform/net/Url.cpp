@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/base/Strings.h"
+
 namespace platform::net {
 
 namespace {
@@ -21,11 +23,6 @@ bool allowed(char ch) {
         default:
             return true;
     }
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace
@@ -124,7 +121,7 @@ Url Url::fileUrl(std::string_view path) {
 
 std::optional<std::string> Url::scheme() const {
     if (!_scheme.present) return std::nullopt;
-    return lower(part(_scheme));
+    return base::toLower(part(_scheme));
 }
 
 std::optional<std::string> Url::host() const {

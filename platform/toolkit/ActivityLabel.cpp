@@ -58,9 +58,13 @@ void ActivityLabel::build(const std::string& text) {
     }
     if (_style != ActivityLabelStyle::BlackBezel) _box->setBackgroundColor(std::nullopt);
     _box->setUserInteractionEnabled(false);
-    addSubview(_box);
     _box->addSubview(_spinner);
     _box->addSubview(_label);
+}
+
+void ActivityLabel::didInit() {
+    ui::View::didInit();
+    addSubview(_box);
 }
 
 const std::string& ActivityLabel::text() const { return _label->text(); }

@@ -26,6 +26,7 @@ public:
     explicit ActivityLabel(ActivityLabelStyle style);
     ActivityLabel(const graphics::Rect& frame, ActivityLabelStyle style, const std::string& text = {});
     std::string className() const override { return "ActivityLabel"; }
+    void didInit() override;
 
     ActivityLabelStyle style() const { return _style; }
     const std::string& text() const;

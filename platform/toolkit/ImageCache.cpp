@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/base/Format.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/system/Files.h"
 #include "platform/toolkit/ToolkitPaths.h"
 
 namespace platform::toolkit {
@@ -58,14 +58,6 @@ std::string percentDecoded(const std::string& s) {
         }
     }
     return out;
-}
-
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::uint64_t fnv1a(const std::string& s) {
@@ -154,7 +146,9 @@ ImageRef ImageCache::imageForURL(const std::string& url, bool fromDisk) {
     } else if (fromDisk && isHTTPURL(url)) {
         auto path = diskPathForURL(url);
         if (!path.empty()) {
-            if (auto bytes = readFile(path)) image = graphics::Image::decode(*bytes);
+            // No larger than a picture may be, so a stray file cannot fill memory.
+            auto file = system::Files::readOwnFile(path.string(), graphics::Image::maxFileBytes());
+            if (file.state == system::Files::OwnFile::State::Read) image = graphics::Image::decode(file.bytes);
         }
     }
     if (!image) return nullptr;

@@ -1,5 +1,8 @@
 #include "platform/toolkit/ImageCache.h"
 
+#include <sys/stat.h>
+
+#include "platform/system/Settings.h"
 #include "platform/toolkit/RequestQueue.h"
 #include "platform/toolkit/ToolkitTestSupport.h"
 #include "tests/support/FakeServer.h"
@@ -164,6 +167,27 @@ TEST_F(ImageCacheTest, FailuresLeaveNoImage) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(server.count("GET", "/damaged.png"), 0u);
     EXPECT_FALSE(cache.hasImageForURL(damaged, true));
+}
+
+// The disk cache is read only as a regular file no longer than a picture may
+// be: a FIFO or an oversized file in its place is no picture, and nothing blocks.
+TEST_F(ImageCacheTest, TheDiskCacheReadsOnlyRegularFilesWithinThePictureCap) {
+    const std::string small = pngBytes(4, 4, 9);
+    system::Settings::set("image.maxFileBytes", std::to_string(small.size()));
+    const std::string within = "http://127.0.0.1:1/within.png", larger = "http://127.0.0.1:1/larger.png",
+                      fifo = "http://127.0.0.1:1/fifo.png";
+    cache.storeData(small, within);
+    cache.storeData(pngBytes(40, 40, 9), larger);
+    ASSERT_EQ(::mkfifo(cache.diskPathForURL(fifo).c_str(), 0600), 0);
+    struct Case {
+        const std::string& url;
+        bool read;
+    } cases[] = {{within, true}, {larger, false}, {fifo, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        cache.removeAll(false);
+        EXPECT_EQ(cache.imageForURL(c.url, true) != nullptr, c.read);
+    }
 }
 
 TEST_F(ImageCacheTest, SuspendedQueueStartsAndDeliversNothingUntilResumed) {

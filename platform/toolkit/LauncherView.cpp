@@ -37,11 +37,11 @@ struct LauncherView::Button : public ui::Control {
         close->setTitleForState("x");
         close->setBackgroundColor(graphics::Color::black());
         close->layer().setCornerRadius(11);
-        for (auto& v : std::vector<std::shared_ptr<ui::View>>{icon, title, badge}) {
-            v->setUserInteractionEnabled(false);
-            addSubview(v);
-        }
-        addSubview(close);
+        for (auto& v : std::vector<std::shared_ptr<ui::View>>{icon, title, badge}) v->setUserInteractionEnabled(false);
+    }
+    void didInit() override {
+        ui::Control::didInit();
+        for (auto& v : std::vector<std::shared_ptr<ui::View>>{icon, title, badge, close}) addSubview(v);
     }
     std::string className() const override { return "LauncherButton"; }
 
@@ -130,7 +130,7 @@ void LauncherView::rebuild() {
     auto weak = base::weakFrom(this);
     for (auto& item : _pages[_currentPage]) {
         if (!item) continue;
-        auto button = std::make_shared<Button>(weak, item);
+        auto button = ui::make<Button>(weak, item);
         std::weak_ptr<LauncherItem> weakItem = item;
         button->addTargetActionForControlEvents(base::bindWeak(this, &LauncherView::buttonTapped, weakItem),
                                                 ui::ControlEventTouchUpInside);

@@ -29,10 +29,14 @@ void PhotoView::build() {
     _captionLabel->setNumberOfLines(6);
     _captionLabel->setHidden(true);
     _spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::WhiteLarge);
+    setCaptionStyle(nullptr);
+}
+
+void PhotoView::didInit() {
+    URLImageView::didInit();
     addSubview(_captionLabel);
     addSubview(_statusLabel);
     addSubview(_spinner);
-    setCaptionStyle(nullptr);
 }
 
 void PhotoView::setCaptionStyle(CaptionStyleRef style) {

@@ -21,6 +21,7 @@ public:
     PhotoView();
     explicit PhotoView(const graphics::Rect& frame);
     std::string className() const override { return "PhotoView"; }
+    void didInit() override;
 
     // Shows the photo's caption, drops the picture (the default image shows)
     // and shows the spinner while the photo's source is loading. The same

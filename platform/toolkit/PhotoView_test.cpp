@@ -43,7 +43,7 @@ protected:
         writeResource("1.thumb.jpg", 40, 60, 40);
         photo = std::make_shared<TestPhoto>();
         photo->urls = {{1, "bundle://1.jpg"}, {3, "bundle://1.small.jpg"}, {4, "bundle://1.thumb.jpg"}};
-        page = std::make_shared<PhotoView>(ui::Screen::bounds());
+        page = ui::make<PhotoView>(ui::Screen::bounds());
         defaultImage = tests::solidImage(10, 10, 250);
         page->setDefaultImage(defaultImage);
         page->setPhoto(photo);

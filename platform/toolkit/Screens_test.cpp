@@ -230,7 +230,7 @@ TEST_F(ToolkitTest, LauncherTapHoldDeleteAndEndEditing) {
 TEST_F(ToolkitTest, ActivityLabelTextSizeAndProgress) {
     for (auto style : {ActivityLabelStyle::BlackBox, ActivityLabelStyle::BlackBezel, ActivityLabelStyle::WhiteBox}) {
         SCOPED_TRACE(static_cast<int>(style));
-        auto label = std::make_shared<ActivityLabel>(style);
+        auto label = ui::make<ActivityLabel>(style);
         label->setText("Building photo list ...");
         label->sizeToFit();
         auto fitted = label->frame().size;

@@ -10,7 +10,7 @@ std::shared_ptr<Model> TableViewDataSource::model() {
 }
 
 ui::TableViewCellRef TableViewDataSource::cellForItem(const TableItem& item) {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
+    auto cell = ui::make<ui::TableViewCell>(ui::TableViewCellStyle::Default);
     if (auto text = dynamic_cast<const TableTextItem*>(&item)) {
         cell->textLabel().setText(text->text());
         if (text->URL()) cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
@@ -21,7 +21,7 @@ ui::TableViewCellRef TableViewDataSource::cellForItem(const TableItem& item) {
 
 ui::TableViewCellRef TableViewDataSource::tableViewCellForRowAtIndexPath(ui::TableView&, const IndexPath& indexPath) {
     auto item = itemAtIndexPath(indexPath);
-    if (!item) return std::make_shared<ui::TableViewCell>();
+    if (!item) return ui::make<ui::TableViewCell>();
     return cellForItem(*item);
 }
 

@@ -28,6 +28,10 @@ ThumbView::ThumbView(const graphics::Rect& frame) : ui::Control(frame) {
     _image->setClipsToBounds(true);
     _image->setUserInteractionEnabled(false);
     _image->setBackgroundColor(graphics::Color::fromWhite(0.9f, 1));
+}
+
+void ThumbView::didInit() {
+    ui::Control::didInit();
     addSubview(_image);
 }
 
@@ -165,7 +169,7 @@ std::optional<float> ThumbsViewController::tableViewHeightForRowAtIndexPath(ui::
 
 ui::TableViewCellRef ThumbsViewController::tableViewCellForRowAtIndexPath(ui::TableView& table,
                                                                           const IndexPath& indexPath) {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default);
+    auto cell = ui::make<ui::TableViewCell>(ui::TableViewCellStyle::Default);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     if (indexPath.row >= photoRows()) {
         cell->textLabel().setText(localizedString("Load More Photos"));
@@ -180,7 +184,7 @@ ui::TableViewCellRef ThumbsViewController::tableViewCellForRowAtIndexPath(ui::Ta
         int index = indexPath.row * kColumns + c;
         auto photo = _photoSource ? _photoSource->photoAtIndex(index) : nullptr;
         if (!photo) continue;
-        auto thumb = std::make_shared<ThumbView>(
+        auto thumb = ui::make<ThumbView>(
             graphics::Rect(left + c * (kThumbSize + kSpacing), kSpacing, kThumbSize, kThumbSize));
         thumb->setPhoto(photo);
         thumb->addTargetActionForControlEvents(

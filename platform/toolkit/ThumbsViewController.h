@@ -31,6 +31,7 @@ class ThumbView : public ui::Control {
 public:
     explicit ThumbView(const graphics::Rect& frame);
     std::string className() const override { return "ThumbView"; }
+    void didInit() override;
     void setPhoto(const std::shared_ptr<Photo>& photo);
     const std::shared_ptr<Photo>& photo() const { return _photo; }
     URLImageView& imageView() { return *_image; }

@@ -3,26 +3,24 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/Strings.h"
+
 namespace platform::toolkit {
 
 namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 // Scheme and host compare without letter case, the rest exactly.
 std::string canonical(const std::string& url) {
     std::string u = URLMap::stripQueryAndFragment(url);
     auto colon = u.find(':');
     if (colon == std::string::npos || URLMap::schemeOf(u).empty()) return u;
-    std::string head = lower(u.substr(0, colon + 1));
+    std::string head = base::toLower(u.substr(0, colon + 1));
     std::string rest = u.substr(colon + 1);
     if (rest.rfind("//", 0) == 0) {
         auto slash = rest.find('/', 2);
         std::string host = rest.substr(0, slash);
         std::string path = slash == std::string::npos ? "" : rest.substr(slash);
         if (path == "/") path.clear();
-        return head + lower(host) + path;
+        return head + base::toLower(host) + path;
     }
     return head + rest;
 }
@@ -36,7 +34,7 @@ std::string URLMap::schemeOf(const std::string& url) {
         unsigned char c = url[i];
         if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
     }
-    return lower(url.substr(0, colon));
+    return base::toLower(url.substr(0, colon));
 }
 
 std::string URLMap::stripQueryAndFragment(const std::string& url) {
@@ -97,7 +95,7 @@ std::shared_ptr<ui::ViewController> URLMap::objectForURL(const std::string& url)
 std::optional<std::string> URLMap::URLForObject(const void*, const std::string&) const { return std::nullopt; }
 
 bool URLMap::isSchemeSupported(const std::string& scheme) const {
-    std::string s = lower(scheme);
+    std::string s = base::toLower(scheme);
     for (auto& r : _routes)
         if (r.pattern != "*" && schemeOf(r.pattern) == s) return true;
     return false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Make.h"
+
 namespace platform::ui {
 class ViewController;
 }
@@ -29,7 +31,7 @@ public:
     template <typename T>
     void from(const std::string& pattern) {
         from(pattern, [](const std::string& url, const Query&) -> std::shared_ptr<ui::ViewController> {
-            auto screen = std::make_shared<T>();
+            auto screen = base::make<T>();
             if constexpr (requires { screen->openURL(url); }) screen->openURL(url);
             return screen;
         });

@@ -159,6 +159,10 @@ AlertView::AlertView(std::string title, std::string message, WeakRef<AlertViewDe
     _messageLabel->setNumberOfLines(0);
     _messageLabel->setLineBreakMode(LineBreakMode::WordWrap);
     _messageScroller->addSubview(_messageLabel);
+}
+
+void AlertView::didInit() {
+    View::didInit();
     addSubview(_messageScroller);
 }
 

@@ -126,6 +126,7 @@ public:
               std::optional<std::string> cancelButtonTitle = std::nullopt,
               std::vector<std::string> otherButtonTitles = {});
     std::string className() const override { return "AlertView"; }
+    void didInit() override;
     Kind kind() const override { return Kind::Alert; }
     void show();
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/PickerAlbum.h"
-#include "platform/ui/RegularFile.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
 
@@ -71,8 +71,8 @@ public:
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_album->pictureList().size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         const auto& list = _album->pictureList();
-        if (ip.row >= int(list.size())) return std::make_shared<TableViewCell>();
-        return std::make_shared<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
+        if (ip.row >= int(list.size())) return make<TableViewCell>();
+        return make<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
@@ -109,10 +109,10 @@ public:
     }
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_albums.size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        if (ip.row >= int(_albums.size())) return std::make_shared<TableViewCell>();
+        if (ip.row >= int(_albums.size())) return make<TableViewCell>();
         const auto& album = *_albums[ip.row];
         const auto& list = album.pictureList();
-        return std::make_shared<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
+        return make<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
@@ -160,8 +160,8 @@ std::vector<fs::path> ImagePickerController::pictures() const {
 
 bool ImagePickerController::pickImageAtPath(const fs::path& file) {
     // Only a regular file's bytes: a folder or a FIFO is no picture either.
-    auto bytes = readRegularFile(file, kMaxPickedFileBytes);
-    auto image = bytes ? Image::decode(*bytes) : nullptr;
+    auto read = system::Files::readOwnFile(file.string(), kMaxPickedFileBytes);
+    auto image = read.state == system::Files::OwnFile::State::Read ? Image::decode(read.bytes) : nullptr;
     if (!image) {
         base::logf("Picker: cannot read the picture %@", file.string());
         return false;

@@ -10,6 +10,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 
@@ -27,12 +28,6 @@ AlbumState& album() {
     static auto* s =
         base::withReset(new AlbumState(), base::ResetLayer::Ui, "photo album", [](AlbumState&) { resetPhotoAlbum(); });
     return *s;
-}
-
-bool isPicture(const fs::path& p) {
-    auto ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -134,11 +129,16 @@ void writeImageToSavedPhotosAlbum(ImageRef image, PhotoAlbumCompletion completio
     base::RunLoop::main().performAfter(delay, [completion = std::move(completion), image, error] { completion(image, error); });
 }
 
+bool hasPictureExtension(const fs::path& file) {
+    auto ext = base::toLower(file.extension().string());
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
+}
+
 std::vector<fs::path> savedPhotos() {
     std::vector<fs::path> out;
     std::error_code ec;
     for (auto& entry : fs::directory_iterator(photoAlbumFolder(), ec))
-        if (entry.is_regular_file(ec) && isPicture(entry.path())) out.push_back(entry.path());
+        if (entry.is_regular_file(ec) && hasPictureExtension(entry.path())) out.push_back(entry.path());
     std::sort(out.begin(), out.end(), readingOrder);
     return out;
 }

@@ -24,6 +24,9 @@ using PhotoAlbumCompletion = std::function<void(ImageRef image, std::optional<Er
 void writeImageToSavedPhotosAlbum(ImageRef image, PhotoAlbumCompletion completion = {});
 // Pictures in the album, oldest first (numbers in names by their value).
 std::vector<std::filesystem::path> savedPhotos();
+// Whether a file's name marks a picture an album lists: PNG, JPEG or GIF, the
+// extension in any letter case.
+bool hasPictureExtension(const std::filesystem::path& file);
 // Seconds between the write and its completion call (0 by default: the next turn).
 void setPhotoAlbumCompletionDelay(double seconds);
 

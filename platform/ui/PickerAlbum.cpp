@@ -11,9 +11,9 @@
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/system/Files.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/PhotoAlbum.h"
-#include "platform/ui/RegularFile.h"
 
 namespace platform::ui {
 
@@ -57,12 +57,6 @@ std::optional<fs::path> picturesFromUserDirs() {
         if (fs::path(value).is_absolute()) return fs::path(value);
     }
     return std::nullopt;
-}
-
-bool hasPictureExtension(const fs::path& p) {
-    auto ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
 std::vector<fs::path> picturesOfFolder() {
@@ -146,9 +140,9 @@ void PickerAlbum::reload(std::function<void()> changed) {
                 return a.first != b.first ? a.first > b.first : a.second > b.second;
             });
             for (auto& [time, file] : files) {
-                auto bytes = readRegularFile(file, kMaxPickedFileBytes);
-                if (!bytes) continue;
-                auto picture = graphics::Image::decode(*bytes);
+                auto read = system::Files::readOwnFile(file.string(), kMaxPickedFileBytes);
+                if (read.state != system::Files::OwnFile::State::Read) continue;
+                auto picture = graphics::Image::decode(read.bytes);
                 if (!picture) continue;
                 auto thumb = thumbnailOf(*picture);
                 thumb->setSource(file.string());

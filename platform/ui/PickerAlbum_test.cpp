@@ -2,14 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/graphics/Image.h"
+#include "platform/system/Files.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/PhotoAlbum.h"
-#include "platform/ui/RegularFile.h"
 #include "platform/ui/UiTestSupport.h"
 
 namespace platform::ui {
@@ -96,6 +97,14 @@ TEST_F(PickerAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingEl
     auto names = read(*saved);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_GT(names[0], names[1]) << "the later save first";
+
+    // Both albums hold to one rule of what a picture's name is.
+    auto savedFolder = savedPhotos().front().parent_path();
+    std::ofstream(savedFolder / "IMG_000900.GIF", std::ios::binary) << kGif;
+    std::ofstream(savedFolder / "notes.txt") << "not a picture";
+    names = read(*PickerAlbum::savedPhotos());
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "IMG_000900.GIF"), names.end());
 }
 
 TEST_F(PickerAlbumTest, AnEmptyOrMissingFolderIsAnEmptyAlbum) {
@@ -136,10 +145,10 @@ TEST_F(PickerAlbumTest, AFileIsReadOnlyWhenItIsARegularFileWithinTheCap) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto bytes = readRegularFile(c.file, c.cap);
-        EXPECT_EQ(bytes.has_value(), c.read);
+        auto file = system::Files::readOwnFile(c.file.string(), c.cap);
+        EXPECT_EQ(file.state == system::Files::OwnFile::State::Read, c.read);
         if (c.read) {
-            EXPECT_EQ(bytes->size(), fs::file_size(c.file));
+            EXPECT_EQ(file.bytes.size(), fs::file_size(c.file));
         }
     }
 }

@@ -150,7 +150,7 @@ class OneSection : public TableViewDataSource {
 public:
     int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath&) override {
-        return std::make_shared<TableViewCell>();
+        return make<TableViewCell>();
     }
 };
 

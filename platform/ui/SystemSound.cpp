@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "platform/base/ResetRegistry.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Internal.h"
-#include "platform/ui/RegularFile.h"
 
 namespace platform::ui {
 
@@ -41,9 +41,9 @@ bool isWave(const std::vector<std::uint8_t>& b) {
 
 int createSystemSoundID(const fs::path& file, SystemSoundID* outSoundID) {
     // Only a regular file (a folder would end the read in an exception).
-    auto read = readRegularFile(file, kMaxSoundFileBytes);
-    if (!read) return kSystemSoundErrorFileUnreadable;
-    std::vector<std::uint8_t> bytes(read->begin(), read->end());
+    auto read = system::Files::readOwnFile(file.string(), kMaxSoundFileBytes);
+    if (read.state != system::Files::OwnFile::State::Read) return kSystemSoundErrorFileUnreadable;
+    std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
     if (!isWave(bytes)) return kSystemSoundErrorUnsupportedFile;
     std::lock_guard lock(sounds().mutex);
     SystemSoundID id = sounds().nextSound++;

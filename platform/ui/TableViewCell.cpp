@@ -49,6 +49,12 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
     _contentView = std::make_shared<View>(bounds());
     _contentView->setBackgroundColor(std::nullopt);
     _contentView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+}
+
+void TableViewCell::didInit() {
+    View::didInit();
+    // The cell may have been resized since; its content view fills it.
+    _contentView->setFrame(bounds());
     addSubview(_contentView);
 }
 

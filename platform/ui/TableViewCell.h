@@ -22,6 +22,7 @@ public:
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
     TableViewCell(const Rect& frame, std::string reuseIdentifier);
     std::string className() const override { return "TableViewCell"; }
+    void didInit() override;
 
     TableViewCellStyle style() const { return _style; }
     const std::string& reuseIdentifier() const { return _reuseIdentifier; }

@@ -20,7 +20,7 @@ public:
     int tableViewNumberOfRowsInSection(TableView&, int s) override { return int(sections[s].second.size()); }
     std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int s) override { return sections[s].first; }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
-        auto cell = std::make_shared<TableViewCell>();
+        auto cell = make<TableViewCell>();
         cell->textLabel().setText(sections[ip.section].second[ip.row]);
         return cell;
     }
@@ -170,7 +170,7 @@ public:
     int tableViewNumberOfRowsInSection(TableView&, int) override { return rows; }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath&) override {
         ++built;
-        return std::make_shared<TableViewCell>();
+        return make<TableViewCell>();
     }
     int rows = 3;
     int built = 0;

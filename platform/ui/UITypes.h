@@ -41,58 +41,38 @@ struct IndexPath {
     auto operator<=>(const IndexPath&) const = default;
 };
 
-// A reference that does not keep its object alive. Made from a shared or weak
-// pointer it notices when the object goes; made from a plain pointer (a
-// delegate set inside its owner's constructor, where no shared pointer exists
-// yet) it trusts the owner to clear it in time, so that case is spelled out:
-// WeakRef<D>(ptr), or delegateRef<D>(this).
+// A reference that does not keep its object alive and locks to nothing once
+// the object is gone. It is made only from what a shared pointer owns; an
+// object names itself (a delegate) with delegateRef<D>(this), once owned.
 template <typename T>
 class WeakRef {
 public:
     WeakRef() = default;
     WeakRef(std::nullptr_t) {}
-    // A shared pointer that owns nothing (a plain pointer handed out as one)
-    // is kept as a plain pointer.
     template <typename U>
-    WeakRef(const std::shared_ptr<U>& p) : _raw(p.get()), _tracked(p != nullptr && p.use_count() > 0) {
-        if (_tracked) _weak = std::shared_ptr<T>(p);
-    }
+    WeakRef(const std::shared_ptr<U>& p) : _weak(std::shared_ptr<T>(p)), _set(p != nullptr) {}
     template <typename U>
-    WeakRef(const WeakRef<U>& o) : _weak(o._weak), _raw(o._raw), _tracked(o._tracked) {}
+    WeakRef(const std::weak_ptr<U>& p) : _weak(std::weak_ptr<T>(p)), _set(!p.expired()) {}
     template <typename U>
-    WeakRef(const std::weak_ptr<U>& p) : _weak(std::weak_ptr<T>(p)), _tracked(true) {
-        _raw = _weak.lock().get();
-        if (!_raw) _tracked = false;
-    }
-    explicit WeakRef(T* raw) : _raw(raw) {}
+    WeakRef(const WeakRef<U>& o) : _weak(o._weak), _set(o._set) {}
 
-    // The object, or none once it is gone. A plain-pointer reference hands out
-    // a pointer that does not own.
-    std::shared_ptr<T> lock() const {
-        if (_tracked) return _weak.lock();
-        if (!_raw) return {};
-        return std::shared_ptr<T>(std::shared_ptr<T>{}, _raw);
-    }
-    bool isSet() const { return _raw != nullptr; }
-    // Identity, also after the object went.
-    const void* identity() const { return _raw; }
-    bool refersTo(const void* p) const { return p && p == static_cast<const void*>(_raw); }
+    // The object, or none once it is gone.
+    std::shared_ptr<T> lock() const { return _weak.lock(); }
+    // Given an object, whether or not it still lives.
+    bool isSet() const { return _set; }
 
 private:
     template <typename U>
     friend class WeakRef;
     std::weak_ptr<T> _weak;
-    T* _raw = nullptr;
-    bool _tracked = false;
+    bool _set = false;
 };
 
-// `self` as its delegate interface D: tracked while a shared pointer owns
-// `self`, else (inside its constructor) a plain reference that its owner
-// clears in time.
+// `self` as its delegate interface D; none while no shared pointer owns
+// `self` yet, so an object names itself in didInit(), not its constructor.
 template <typename D, typename T>
 WeakRef<D> delegateRef(T* self) {
-    if (auto tracked = base::asDelegate<D>(self)) return WeakRef<D>(tracked);
-    return WeakRef<D>(static_cast<D*>(self));
+    return WeakRef<D>(base::asDelegate<D>(self));
 }
 
 // The device's orientation is platform::system's (0 unknown ... 6 face down).

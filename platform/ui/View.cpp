@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
@@ -40,29 +42,20 @@ View::View(const Rect& frame) : _frame(frame), _layer(std::make_shared<Layer>())
 
 View::~View() {
     detail::AnimationEngine::viewGone(this);
-    for (auto& sub : _subviews) {
-        sub->_superviewRaw = nullptr;
-        sub->_superview.reset();
-    }
+    for (auto& sub : _subviews) sub->_superview.reset();
     if (_layer) _layer->_view = nullptr;
 }
 
 std::uint64_t View::_nextZ() { return ++gZCounter; }
 
-std::shared_ptr<View> View::superview() const {
-    if (!_superviewRaw) return nullptr;
-    if (auto strong = _superview.lock()) return strong;
-    // Added inside the superview's constructor: it owns us, so it lives.
-    return std::shared_ptr<View>(std::shared_ptr<View>{}, _superviewRaw);
-}
+std::shared_ptr<View> View::superview() const { return _superview.lock(); }
 
 void View::_setViewController(ViewController* vc) { _viewController = vc; }
 void View::_clearViewController() { _viewController = nullptr; }
 
 std::shared_ptr<ViewController> View::viewController() const {
     if (!_viewController) return nullptr;
-    if (auto strong = _viewController->weak_from_this().lock()) return strong;
-    return std::shared_ptr<ViewController>(std::shared_ptr<ViewController>{}, _viewController);
+    return _viewController->weak_from_this().lock();
 }
 
 // --- Geometry -----------------------------------------------------------------
@@ -194,44 +187,50 @@ std::optional<Color> View::presentationBackgroundColor() const {
 // --- Hierarchy -------------------------------------------------------------------
 
 std::shared_ptr<Window> View::window() const {
-    Window* w = findWindow();
-    if (!w) return nullptr;
-    auto strong = std::static_pointer_cast<Window>(const_cast<Window*>(w)->weak_from_this().lock());
-    if (strong) return strong;
-    return std::shared_ptr<Window>(std::shared_ptr<Window>{}, w);
+    return findWindow();
 }
 
-Window* View::findWindow() const {
-    const View* v = this;
+std::shared_ptr<Window> View::findWindow() const {
+    auto v = std::const_pointer_cast<View>(weak_from_this().lock());
     while (v) {
-        if (auto* w = dynamic_cast<const Window*>(v)) return const_cast<Window*>(w);
-        v = v->_superviewRaw;
+        if (auto w = std::dynamic_pointer_cast<Window>(v)) return w;
+        v = v->superview();
     }
     return nullptr;
 }
+
+namespace {
+// A view that adds subviews in its constructor would hand them a superview
+// that no weak reference can follow; it adds them in didInit() instead.
+[[noreturn]] void unownedSuperview(const std::string& className) {
+    std::fprintf(stderr, "%s adds a subview before a shared pointer owns it; add it in didInit()\n",
+                 className.c_str());
+    std::abort();
+}
+}  // namespace
 
 void View::addSubview(std::shared_ptr<View> view) { insertSubviewAtIndex(std::move(view), int(_subviews.size())); }
 
 void View::insertSubviewAtIndex(std::shared_ptr<View> view, int index) {
     VORL_MAIN_THREAD_ONLY();
     if (!view || view.get() == this) return;
-    Window* oldWindow = view->findWindow();
+    auto self = weak_from_this().lock();
+    if (!self) unownedSuperview(className());
+    auto oldWindow = view->findWindow();
     // Keep the view alive while it moves between superviews.
     auto keep = view;
-    if (view->_superviewRaw) {
-        View* old = view->_superviewRaw;
+    if (auto old = view->superview()) {
         auto it = std::find(old->_subviews.begin(), old->_subviews.end(), view);
         if (it != old->_subviews.end()) {
             int oldIndex = int(it - old->_subviews.begin());
             old->_subviews.erase(it);
-            if (old == this && oldIndex < index) index--;
+            if (old == self && oldIndex < index) index--;
         }
         old->setNeedsLayout();
     }
     index = std::clamp(index, 0, int(_subviews.size()));
     _subviews.insert(_subviews.begin() + index, view);
-    view->_superviewRaw = this;
-    view->_superview = weak_from_this();
+    view->_superview = self;
     // Order for drawing with sublayers: after the neighbour below it.
     if (index == int(_subviews.size()) - 1) {
         view->_zOrder = _nextZ();
@@ -243,9 +242,9 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> view, int index) {
             for (std::size_t i = index; i < _subviews.size(); ++i) _subviews[i]->_zOrder = _nextZ();
         }
     }
-    Window* newWindow = findWindow();
+    auto newWindow = findWindow();
     view->didMoveToSuperview();
-    if (oldWindow != newWindow) view->notifyWindowChange(oldWindow, newWindow);
+    if (oldWindow != newWindow) view->notifyWindowChange(oldWindow.get(), newWindow.get());
     setNeedsLayout();
     setScreenNeedsDisplay();
 }
@@ -258,18 +257,17 @@ void View::insertSubviewBelowSubview(std::shared_ptr<View> view, const View* sib
 
 void View::removeFromSuperview() {
     VORL_MAIN_THREAD_ONLY();
-    View* sup = _superviewRaw;
+    auto sup = superview();
     if (!sup) return;
-    Window* oldWindow = findWindow();
+    auto oldWindow = findWindow();
     // The superview may hold the last reference.
     auto self = shared_from_this();
     auto it = std::find_if(sup->_subviews.begin(), sup->_subviews.end(), [&](auto& s) { return s.get() == this; });
     if (it != sup->_subviews.end()) sup->_subviews.erase(it);
-    _superviewRaw = nullptr;
     _superview.reset();
     sup->setNeedsLayout();
     didMoveToSuperview();
-    if (oldWindow) notifyWindowChange(oldWindow, nullptr);
+    if (oldWindow) notifyWindowChange(oldWindow.get(), nullptr);
     setScreenNeedsDisplay();
 }
 
@@ -284,8 +282,9 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 bool View::isDescendantOfView(const View* view) const {
-    for (const View* v = this; v; v = v->_superviewRaw)
-        if (v == view) return true;
+    if (this == view) return true;
+    for (auto v = superview(); v; v = v->superview())
+        if (v.get() == view) return true;
     return false;
 }
 
@@ -305,7 +304,7 @@ void View::notifyWindowChange(Window* oldWindow, Window* newWindow) {
 
 void View::_windowChanged(Window*, Window* newWindow) {
     didMoveToWindow();
-    if (_viewController) _viewController->_viewMovedToWindow(newWindow != nullptr);
+    if (auto vc = viewController()) vc->_viewMovedToWindow(newWindow != nullptr);
 }
 
 // --- Layout and display -------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Make.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/UITypes.h"
@@ -47,6 +48,10 @@ public:
     virtual ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
+    // Runs once a shared pointer owns the view (make<T>): a view adds the
+    // subviews its constructor made here, since until then none could
+    // reach it as its superview.
+    virtual void didInit() {}
 
     // For people and tests reading a view tree.
     virtual std::string className() const { return "View"; }
@@ -200,7 +205,7 @@ private:
     void setFrameInternal(const Rect& frame, bool animatable);
     void resizeSubviews(Size oldSize);
     void notifyWindowChange(Window* oldWindow, Window* newWindow);
-    Window* findWindow() const;
+    std::shared_ptr<Window> findWindow() const;
 
     Rect _frame;
     Point _boundsOrigin;
@@ -215,20 +220,17 @@ private:
     bool _autoresizesSubviews = true;
     bool _needsLayout = true;
     std::weak_ptr<View> _superview;
-    View* _superviewRaw = nullptr;
     std::vector<std::shared_ptr<View>> _subviews;
     std::shared_ptr<Layer> _layer;
+    // Set and cleared by the controller, which outlives the link.
     ViewController* _viewController = nullptr;
     std::uint64_t _zOrder = 0;
 };
 
 using ViewRef = std::shared_ptr<View>;
 
-// Makes a view of type T with `args` (a short form of std::make_shared).
-template <typename T, typename... Args>
-std::shared_ptr<T> make(Args&&... args) {
-    return std::make_shared<T>(std::forward<Args>(args)...);
-}
+// Makes a view or a controller of type T with `args`, then runs its didInit().
+using base::make;
 
 // Marks the screen as changed so that a window host redraws; running
 // animations and turning spinners count as changes too.

@@ -7,6 +7,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTestSupport.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace platform::ui {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using tests::UiTest;
 
 class ViewTest : public UiTest {};
+using ViewDeathTest = ViewTest;
 
 TEST_F(ViewTest, FrameBoundsAndCentreFollowEachOther) {
     auto v = make<View>(Rect{10, 20, 100, 50});
@@ -61,6 +63,67 @@ TEST_F(ViewTest, SuperviewIsWeakAndViewWithTagSearchesDepthFirst) {
         EXPECT_EQ(parent->viewWithTag(5), nullptr);
     }
     EXPECT_EQ(child->superview(), nullptr) << "a gone superview leaves no dangling link";
+}
+
+// A view that makes a subview in its constructor adds it once it is owned.
+class FramedView : public View {
+public:
+    FramedView() : _inner(make<View>()) {}
+    void didInit() override {
+        View::didInit();
+        addSubview(_inner);
+    }
+    std::shared_ptr<View> _inner;
+};
+
+TEST_F(ViewTest, ReferencesToAFreedViewLockToNothing) {
+    auto child = make<View>();
+    auto inner = std::shared_ptr<View>();
+    auto root = make<View>();
+    WeakRef<View> toParent, toWindow, toFramed;
+    {
+        auto window = make<Window>(Rect{0, 0, 100, 100});
+        auto parent = make<View>();
+        auto framed = make<FramedView>();
+        auto screen = std::make_shared<ViewController>();
+        screen->setView(root);
+        window->addSubview(parent);
+        parent->addSubview(child);
+        parent->addSubview(framed);
+        inner = framed->_inner;
+        toParent = parent;
+        toWindow = window;
+        toFramed = framed;
+        ASSERT_EQ(child->window(), window);
+        ASSERT_EQ(inner->superview(), framed) << "didInit ran once the view was owned";
+        ASSERT_EQ(root->viewController(), screen);
+    }
+    struct Case {
+        const char* name;
+        std::shared_ptr<const void> locked;
+    } cases[] = {
+        {"reference to a freed view", toParent.lock()},
+        {"reference to a freed window", toWindow.lock()},
+        {"superview of a view whose superview was freed", child->superview()},
+        {"superview of a subview added by didInit", inner->superview()},
+        {"window of a view whose window was freed", child->window()},
+        {"controller of a view whose controller was freed", root->viewController()},
+        {"reference made from a pointer that owns nothing",
+         WeakRef<View>(std::shared_ptr<View>(std::shared_ptr<View>{}, root.get())).lock()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.locked, nullptr) << c.name;
+    EXPECT_TRUE(toFramed.isSet()) << "it was given a view, though the view is gone";
+}
+
+// A view adding a subview before it is owned would leave that subview a
+// superview no weak reference can follow: it stops, naming the view.
+TEST_F(ViewDeathTest, AddingASubviewInAConstructorStops) {
+    struct EagerView : View {
+        EagerView() { addSubview(make<View>()); }
+        std::string className() const override { return "EagerView"; }
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(make<EagerView>(), "EagerView adds a subview before a shared pointer owns it");
 }
 
 TEST_F(ViewTest, AutoresizingSpreadsTheChangeOverFlexibleParts) {
@@ -239,7 +302,6 @@ TEST_F(ViewTest, ConvertingPointsAccountsForScrolledBounds) {
 
 // Views, screens and the application live on the main thread: a debug build
 // stops at the first call from another, naming it.
-using ViewDeathTest = ViewTest;
 TEST_F(ViewDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
 #ifdef NDEBUG
     GTEST_SKIP() << "the check is in debug builds only";

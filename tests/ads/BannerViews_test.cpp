@@ -36,7 +36,7 @@ struct BannerViewsTest : AdViewsTest {
 
     template <typename V>
     static std::shared_ptr<V> laidOut(float width, float height) {
-        auto v = std::make_shared<V>();
+        auto v = platform::ui::make<V>();
         v->setFrame({0, 0, width, height});
         v->layoutIfNeeded();
         return v;

@@ -243,7 +243,7 @@ TEST_F(ClickTest, MoviePreferencesOutsideTheirRangeCountAsZero) {
         defaults.setInteger(kControlModeKey, *row.control);
         defaults.setInteger(kBackgroundColorKey, *row.colour);
         auto player = MoviePlayerController::create("http://media.example/a.mp4");
-        std::make_shared<ZT_AdTextView>()->setMoviePlayerUserSettings(player);
+        platform::ui::make<ZT_AdTextView>()->setMoviePlayerUserSettings(player);
         EXPECT_EQ(player->scalingMode(), row.wantScaling);
         EXPECT_EQ(player->movieControlMode(), row.wantControl);
         EXPECT_EQ(player->backgroundColor(), row.wantColour);
@@ -266,7 +266,7 @@ TEST_F(ClickTest, TheSettingsBundleGivesTheMoviePreferencesTheUserHasNotSet) {
                                                       Value(Dictionary{{"PreferenceSpecifiers", Value(specifiers)}})));
     platform::system::Bundle::setMainPath(bundle.path());
     auto player = MoviePlayerController::create("http://media.example/a.mp4");
-    auto view = std::make_shared<ZT_AdTextView>();
+    auto view = platform::ui::make<ZT_AdTextView>();
     view->setMoviePlayerUserSettings(player);
     EXPECT_EQ(player->scalingMode(), 1);
     EXPECT_EQ(player->movieControlMode(), 2);

@@ -36,7 +36,7 @@ void TXA_MobclixController::setupNetwork() {
                   std::string(kHookPrefix));
     MobclixLibrary::start();
     Size size = sizeForOrientation();
-    auto banner = std::make_shared<MobclixBanner>();
+    auto banner = platform::ui::make<MobclixBanner>();
     banner->setFrame({0, 0, size.width, size.height});
     banner->setDelegate(std::static_pointer_cast<TXA_MobclixController>(shared_from_this()));
     setAdView(banner);

@@ -23,6 +23,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/json/Parsers.h"
+#include "tests/support/SimdjsonParser.h"
 #include "platform/json/Reader.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"

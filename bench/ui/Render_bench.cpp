@@ -41,7 +41,7 @@ public:
     }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         static const char* rows[] = {"Upload image", "Vorl images", "Vorl video", "Send us Email"};
-        auto cell = std::make_shared<TableViewCell>();
+        auto cell = platform::ui::make<TableViewCell>();
         cell->textLabel().setText(rows[ip.section]);
         return cell;
     }
@@ -112,7 +112,7 @@ void showAnswerAlert(benchmark::State& state, bool oneWord) {
     for (auto _ : state) {
         std::string text = std::to_string(run++) + " ";
         while (text.size() < std::size_t(state.range(0))) text += oneWord ? "w" : "word" + std::to_string(text.size() % 89) + " ";
-        auto alert = std::make_shared<AlertView>("Thank you!", text, nullptr, std::nullopt, std::vector<std::string>{"OK"});
+        auto alert = platform::ui::make<AlertView>("Thank you!", text, nullptr, std::nullopt, std::vector<std::string>{"OK"});
         alert->show();
         benchmark::DoNotOptimize(Renderer::renderScreen(1));
         alert->dismissWithClickedButtonIndexAnimated(0, false);

@@ -1,3 +1,5 @@
+#include "tests/support/SimdjsonParser.h"
+
 #include <simdjson.h>
 
 #include <algorithm>

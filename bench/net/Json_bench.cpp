@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/json/Parsers.h"
+#include "tests/support/SimdjsonParser.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
 
