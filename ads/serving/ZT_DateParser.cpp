@@ -31,8 +31,9 @@ std::optional<ZT_Date> ZT_DateParser::parseDate(const std::string& text) {
     thread_local std::array<RecentDate, kRecentDates> recent;
     thread_local std::size_t next = 0;
     for (const auto& r : recent)
-        if (!r.text.empty() && r.text == text && r.zone == zone && r.zone.abbreviation() == zone.abbreviation())
-            return r.date;
+        // Zones equal by name have the same rules, so nothing more to compare
+        // (an abbreviation costs an ICU format each time).
+        if (!r.text.empty() && r.text == text && r.zone == zone) return r.date;
 
     // The zone comes from the text. A formatter belongs to one thread.
     thread_local platform::base::DateFormatter formatter("EEE, dd MMM yyyy HH:mm:ss zzz", zone, "en_US");

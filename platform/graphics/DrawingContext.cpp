@@ -1,7 +1,9 @@
 #include "platform/graphics/DrawingContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 // Last: the drawing functions below call through the table it declares.
 #include "platform/graphics/DrawingLibrary.h"
@@ -40,6 +42,106 @@ cairo_surface_t* surfaceFor(const Image& image) {
                                                image.pixelWidth(), image.pixelHeight(), image.stride());
 }
 
+// Large pictures drawn again and again at one scale, such as a photo on a 2x
+// screen: their scaled pixels are kept, so that a frame copies them instead of
+// filtering every pixel anew. Only scales of 2, 4 or 8 (or their inverses) on
+// whole device pixels qualify: there Cairo's sampling positions are exact, so
+// the kept pixels are the very ones a fresh draw would sample. The source's
+// pixels are kept too and compared on each use, so a changed picture is never
+// drawn stale.
+class ScaledPictures {
+public:
+    ~ScaledPictures() {
+        for (auto& e : _entries) cairo_surface_destroy(e.scaled);
+    }
+
+    // The scaled pixels of `image` at (sx, sy), or null when this is the
+    // first time it is seen at that scale lately (it is drawn as usual then).
+    cairo_surface_t* find(const Image& image, double sx, double sy) {
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            Entry& e = _entries[i];
+            if (e.width != image.pixelWidth() || e.height != image.pixelHeight() || e.sx != sx || e.sy != sy ||
+                std::memcmp(e.source.data(), image.data(), e.source.size()) != 0)
+                continue;
+            auto at = _entries.begin() + std::ptrdiff_t(i);
+            std::rotate(_entries.begin(), at, at + 1);
+            return _entries.front().scaled;
+        }
+        // Kept from the second time on: a picture drawn once costs no copy.
+        if (_seen.image != &image || _seen.width != image.pixelWidth() || _seen.height != image.pixelHeight() ||
+            _seen.sx != sx || _seen.sy != sy) {
+            _seen = {&image, image.pixelWidth(), image.pixelHeight(), sx, sy};
+            return nullptr;
+        }
+        _seen = {};
+        return add(image, sx, sy);
+    }
+
+    // On whole device pixels at a scale of 2, 4 or 8 (or their inverses) both
+    // ways, large enough to be worth it and no larger than the target.
+    static bool qualifies(const cairo_matrix_t& m, const Image& image, double targetPixels) {
+        const double w = m.xx * image.pixelWidth(), h = m.yy * image.pixelHeight();
+        return m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0) && exactScale(m.xx) &&
+               exactScale(m.yy) && w == std::floor(w) && h == std::floor(h) && w * h >= kMinPixels &&
+               w * h <= targetPixels;
+    }
+
+private:
+    struct Seen {
+        const Image* image = nullptr;
+        int width = 0, height = 0;
+        double sx = 0, sy = 0;
+    };
+    struct Entry {
+        int width, height;
+        double sx, sy;
+        std::vector<uint8_t> source;
+        cairo_surface_t* scaled;
+    };
+
+    cairo_surface_t* add(const Image& image, double sx, double sy) {
+        int w = int(std::lround(image.pixelWidth() * sx)), h = int(std::lround(image.pixelHeight() * sy));
+        cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_t* s = surfaceFor(image);
+        cairo_t* cr = cairo_create(scaled);
+        cairo_scale(cr, sx, sy);
+        cairo_set_source_surface(cr, s, 0, 0);
+        // As drawImage samples, stored as sampled.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        cairo_surface_flush(scaled);
+        if (_entries.size() == kEntries) {
+            cairo_surface_destroy(_entries.back().scaled);
+            _entries.pop_back();
+        }
+        const uint8_t* from = image.data();
+        _entries.insert(_entries.begin(),
+                        Entry{image.pixelWidth(), image.pixelHeight(), sx, sy,
+                              std::vector<uint8_t>(from, from + std::size_t(image.stride()) * image.pixelHeight()),
+                              scaled});
+        return scaled;
+    }
+
+    static bool exactScale(double s) {
+        for (double e : {2.0, 4.0, 8.0})
+            if (s == e || s == 1 / e) return true;
+        return false;
+    }
+
+    // Two: a photo scroller shows two pages while it moves.
+    static constexpr std::size_t kEntries = 2;
+    // Below this many device pixels filtering costs too little to keep pixels
+    // for; above the target's own size (a huge picture of which a part shows)
+    // keeping them would cost more memory than the frame itself.
+    static constexpr double kMinPixels = 256.0 * 256.0;
+    std::vector<Entry> _entries;
+    Seen _seen;
+};
+
 }  // namespace
 
 struct DrawingContext::Impl {
@@ -57,9 +159,9 @@ struct DrawingContext::Impl {
     bool recording = false;
     std::vector<std::string> recorded;
 
-    void record(const std::string& line) {
-        if (recording) recorded.push_back(line);
-    }
+    // Callers check `recording` first: the line's text costs more than most
+    // drawing calls.
+    void record(std::string line) { recorded.push_back(std::move(line)); }
 
     // Cairo's shape helpers go through the current path; the phone's drawing
     // keeps the path untouched by them, so park it meanwhile.
@@ -221,12 +323,12 @@ void DrawingContext::restoreState() {
 }
 
 void DrawingContext::translate(float dx, float dy) {
-    _impl->record("translate " + num(dx) + " " + num(dy));
+    if (_impl->recording) _impl->record("translate " + num(dx) + " " + num(dy));
     cairo_translate(_impl->cr, dx, dy);
 }
 
 void DrawingContext::scaleBy(float sx, float sy) {
-    _impl->record("scale " + num(sx) + " " + num(sy));
+    if (_impl->recording) _impl->record("scale " + num(sx) + " " + num(sy));
     // A zero scale makes Cairo's matrix singular and puts the context in an
     // error state for good; drawing under it would show nothing anyway.
     if (sx == 0 || sy == 0) sx = sy = 1e-6f;
@@ -234,43 +336,43 @@ void DrawingContext::scaleBy(float sx, float sy) {
 }
 
 void DrawingContext::setAlpha(float alpha) {
-    _impl->record("setAlpha " + num(alpha));
+    if (_impl->recording) _impl->record("setAlpha " + num(alpha));
     _impl->state.alpha = std::clamp(alpha, 0.0f, 1.0f);
 }
 
 void DrawingContext::setFillColor(const Color& color) {
-    _impl->record("setFillColor " + colorText(color));
+    if (_impl->recording) _impl->record("setFillColor " + colorText(color));
     _impl->state.fill = color;
 }
 
 void DrawingContext::setStrokeColor(const Color& color) {
-    _impl->record("setStrokeColor " + colorText(color));
+    if (_impl->recording) _impl->record("setStrokeColor " + colorText(color));
     _impl->state.stroke = color;
 }
 
 void DrawingContext::setLineWidth(float width) {
-    _impl->record("setLineWidth " + num(width));
+    if (_impl->recording) _impl->record("setLineWidth " + num(width));
     _impl->state.lineWidth = width;
 }
 
 float DrawingContext::alpha() const { return _impl->state.alpha; }
 
 void DrawingContext::fillRect(Rect r) {
-    _impl->record("fillRect " + rectText(r));
+    if (_impl->recording) _impl->record("fillRect " + rectText(r));
     Impl::PathParking park(*_impl);
     cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     _impl->fillCurrent();
 }
 
 void DrawingContext::strokeRect(Rect r) {
-    _impl->record("strokeRect " + rectText(r));
+    if (_impl->recording) _impl->record("strokeRect " + rectText(r));
     Impl::PathParking park(*_impl);
     cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     _impl->strokeCurrent();
 }
 
 void DrawingContext::clearRect(Rect r) {
-    _impl->record("clearRect " + rectText(r));
+    if (_impl->recording) _impl->record("clearRect " + rectText(r));
     Impl::PathParking park(*_impl);
     cairo_save(_impl->cr);
     cairo_set_operator(_impl->cr, CAIRO_OPERATOR_CLEAR);
@@ -280,21 +382,22 @@ void DrawingContext::clearRect(Rect r) {
 }
 
 void DrawingContext::fillEllipseInRect(Rect r) {
-    _impl->record("fillEllipseInRect " + rectText(r));
+    if (_impl->recording) _impl->record("fillEllipseInRect " + rectText(r));
     Impl::PathParking park(*_impl);
     _impl->ellipsePath(r);
     _impl->fillCurrent();
 }
 
 void DrawingContext::strokeEllipseInRect(Rect r) {
-    _impl->record("strokeEllipseInRect " + rectText(r));
+    if (_impl->recording) _impl->record("strokeEllipseInRect " + rectText(r));
     Impl::PathParking park(*_impl);
     _impl->ellipsePath(r);
     _impl->strokeCurrent();
 }
 
 void DrawingContext::strokeLine(Point from, Point to) {
-    _impl->record("strokeLine " + num(from.x) + " " + num(from.y) + " " + num(to.x) + " " + num(to.y));
+    if (_impl->recording)
+        _impl->record("strokeLine " + num(from.x) + " " + num(from.y) + " " + num(to.x) + " " + num(to.y));
     Impl::PathParking park(*_impl);
     cairo_move_to(_impl->cr, from.x, from.y);
     cairo_line_to(_impl->cr, to.x, to.y);
@@ -302,26 +405,26 @@ void DrawingContext::strokeLine(Point from, Point to) {
 }
 
 void DrawingContext::fillRoundedRect(Rect r, float radius) {
-    _impl->record("fillRoundedRect " + rectText(r) + " " + num(radius));
+    if (_impl->recording) _impl->record("fillRoundedRect " + rectText(r) + " " + num(radius));
     Impl::PathParking park(*_impl);
     _impl->roundedRectPath(r, radius);
     _impl->fillCurrent();
 }
 
 void DrawingContext::beginPath() {
-    _impl->record("beginPath");
+    if (_impl->recording) _impl->record("beginPath");
     cairo_new_path(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::moveTo(Point p) {
-    _impl->record("moveTo " + num(p.x) + " " + num(p.y));
+    if (_impl->recording) _impl->record("moveTo " + num(p.x) + " " + num(p.y));
     cairo_move_to(_impl->cr, p.x, p.y);
     _impl->pathNonEmpty = true;
 }
 
 void DrawingContext::addLineTo(Point p) {
-    _impl->record("addLineTo " + num(p.x) + " " + num(p.y));
+    if (_impl->recording) _impl->record("addLineTo " + num(p.x) + " " + num(p.y));
     if (cairo_has_current_point(_impl->cr))
         cairo_line_to(_impl->cr, p.x, p.y);
     else
@@ -330,7 +433,9 @@ void DrawingContext::addLineTo(Point p) {
 }
 
 void DrawingContext::addArcToPoint(Point p1, Point p2, float radius) {
-    _impl->record("addArcToPoint " + num(p1.x) + " " + num(p1.y) + " " + num(p2.x) + " " + num(p2.y) + " " + num(radius));
+    if (_impl->recording)
+        _impl->record("addArcToPoint " + num(p1.x) + " " + num(p1.y) + " " + num(p2.x) + " " + num(p2.y) + " " +
+                      num(radius));
     cairo_t* cr = _impl->cr;
     _impl->pathNonEmpty = true;
     if (!cairo_has_current_point(cr)) {
@@ -365,52 +470,52 @@ void DrawingContext::addArcToPoint(Point p1, Point p2, float radius) {
 }
 
 void DrawingContext::addRect(Rect r) {
-    _impl->record("addRect " + rectText(r));
+    if (_impl->recording) _impl->record("addRect " + rectText(r));
     cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     _impl->pathNonEmpty = true;
 }
 
 void DrawingContext::addEllipseInRect(Rect r) {
-    _impl->record("addEllipseInRect " + rectText(r));
+    if (_impl->recording) _impl->record("addEllipseInRect " + rectText(r));
     _impl->ellipsePath(r);
     _impl->pathNonEmpty = true;
 }
 
 void DrawingContext::addRoundedRect(Rect r, float radius) {
-    _impl->record("addRoundedRect " + rectText(r) + " " + num(radius));
+    if (_impl->recording) _impl->record("addRoundedRect " + rectText(r) + " " + num(radius));
     _impl->roundedRectPath(r, radius);
     _impl->pathNonEmpty = true;
 }
 
 void DrawingContext::closePath() {
-    _impl->record("closePath");
+    if (_impl->recording) _impl->record("closePath");
     if (cairo_has_current_point(_impl->cr)) cairo_close_path(_impl->cr);
 }
 
 bool DrawingContext::hasPath() const { return _impl->pathNonEmpty; }
 
 void DrawingContext::fillPath() {
-    _impl->record("fillPath");
+    if (_impl->recording) _impl->record("fillPath");
     _impl->fillCurrent();
     cairo_new_path(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::strokePath() {
-    _impl->record("strokePath");
+    if (_impl->recording) _impl->record("strokePath");
     _impl->strokeCurrent();
     cairo_new_path(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::clipToPath() {
-    _impl->record("clipToPath");
+    if (_impl->recording) _impl->record("clipToPath");
     cairo_clip(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::clipToRect(Rect r) {
-    _impl->record("clipToRect " + rectText(r));
+    if (_impl->recording) _impl->record("clipToRect " + rectText(r));
     Impl::PathParking park(*_impl);
     cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     cairo_clip(_impl->cr);
@@ -433,7 +538,7 @@ void DrawingContext::drawLinearGradient(const std::vector<GradientStop>& stops, 
         line += " from " + num(start.x) + " " + num(start.y) + " to " + num(end.x) + " " + num(end.y);
         if (extendBefore) line += " extendBefore";
         if (extendAfter) line += " extendAfter";
-        _impl->record(line);
+        _impl->record(std::move(line));
     }
     if (stops.empty()) return;
     cairo_t* cr = _impl->cr;
@@ -472,8 +577,9 @@ void DrawingContext::drawLinearGradient(const std::vector<GradientStop>& stops, 
 }
 
 void DrawingContext::drawImage(const Image& image, Rect r) {
-    _impl->record("drawImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) + " " +
-                  rectText(r));
+    if (_impl->recording)
+        _impl->record("drawImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) +
+                      " " + rectText(r));
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || r.width() == 0 || r.height() == 0) return;
     cairo_t* cr = _impl->cr;
     Impl::PathParking park(*_impl);
@@ -483,18 +589,33 @@ void DrawingContext::drawImage(const Image& image, Rect r) {
     cairo_clip(cr);
     cairo_translate(cr, r.x(), r.y());
     cairo_scale(cr, r.width() / image.pixelWidth(), r.height() / image.pixelHeight());
-    cairo_set_source_surface(cr, s, 0, 0);
-    // Pad so that a scaled picture does not fade out at its own edges.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_surface_t* scaled = nullptr;
+    const double targetPixels =
+        double(cairo_image_surface_get_width(_impl->surface)) * cairo_image_surface_get_height(_impl->surface);
+    if (ScaledPictures::qualifies(m, image, targetPixels)) {
+        thread_local ScaledPictures pictures;
+        scaled = pictures.find(image, m.xx, m.yy);
+    }
+    if (scaled) {
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, scaled, m.x0, m.y0);
+    } else {
+        cairo_set_source_surface(cr, s, 0, 0);
+        // Pad so that a scaled picture does not fade out at its own edges.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    }
     cairo_paint_with_alpha(cr, _impl->state.alpha);
     cairo_restore(cr);
     cairo_surface_destroy(s);
 }
 
 void DrawingContext::drawTiledImage(const Image& image, Rect r) {
-    _impl->record("drawTiledImage " + std::to_string(image.pixelWidth()) + "x" + std::to_string(image.pixelHeight()) +
-                  " " + rectText(r));
+    if (_impl->recording)
+        _impl->record("drawTiledImage " + std::to_string(image.pixelWidth()) + "x" +
+                      std::to_string(image.pixelHeight()) + " " + rectText(r));
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0) return;
     Impl::PathParking park(*_impl);
     // Share the pixels through a non-owning pattern colour for this one fill.
@@ -504,14 +625,14 @@ void DrawingContext::drawTiledImage(const Image& image, Rect r) {
 }
 
 void DrawingContext::beginTransparencyLayer() {
-    _impl->record("beginTransparencyLayer");
+    if (_impl->recording) _impl->record("beginTransparencyLayer");
     _impl->saved.push_back({_impl->state, true});
     cairo_push_group(_impl->cr);
     _impl->state.alpha = 1;
 }
 
 void DrawingContext::endTransparencyLayer(float alpha, bool adding) {
-    _impl->record("endTransparencyLayer " + num(alpha) + (adding ? " adding" : ""));
+    if (_impl->recording) _impl->record("endTransparencyLayer " + num(alpha) + (adding ? " adding" : ""));
     bool open = false;
     for (const auto& s : _impl->saved) open = open || s.layer;
     if (!open) return;

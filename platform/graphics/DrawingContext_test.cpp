@@ -264,3 +264,63 @@ TEST(DrawingContext, CurrentContextIsScopedPerThread) {
     }
     EXPECT_EQ(DrawingContext::current(), nullptr);
 }
+
+// A picture drawn again at a scale the context keeps its scaled pixels for
+// (a photo on a 2x screen) must come out byte for byte as its first draw, and
+// a picture whose pixels changed must never come out as it was.
+TEST(DrawingContext, PicturesDrawnAgainComeOutAsDrawnFirst) {
+    auto picture = [](int w, int h, float shade) {
+        DrawingContext ctx(w, h);
+        ctx.drawLinearGradient({{0, Color::fromRGBA(0.1f, 0.3f, shade, 0.9f)}, {1, Color::fromRGBA(0.9f, 0.6f, 0.2f)}},
+                               {0, 0}, {float(w), float(h)});
+        ctx.setFillColor(Color::fromWhite(1, 0.4f));
+        for (int i = 0; i < 12; ++i) ctx.fillEllipseInRect({float(i * 25 % w), float(i * 37 % h), 30, 30});
+        // Hard one-pixel lines, where resampling twice would show.
+        ctx.setFillColor(Color::fromRGBA(1, 0, 0, 1));
+        for (int x = 3; x < w; x += 7) ctx.fillRect({float(x), 0, 1, float(h)});
+        return ctx.makeImage();
+    };
+    struct Case {
+        const char* name;
+        float scale;    // of the target
+        Point offset;   // in points
+        float drawn;    // the picture's size in points over its size in pixels
+        float alpha;
+        bool rounded;   // clipped to a rounded rectangle
+    };
+    const Case cases[] = {
+        {"2x", 2, {0, 0}, 1, 1, false},
+        {"2x, one pixel in", 2, {0.5f, 3}, 1, 1, false},
+        {"4x", 4, {2, 1}, 1, 1, false},
+        {"1x, drawn twice its size", 1, {7, 9}, 2, 1, false},
+        {"2x, drawn half its size", 2, {0, 0}, 0.25f, 1, false},
+        {"2x, half transparent, rounded", 2, {1, 1}, 1, 0.5f, true},
+        {"2x, off the pixel grid", 2, {0.3f, 0.15f}, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = picture(int(std::lround(320 / c.drawn)), int(std::lround(240 / c.drawn)), 0.6f);
+        auto background = picture(int(380 * c.scale), int(300 * c.scale), 0.2f);
+        auto draw = [&](const Image& img) {
+            auto target = background->withScale(c.scale);
+            DrawingContext on(*target);
+            on.translate(c.offset.x, c.offset.y);
+            on.setAlpha(c.alpha);
+            Rect r{0, 0, img.pixelWidth() * c.drawn, img.pixelHeight() * c.drawn};
+            if (c.rounded) {
+                on.beginPath();
+                on.addRoundedRect(r, 20);
+                on.clipToPath();
+            }
+            on.drawImage(img, r);
+            return std::vector<uint8_t>(target->data(), target->data() + target->stride() * target->pixelHeight());
+        };
+        const auto first = draw(*image);
+        for (int again = 0; again < 3; ++again) EXPECT_TRUE(draw(*image) == first) << "draw " << again + 2;
+        // Changed in place: as a fresh picture of the new pixels draws.
+        std::memset(image->mutableData() + image->stride() * 40, 0xff, std::size_t(image->stride()) * 10);
+        const auto changed = draw(Image(*image));
+        EXPECT_FALSE(changed == first);
+        EXPECT_TRUE(draw(*image) == changed);
+    }
+}

@@ -16,8 +16,8 @@
     X(cairo_append_path) X(cairo_arc) X(cairo_arc_negative) X(cairo_clip) X(cairo_clip_extents) X(cairo_close_path) \
     X(cairo_copy_path) X(cairo_create) X(cairo_destroy) X(cairo_fill) X(cairo_font_options_create)                 \
     X(cairo_font_options_destroy) X(cairo_font_options_set_antialias) X(cairo_font_options_set_hint_metrics)       \
-    X(cairo_font_options_set_hint_style) X(cairo_get_current_point) X(cairo_get_source) X(cairo_has_current_point) \
-    X(cairo_image_surface_create) X(cairo_image_surface_create_for_data) X(cairo_image_surface_get_data)           \
+    X(cairo_font_options_set_hint_style) X(cairo_get_current_point) X(cairo_get_matrix) X(cairo_get_source) X(cairo_has_current_point) \
+    X(cairo_identity_matrix) X(cairo_image_surface_create) X(cairo_image_surface_create_for_data) X(cairo_image_surface_get_data)           \
     X(cairo_image_surface_get_height) X(cairo_image_surface_get_stride) X(cairo_image_surface_get_width)           \
     X(cairo_line_to) X(cairo_matrix_init) X(cairo_matrix_init_scale) X(cairo_move_to) X(cairo_new_path)            \
     X(cairo_new_sub_path) X(cairo_paint) X(cairo_paint_with_alpha) X(cairo_path_destroy)                           \
@@ -88,8 +88,10 @@ inline int utf8SequenceLength(unsigned char lead) {
 #define cairo_font_options_set_hint_metrics (::platform::graphics::drawingLibrary().cairo_font_options_set_hint_metrics)
 #define cairo_font_options_set_hint_style (::platform::graphics::drawingLibrary().cairo_font_options_set_hint_style)
 #define cairo_get_current_point (::platform::graphics::drawingLibrary().cairo_get_current_point)
+#define cairo_get_matrix (::platform::graphics::drawingLibrary().cairo_get_matrix)
 #define cairo_get_source (::platform::graphics::drawingLibrary().cairo_get_source)
 #define cairo_has_current_point (::platform::graphics::drawingLibrary().cairo_has_current_point)
+#define cairo_identity_matrix (::platform::graphics::drawingLibrary().cairo_identity_matrix)
 #define cairo_image_surface_create (::platform::graphics::drawingLibrary().cairo_image_surface_create)
 #define cairo_image_surface_create_for_data (::platform::graphics::drawingLibrary().cairo_image_surface_create_for_data)
 #define cairo_image_surface_get_data (::platform::graphics::drawingLibrary().cairo_image_surface_get_data)

@@ -243,13 +243,15 @@ void drawStatusBar(DrawingContext& ctx) {
 
 // The screen's last frame on this thread, drawn into again once nobody holds
 // it: at 2x, fresh pages for a new frame and copying it out cost more than the
-// drawing. A frame someone kept is left alone and a new one is made.
-std::shared_ptr<graphics::Image> frameBuffer(int width, int height, float scale) {
+// drawing. A frame someone kept is left alone and a new one is made. With
+// `covered`, the frame's first fill paints every pixel opaque, so what the
+// last frame left needs no clearing.
+std::shared_ptr<graphics::Image> frameBuffer(int width, int height, float scale, bool covered) {
     thread_local std::shared_ptr<graphics::Image> kept;
     if (kept && kept.use_count() == 1 && kept->pixelWidth() == width && kept->pixelHeight() == height &&
         kept->scale() == scale) {
         // Transparent, as a new frame starts.
-        std::memset(kept->mutableData(), 0, std::size_t(kept->stride()) * std::size_t(height));
+        if (!covered) std::memset(kept->mutableData(), 0, std::size_t(kept->stride()) * std::size_t(height));
         kept->setSource({});
         return kept;
     }
@@ -275,7 +277,11 @@ void Renderer::drawScreen(DrawingContext& ctx) {
 std::shared_ptr<graphics::Image> Renderer::renderScreen(float scale) {
     if (scale <= 0) scale = 1;
     Size points = Screen::bounds().size;
-    auto frame = frameBuffer(int(std::lround(points.width * scale)), int(std::lround(points.height * scale)), scale);
+    const float width = points.width * scale, height = points.height * scale;
+    // drawScreen starts with an opaque fill of the screen; at a scale that
+    // puts the screen's edges on whole pixels it leaves no pixel partly old.
+    const bool covered = width == std::round(width) && height == std::round(height);
+    auto frame = frameBuffer(int(std::lround(width)), int(std::lround(height)), scale, covered);
     {
         DrawingContext ctx(*frame);
         drawScreen(ctx);
