@@ -29,9 +29,6 @@ WebViewNavigationType typeOf(web::NavigationKind kind) {
     return WebViewNavigationType::Other;
 }
 
-// A touch that moves less than this is a tap.
-constexpr float kTapSlop = 8;
-
 }  // namespace
 
 WebView::WebView() : WebView(Rect{}) {}
