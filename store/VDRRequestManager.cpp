@@ -128,4 +128,4 @@ void VDRRequestManager::removeResult(const std::string& uniqueId) { _requestResu
 
 std::size_t VDRRequestManager::pendingCount() const { return _requestResults.size(); }
 
-void VDRRequestManager::resetForTesting() { _requestResults.clear(); }
+void VDRRequestManager::reset() { _requestResults.clear(); }

@@ -37,14 +37,15 @@ public:
 
     // Requests posted and not yet ended.
     std::size_t pendingCount() const;
-    // Test-only: forgets pending requests.
-    void resetForTesting();
-
     // The body of a request: {"name":"text"} for a text datum, the contract
     // written under the name otherwise; none when it cannot be written.
     static std::optional<std::string> bodyFor(const VDRRequestDescriptor& descriptor);
 
 private:
+    // The content store's reset forgets pending requests.
+    friend class VendraManager;
+    void reset();
+
     static std::shared_ptr<VDRRequestDescriptor> takeDescriptor(platform::net::HttpFetcher& fetcher);
     std::shared_ptr<VDRRequestResult> findResult(const std::string& uniqueId) const;
     void removeResult(const std::string& uniqueId);
