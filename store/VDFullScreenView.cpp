@@ -76,6 +76,17 @@ void VDFullScreenView::close() {
     VendraManager::current()->statusViewClosed(this);
 }
 
+void VDFullScreenView::closeAtOnce() {
+    VORL_MAIN_THREAD_ONLY();
+    if (_closed) return;
+    // Nothing of it shows under the newer view, and its window goes now.
+    setHidden(true);
+    auto window = _window.lock();
+    close();
+    RunLoop::main().cancelPerforms(this);
+    if (window) window->close();
+}
+
 void VDFullScreenView::closeWindow() {
     if (!_opened) return;
     // The delayed call keeps the view alive until the window closes; the
@@ -117,6 +128,7 @@ void VDFullScreenView::failedToDownloadContent() {
     VORL_MAIN_THREAD_ONLY();
     _actionLabel->setText("Failed to download content");
     _progressView->setHidden(true);
+    _spinner->stopAnimating();
     // A close that came first makes this one do nothing.
     RunLoop::main().performAfter(kFailureCloseDelay, [keep = self()] { keep->close(); }, this, "close");
 }

@@ -17,7 +17,8 @@ class ProgressView;
 // application's own (the status bar stays). It closes itself when the
 // product is done (at once) or has failed (2.0 seconds later); its window
 // slides out 2.0 seconds after the close, and the view lives until the
-// window has let go of it. Made and used on the main thread.
+// window has let go of it. A view replaced by a newer product's disappears
+// at once. Made and used on the main thread.
 class VDFullScreenView : public platform::ui::View, public VDStatusView {
 public:
     static constexpr double kFailureCloseDelay = 2.0;
@@ -31,6 +32,7 @@ public:
 
     void open() override;
     void close() override;
+    void closeAtOnce() override;
     void downloadingContent() override;
     void setDownloadPregress(float progress) override;
     void decompressingContent() override;

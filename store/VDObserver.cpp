@@ -23,9 +23,29 @@ constexpr double kDownloadTimeOut = 10.0;
 void removeArchive(const std::string& path) {
     if (!path.empty()) Files::remove(path);
 }
+
+std::string idOf(const std::shared_ptr<VDRProduct>& product) {
+    return product ? product->productId().value_or("(null)") : "(null)";
+}
 }  // namespace
 
-VDObserver::VDObserver() : _unpackQueue(std::make_shared<platform::base::OperationQueue>(1, "unpacking")) {}
+double VDObserver::downloadTimeOut() {
+    return platform::system::Settings::getDouble("store.downloadTimeout", kDownloadTimeOut, 0.001, 86400);
+}
+
+std::uint64_t VDObserver::maxDownloadBytes() {
+    return platform::system::Settings::getCount("store.maxDownloadBytes", VDRZipUnpacker::Limits::fromSettings().maxBytes,
+                                                1, std::uint64_t(1) << 50);
+}
+
+VDObserver::VDObserver() : _unpackQueue(std::make_shared<platform::base::OperationQueue>(1, "unpacking")) {
+    // What an unpack killed midway left goes before anything is unpacked again.
+    _unpackQueue->addOperation([] {
+        std::string documents = platform::system::Home::documents();
+        if (auto removed = VDRZipUnpacker::removeLeftovers(documents))
+            platform::base::logf("Vendra: removed %llu unfinished unpacking folders", static_cast<unsigned long long>(removed));
+    });
+}
 
 void VDObserver::downloadProduct(const std::shared_ptr<VDRProduct>& product, const std::string& contentUrl) {
     auto manager = VendraManager::current();
@@ -57,7 +77,9 @@ void VDObserver::downloadProduct(const std::shared_ptr<VDRProduct>& product, con
     request->setDelegate(weak_from_this());
     request->setRequestMethod("GET");
     request->setDownloadProgressDelegate(progress);
-    request->setTimeOutSeconds(platform::system::Settings::getDouble("store.downloadTimeout", kDownloadTimeOut, 0.001, 86400));
+    request->setTimeOutSeconds(downloadTimeOut());
+    // No archive larger than what may be unpacked fills the disk first.
+    request->setMaxBodyBytes(maxDownloadBytes());
 
     queue->setShowAccurateProgress(true);
     queue->addOperation(request);
@@ -71,7 +93,9 @@ void VDObserver::requestFinished(const std::shared_ptr<platform::net::DownloadRe
 
 void VDObserver::downloadFinished(const std::shared_ptr<VDRDownloadRequest>& request) {
     auto manager = VendraManager::current();
-    if (request->responseStatusCode() != 200) {
+    if (int status = request->responseStatusCode(); status != 200) {
+        platform::base::logf("Vendra: the content of %s was answered with HTTP status %d", idOf(request->product()),
+                             status);
         removeArchive(request->downloadDestinationPath());
         manager->callDownloadFailed(request->product());
         return;
@@ -83,6 +107,9 @@ void VDObserver::downloadFinished(const std::shared_ptr<VDRDownloadRequest>& req
 void VDObserver::requestFailed(const std::shared_ptr<platform::net::DownloadRequest>& request) {
     auto r = std::dynamic_pointer_cast<VDRDownloadRequest>(request);
     if (!r) return;
+    auto error = r->error();
+    platform::base::logf("Vendra: the content download of %s failed: %s", idOf(r->product()),
+                         error ? error->message : std::string("no answer"));
     removeArchive(r->downloadDestinationPath());
     VendraManager::current()->callDownloadFailed(r->product());
 }
@@ -96,7 +123,7 @@ void VDObserver::decompressContent(const std::shared_ptr<VDRDownloadRequest>& re
     if (result) {
         manager->callProductDelivered(request->product());
     } else {
-        platform::base::logf("Vendra: cannot unpack the content: %s", result.error);
+        platform::base::logf("Vendra: cannot unpack the content of %s: %s", idOf(request->product()), result.error);
         manager->callDownloadFailed(request->product());
     }
 }

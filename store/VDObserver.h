@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,12 @@ public:
 
     // Unpacks the request's archive into Documents; on the unpacking thread.
     void decompressContent(const std::shared_ptr<VDRDownloadRequest>& request);
+
+    // The setting "store.downloadTimeout": seconds a download may go
+    // without a byte, 10 by default.
+    static double downloadTimeOut();
+    // The setting "store.maxDownloadBytes"; by default the unpacked cap.
+    static std::uint64_t maxDownloadBytes();
 
     // The queue of the latest download.
     std::shared_ptr<platform::net::DownloadQueue> networkQueue() const;

@@ -19,9 +19,18 @@ void VDRDownloadHistory::loadHistory() {
     auto array = platform::system::PropertyList::readArray(_savePath);
     _fileUnreadable = !array && Files::exists(_savePath);
     if (array) {
-        for (const auto& element : *array)
-            if (const auto* dict = element.dictionary())
-                _downloadItems.push_back(std::make_shared<VDRDownloadHistoryItem>(*dict));
+        for (const auto& element : *array) {
+            const auto* dict = element.dictionary();
+            if (!dict) {
+                _fileUnreadable = true;
+                continue;
+            }
+            auto item = std::make_shared<VDRDownloadHistoryItem>(*dict);
+            // An element that would not be written back as it was read (a
+            // value of another kind, a key of its own) keeps the file too.
+            if (item->toDict() != *dict) _fileUnreadable = true;
+            _downloadItems.push_back(std::move(item));
+        }
     }
     _historyLoaded = true;
 }

@@ -9,8 +9,9 @@ class VDRProduct;
 // The download history behind the downloads screen: the list, first entry
 // first, read from the property list "vdr/downloads" under Documents and
 // written back to it. A list that was never read never overwrites the file,
-// and a file that exists but cannot be read is kept: it is moved aside to
-// "vdr/downloads.bad" before the first write.
+// and a file that a write would not give back whole (unreadable, or with
+// elements that are not entries) is kept: it is moved aside before the first
+// write, to "vdr/downloads.bad" or the next free "vdr/downloads.bad.N".
 class VDRDownloadHistory {
 public:
     // The file below Documents.
@@ -30,14 +31,13 @@ public:
     const std::vector<std::shared_ptr<VDRDownloadHistoryItem>>& downloadItems() const { return _downloadItems; }
     bool historyLoaded() const { return _historyLoaded; }
     const std::string& savePath() const { return _savePath; }
-    // Where an unreadable file is moved.
-    std::string asidePath() const { return _savePath + ".bad"; }
 
     static std::string defaultSavePath();
 
 private:
     std::vector<std::shared_ptr<VDRDownloadHistoryItem>> _downloadItems;
     bool _historyLoaded = false;
+    // The file read must be kept before it is written over.
     bool _fileUnreadable = false;
     std::string _savePath;
 };

@@ -41,6 +41,7 @@ TEST_F(HistoryTest, EntriesComeBackFinishedWithTheirDatesInFileOrderAndAreWritte
     Files::createDirectories(documents() + "/vdr");
     ASSERT_TRUE(PropertyList::write(path, Value(file)));
     EXPECT_EQ(path, documents() + "/vdr/downloads");
+    auto original = Files::read(path);
 
     VDRDownloadHistory history;
     history.loadHistory();
@@ -65,6 +66,38 @@ TEST_F(HistoryTest, EntriesComeBackFinishedWithTheirDatesInFileOrderAndAreWritte
     EXPECT_EQ((*written)[1], Value(entry("One", "p1", "1", "d1")));
     EXPECT_EQ((*written)[2], Value(Dictionary{{"product_identifier", "p2"}}));
     EXPECT_EQ((*written)[3], Value(untitled));
+    // What the save dropped (the element that is no entry, the title 7) is
+    // in the copy of the file read.
+    EXPECT_EQ(Files::read(Files::asidePath(path, 0)), original);
+}
+
+// A file whose every element reads back whole is written over; one that
+// would lose something is kept, and each such file gets a copy of its own.
+TEST_F(HistoryTest, EachFileThatASaveWouldCutIsKeptUnderItsOwnNumber) {
+    struct Case {
+        const char* what;
+        Value element;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a whole entry", Value(entry("One", "p1", "1", "d1")), false},
+        {"a list in the list", Value(Array{Value("x")}), true},
+        {"a key of its own", Value(Dictionary{{"title", "t"}, {"size", 5}}), true},
+        {"a number for a title", Value(Dictionary{{"title", 7}}), true},
+    };
+    ASSERT_TRUE(Files::createDirectories(documents() + "/vdr"));
+    unsigned copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PropertyList::write(path, Value(Array{c.element})));
+        auto original = Files::read(path);
+        VDRDownloadHistory history;
+        history.loadHistory();
+        history.saveToDisk();
+        if (c.kept) EXPECT_EQ(Files::read(Files::asidePath(path, copies++)), original);
+        EXPECT_FALSE(Files::exists(Files::asidePath(path, copies))) << "no copy of a file saved whole";
+    }
+    EXPECT_EQ(copies, 3u);
 }
 
 TEST_F(HistoryTest, NothingIsWrittenBeforeALoadAndAMissingFileIsAnEmptyHistory) {
@@ -91,7 +124,7 @@ TEST_F(HistoryTest, AFileThatCannotBeReadIsMovedAsideNotOverwritten) {
         EXPECT_EQ(Files::read(path), bytes) << "reading changes nothing";
         history.addDownload(*product("p"));
         history.saveToDisk();
-        EXPECT_EQ(Files::read(history.asidePath()), bytes);
+        EXPECT_EQ(Files::read(Files::asidePath(path, 0)), bytes);
         auto written = PropertyList::readArray(path);
         ASSERT_TRUE(written);
         EXPECT_EQ(written->size(), 1u);
@@ -104,7 +137,7 @@ TEST_F(HistoryTest, AFileThatCannotBeReadIsMovedAsideNotOverwritten) {
     VDRDownloadHistory history;
     history.loadHistory();
     history.saveToDisk();
-    EXPECT_EQ(Files::read(history.asidePath()), original);
+    EXPECT_EQ(Files::read(Files::asidePath(path, 0)), original);
 }
 
 TEST_F(HistoryTest, AFailedWriteIsLoggedAndLeavesTheFileAlone) {

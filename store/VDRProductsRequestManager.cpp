@@ -9,8 +9,6 @@ bool VDRProductsRequestManager::requestProductContent(const std::shared_ptr<VDRR
 }
 
 void VDRProductsRequestManager::productContentReceived(const std::shared_ptr<VDRRequestResult>& result) {
-    const auto& caller = result->callerDescriptor();
-    if (!caller || !caller->delegate() || !caller->finishedSelector()) return;
-    caller->finishedSelector()(caller->delegate().get(), result->retrievedObject(), result->additionalData());
+    if (const auto& caller = result->callerDescriptor()) caller->finished(result->retrievedObject(), result->additionalData());
 }
 

@@ -10,6 +10,7 @@
 #include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "platform/base/BindWeak.h"
+#include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 #include "store/VDRCallerDescriptor.h"
@@ -34,7 +35,6 @@ std::optional<std::string> VDRRequestManager::bodyFor(const VDRRequestDescriptor
 
 bool VDRRequestManager::postRequestWithAndEndSelector(const std::shared_ptr<VDRRequestDescriptor>& requestDescriptor,
                                                       VDRRequestResult::EndSelector endSelector) {
-    std::string filedId;
     try {
         ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
         if (!requestDescriptor->callerDescriptor()) return false;
@@ -43,26 +43,15 @@ bool VDRRequestManager::postRequestWithAndEndSelector(const std::shared_ptr<VDRR
         auto base = ZT_ZentrelManager::current()->settings()->inappUrlBase();
         auto url = platform::net::Url::parse(base + requestDescriptor->relativeURL());
         if (!url) return false;
-        auto result = std::make_shared<VDRRequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
-        _requestResults.add(requestDescriptor->uniqueId(), result);
-        filedId = requestDescriptor->uniqueId();
-        auto fetcher = ZT_jsonPostFetcher(*url, std::move(*body), requestDescriptor);
-        platform::base::performOnMainThread(platform::base::bindWeak(this, &VDRRequestManager::request, fetcher),
-                                            false);
+        send(requestDescriptor, std::move(endSelector), *url, std::move(*body));
         return true;
     } catch (...) {
-        if (!filedId.empty()) removeResult(filedId);
         return false;
     }
 }
 
-void VDRRequestManager::request(const std::shared_ptr<HttpFetcher>& fetcher) {
-    fetcher->beginFetchWithDelegate(std::weak_ptr<platform::net::HttpFetcherDelegate>(shared_from_this()));
-}
-
-void VDRRequestManager::fetcherFinishedWithData(HttpFetcher& fetcher, const std::string& data) {
-    VendraManager::current()->operationQueue()->addOperation(platform::base::bindWeak(
-        this, &VDRRequestManager::handleReceivedDataFinishedWithData, fetcher.shared_from_this(), data));
+std::shared_ptr<platform::base::OperationQueue> VDRRequestManager::answerQueue() const {
+    return VendraManager::current()->operationQueue();
 }
 
 void VDRRequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr<HttpFetcher>& fetcher,
@@ -85,7 +74,10 @@ void VDRRequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
         result->setAdditionalData(descriptor->additionalData());
     } catch (...) {
         // The caller hears of it, so nothing waits for an answer that never comes.
-        if (descriptor) fail(descriptor);
+        if (descriptor) {
+            removeResult(descriptor->uniqueId());
+            reportFailure(descriptor, "the answer cannot be read");
+        }
         return;
     }
     try {
@@ -95,37 +87,18 @@ void VDRRequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
     removeResult(descriptor->uniqueId());
 }
 
-void VDRRequestManager::fetcherFailedWithStatusData(HttpFetcher& fetcher, int, const std::string&) {
-    if (auto descriptor = takeDescriptor(fetcher)) fail(descriptor);
-}
-
-void VDRRequestManager::fetcherFailedWithNetworkError(HttpFetcher& fetcher, const platform::net::NetError&) {
-    if (auto descriptor = takeDescriptor(fetcher)) fail(descriptor);
-}
-
-void VDRRequestManager::fail(const std::shared_ptr<VDRRequestDescriptor>& descriptor) {
-    removeResult(descriptor->uniqueId());
+void VDRRequestManager::reportFailure(const std::shared_ptr<VDRRequestDescriptor>& descriptor,
+                                      const std::string& reason) {
+    platform::base::logf("Vendra: %s failed: %s", descriptor->relativeURL(), reason);
     auto caller = descriptor->callerDescriptor();
-    if (!caller || !caller->delegate() || !caller->failedSelector()) return;
+    if (!caller || !caller->failedSelector()) return;
     auto data = descriptor->additionalData();
     platform::base::post([caller, data] {
         try {
-            caller->failedSelector()(caller->delegate().get(), data);
+            caller->failed(data);
         } catch (...) {
         }
     });
 }
 
-std::shared_ptr<VDRRequestDescriptor> VDRRequestManager::takeDescriptor(HttpFetcher& fetcher) {
-    return ZT_takeDescriptor<VDRRequestDescriptor>(fetcher);
-}
-
-std::shared_ptr<VDRRequestResult> VDRRequestManager::findResult(const std::string& uniqueId) const {
-    return _requestResults.find(uniqueId);
-}
-
-void VDRRequestManager::removeResult(const std::string& uniqueId) { _requestResults.remove(uniqueId); }
-
-std::size_t VDRRequestManager::pendingCount() const { return _requestResults.size(); }
-
-void VDRRequestManager::reset() { _requestResults.clear(); }
+void VDRRequestManager::reset() { clearResults(); }

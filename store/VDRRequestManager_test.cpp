@@ -61,9 +61,7 @@ struct RequestManagerTest : StoreTest {
     std::shared_ptr<VDRRequestDescriptor> describe(const std::string& path, VDRMappingDescriptor::RequestData data,
                                                    std::type_index resultClass,
                                                    std::shared_ptr<const ZT_JSONMapperBase> mapper = nullptr) {
-        auto c = std::make_shared<VDRCallerDescriptor>(caller, VDRCallerDescriptor::selector(&Caller::finished),
-                                                       VDRCallerDescriptor::failedSelector(&Caller::failed),
-                                                       resultClass);
+        auto c = std::make_shared<VDRCallerDescriptor>(caller, &Caller::finished, &Caller::failed, resultClass);
         auto m = std::make_shared<VDRMappingDescriptor>(std::move(data), "data", std::move(mapper));
         auto d = std::make_shared<VDRRequestDescriptor>(path, m, c);
         d->setAdditionalData(std::string("extra"));
@@ -73,8 +71,7 @@ struct RequestManagerTest : StoreTest {
     std::vector<Caller::Heard> post(const std::shared_ptr<VDRRequestDescriptor>& d) {
         EXPECT_TRUE(manager->postRequestWithAndEndSelector(d, [this](const std::shared_ptr<VDRRequestResult>& r) {
             EXPECT_EQ(r->resultStatus(), 1);
-            r->callerDescriptor()->finishedSelector()(r->callerDescriptor()->delegate().get(), r->retrievedObject(),
-                                                      r->additionalData());
+            r->callerDescriptor()->finished(r->retrievedObject(), r->additionalData());
         }));
         settle();
         EXPECT_EQ(manager->pendingCount(), 0u);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -48,6 +50,24 @@ VDRZipUnpacker::Result failure(std::string why) {
     VDRZipUnpacker::Result r;
     r.error = std::move(why);
     return r;
+}
+
+// minizip refuses an archive with no entries, which is still a zip archive:
+// nothing but the end record (with its comment), no entry, no directory.
+bool isEmptyArchive(const std::string& path) {
+    constexpr std::size_t kEndRecord = 22;
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec || size < kEndRecord || size > kEndRecord + 0xffff) return false;
+    Fd in;
+    in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) return false;
+    unsigned char b[kEndRecord];
+    if (::read(in.fd, b, kEndRecord) != static_cast<ssize_t>(kEndRecord)) return false;
+    auto u16 = [&](int at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8; };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    return b[0] == 'P' && b[1] == 'K' && b[2] == 5 && b[3] == 6 && u16(4) == 0 && u16(6) == 0 && u16(8) == 0 &&
+           u16(10) == 0 && u32(12) == 0 && u32(16) == 0 && kEndRecord + u16(20) == size;
 }
 
 struct Entry {
@@ -96,9 +116,10 @@ std::optional<std::string> listEntries(void* archive, const VDRZipUnpacker::Limi
     return std::nullopt;
 }
 
-// Moves what the staging folder holds to the same places below the target.
-// Every place is checked first, so that a conflict changes nothing.
-std::optional<std::string> moveIntoPlace(const fs::path& staging, const fs::path& target) {
+// Checks that what the staging folder holds can go to the same places below
+// the target: no file where a folder goes, no folder where a file goes, no
+// link on the way.
+std::optional<std::string> checkPlaces(const fs::path& staging, const fs::path& target) {
     std::vector<std::pair<fs::path, bool>> items;  // relative path, is a folder
     std::error_code ec;
     // The iterator's paths begin with `staging` as given: no need to resolve
@@ -129,20 +150,91 @@ std::optional<std::string> moveIntoPlace(const fs::path& staging, const fs::path
         auto st = fs::symlink_status(target / rel, ec);
         if (fs::is_directory(st)) return format("a folder is in the way of '%s'", rel.string());
     }
+    return std::nullopt;
+}
 
-    for (const auto& [rel, folder] : items) {
-        if (folder) {
-            fs::create_directory(target / rel, ec);
-            if (ec) return format("cannot make the folder '%s'", rel.string());
-        } else {
-            fs::rename(staging / rel, target / rel, ec);
-            if (ec) return format("cannot move '%s' into place", rel.string());
+// Gives the new folder `fresh` what the old one holds and the archive does
+// not, as hard links, so that swapping the two keeps every old file.
+std::optional<std::string> linkOldInto(const fs::path& old, const fs::path& fresh) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(old, ec), end; !ec && it != end; it.increment(ec)) {
+        fs::path rel = it->path().lexically_relative(old);
+        std::error_code statEc;
+        auto st = it->symlink_status(statEc);
+        if (statEc) return format("cannot keep '%s'", rel.string());
+        fs::path place = fresh / rel;
+        // The archive's own file wins; its folder takes the old content.
+        if (fs::exists(fs::symlink_status(place, statEc))) continue;
+        bool kept = fs::is_directory(st)
+                        ? fs::create_directory(place, statEc) && !statEc
+                        : ::linkat(AT_FDCWD, it->path().c_str(), AT_FDCWD, place.c_str(), 0) == 0;
+        if (!kept) return format("cannot keep '%s'", rel.string());
+    }
+    if (ec) return "cannot read the old content";
+    return std::nullopt;
+}
+
+std::optional<std::string> moveFileByFile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        fs::path rel = it->path().lexically_relative(from);
+        std::error_code moveEc;
+        if (it->is_directory(moveEc)) fs::create_directory(to / rel, moveEc);
+        else fs::rename(it->path(), to / rel, moveEc);
+        if (moveEc) return format("cannot move '%s' into place", rel.string());
+    }
+    if (ec) return "cannot read the staging folder";
+    return std::nullopt;
+}
+
+// Puts each top-level entry of the staging folder in place with one rename,
+// so that a crash leaves of each either the old content or the new, never
+// neither (a folder that exists is merged with the new one and swapped).
+// What was swapped out stays in the staging folder, which goes afterwards.
+std::optional<std::string> moveIntoPlace(const fs::path& staging, const fs::path& target) {
+    if (auto problem = checkPlaces(staging, target)) return problem;
+    std::error_code ec;
+    std::vector<fs::path> tops;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) tops.push_back(it->path());
+    if (ec) return "cannot read the staging folder";
+    for (const auto& from : tops) {
+        fs::path to = target / from.filename();
+        auto st = fs::symlink_status(to, ec);
+        if (fs::is_directory(st) && fs::is_directory(fs::symlink_status(from, ec))) {
+            if (auto problem = linkOldInto(to, from)) return problem;
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) continue;
+            if (errno != EINVAL && errno != ENOSYS)
+                return format("cannot move '%s' into place", from.filename().string());
+            // A file system that cannot swap: file by file, each old or new.
+            if (auto problem = moveFileByFile(from, to)) return problem;
+            continue;
         }
+        fs::rename(from, to, ec);
+        if (ec) return format("cannot move '%s' into place", from.filename().string());
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+std::size_t VDRZipUnpacker::removeLeftovers(const std::string& targetFolder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    std::vector<fs::path> ours;
+    for (fs::directory_iterator it(targetFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        auto name = it->path().filename().string();
+        if (name.rfind(kStagingPrefix, 0) != 0) continue;
+        std::error_code statEc;
+        if (!fs::is_directory(it->symlink_status(statEc))) continue;
+        if (!fs::is_regular_file(fs::symlink_status(it->path() / kStagingMarker, statEc))) continue;
+        ours.push_back(it->path());
+    }
+    for (const auto& folder : ours) {
+        fs::remove_all(folder, ec);
+        if (!ec) ++removed;
+    }
+    return removed;
+}
 
 VDRZipUnpacker::Limits VDRZipUnpacker::Limits::fromSettings() {
     Limits l;
@@ -172,13 +264,19 @@ std::optional<std::string> VDRZipUnpacker::safeRelativePath(std::string_view nam
     }
     std::string_view top = std::string_view(clean).substr(0, clean.find('/'));
     if (top == "vdr" || clean == "zentrel.cookies" || clean == "zentrelDownload") return std::nullopt;
+    if (top.substr(0, kStagingPrefix.size()) == kStagingPrefix) return std::nullopt;
     return clean;
 }
 
 VDRZipUnpacker::Result VDRZipUnpacker::extractInto(const std::string& archivePath, const std::string& staging,
                                                    const Limits& limits) {
     Archive archive(unzOpen64(archivePath.c_str()));
-    if (!archive) return failure("not a zip archive");
+    if (!archive) {
+        if (!isEmptyArchive(archivePath)) return failure("not a zip archive");
+        Result empty;
+        empty.ok = true;
+        return empty;
+    }
     std::vector<Entry> entries;
     if (auto problem = listEntries(archive.get(), limits, entries)) return failure(*problem);
 
@@ -240,15 +338,23 @@ VDRZipUnpacker::Result VDRZipUnpacker::unpack(const std::string& archive, const 
     const fs::path target(targetFolder);
     std::error_code ec;
     fs::create_directories(target, ec);
-    const fs::path staging = target / (".unpacking-" + platform::base::newUuidText());
-    if (!fs::create_directory(staging, ec) || ec) return failure("cannot make the staging folder");
+    // The marker sits beside the content, where no entry can land, and no
+    // entry's name begins as the folder's does: a leftover is known as ours.
+    const fs::path folder = target / (std::string(kStagingPrefix) + platform::base::newUuidText());
+    if (!fs::create_directory(folder, ec) || ec) return failure("cannot make the staging folder");
     struct RemoveStaging {
         const fs::path& path;
         ~RemoveStaging() {
             std::error_code ignored;
             fs::remove_all(path, ignored);
         }
-    } cleanup{staging};
+    } cleanup{folder};
+    const fs::path staging = folder / "content";
+    {
+        Fd marker;
+        marker.fd = ::open((folder / kStagingMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (marker.fd < 0 || !fs::create_directory(staging, ec) || ec) return failure("cannot make the staging folder");
+    }
 
     Result result = extractInto(archive, staging.string(), limits);
     if (!result) return result;

@@ -7,10 +7,16 @@
 // Unpacks a zip archive below a folder, all or nothing: every entry is first
 // extracted into a staging folder inside the target, and only when all of
 // them succeeded are they moved to their relative paths (overwriting older
-// files). Entries that would land outside the target, links, and the
-// system's own files are refused, and so is the whole archive.
+// files), one top-level entry at a time with one rename each. Entries that
+// would land outside the target, links, and the system's own files are
+// refused, and so is the whole archive.
 class VDRZipUnpacker {
 public:
+    // A staging folder is named "<prefix><UUID>" and holds the marker file
+    // beside its "content" folder.
+    static constexpr std::string_view kStagingPrefix = ".unpacking-";
+    static constexpr const char* kStagingMarker = "staging-of-the-content-store";
+
     struct Limits {
         std::uint64_t maxEntries = 10000;
         std::uint64_t maxBytes = 256ull << 20;
@@ -33,10 +39,16 @@ public:
     // empty folder), nothing elsewhere. On failure part of it may be there.
     static Result extractInto(const std::string& archive, const std::string& staging, const Limits& limits);
 
+    // Removes the staging folders that an unpack killed midway left in the
+    // target (only folders of the name that hold the marker); answers how
+    // many went.
+    static std::size_t removeLeftovers(const std::string& targetFolder);
+
     // The entry name as a clean relative path ("a/./b//c" gives "a/b/c"), or
     // none when the name is refused: empty, absolute, with a ".." part, a
     // backslash, a drive prefix or a NUL, or one of the system's own files
-    // ("zentrel.cookies", "zentrelDownload", anything under "vdr/"). A
-    // directory name keeps no trailing "/"; "./" gives "".
+    // ("zentrel.cookies", "zentrelDownload", anything under "vdr/"), or a
+    // top level named as the staging folders are. A directory name keeps no
+    // trailing "/"; "./" gives "".
     static std::optional<std::string> safeRelativePath(std::string_view entryName);
 };

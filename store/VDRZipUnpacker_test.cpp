@@ -15,6 +15,22 @@ using tests::ZipBuilder;
 
 namespace {
 
+// The archive with its first entry's uncompressed size raised by `more`, in
+// the local header and the directory alike: a size that its data cannot fill.
+std::string claimingMore(std::string bytes, std::uint32_t more) {
+    auto raise = [&](const char* signature, std::size_t offset) {
+        auto at = bytes.find(std::string(signature, 4));
+        ASSERT_NE(at, std::string::npos);
+        std::uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(bytes[at + offset + i]);
+        size += more;
+        for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>(size >> (8 * i));
+    };
+    raise("PK\3\4", 22);
+    raise("PK\1\2", 24);
+    return bytes;
+}
+
 struct UnpackerTest : ::testing::Test {
     TemporaryFolder scratch{"unpacker-test"};
     std::string target = scratch.file("Documents");
@@ -85,6 +101,10 @@ TEST_F(UnpackerTest, AHostileOrBrokenArchiveLeavesTheFolderAsItWas) {
         {"not a zip", "PK but not really an archive"},
         {"truncated", truncated},
         {"damaged data", damaged},
+        // The directory says more than the data holds: no short file is delivered.
+        {"short stored data", claimingMore(ZipBuilder().file("fresh.txt", "fresh", 0).bytes(), 2)},
+        {"short deflated data", claimingMore(ZipBuilder().file("fresh.txt", std::string(5000, 'f')).bytes(), 1)},
+        {"staging name", ZipBuilder(good).file(".unpacking-1234/staging-of-the-content-store", "").bytes()},
         {"file in the way of a folder", ZipBuilder().file("fresh.txt", "x").file("levels/one.txt/inner", "x").bytes()},
         {"folder in the way of a file", ZipBuilder().file("fresh.txt", "x").file("levels", "x").bytes()},
     };
@@ -148,6 +168,72 @@ TEST(VDRZipUnpackerNames, RelativePathsAreCleanedAndHostileOnesRefused) {
         {"./vdr/x", std::nullopt},
         {"zentrel.cookies", std::nullopt},
         {"zentrelDownload", std::nullopt},
+        {".unpacking-x", std::nullopt},
+        {"./.unpacking-x/y", std::nullopt},
+        {"a/.unpacking-x", "a/.unpacking-x"},
+        {".unpacking", ".unpacking"},
     };
     for (const auto& c : cases) EXPECT_EQ(VDRZipUnpacker::safeRelativePath(c.name), c.path) << c.name;
+}
+
+// An archive with no entries at all (the 22 bytes of the end record) is an
+// archive: it unpacks nothing and succeeds.
+TEST_F(UnpackerTest, AnArchiveWithoutEntriesUnpacksNothing) {
+    auto before = treeOf(target);
+    for (const std::string& bytes : {ZipBuilder().bytes(), std::string("PK\5\6", 4) + std::string(18, '\0')}) {
+        ASSERT_EQ(bytes.size(), 22u);
+        auto result = unpack(bytes);
+        EXPECT_TRUE(result) << result.error;
+        EXPECT_EQ(result.entries, 0u);
+        EXPECT_EQ(treeOf(target), before);
+    }
+    // The end record alone, but claiming an entry, or with bytes past its comment, is not.
+    std::string claims = ZipBuilder().bytes();
+    claims[8] = claims[10] = 1;
+    EXPECT_FALSE(unpack(claims));
+    EXPECT_FALSE(unpack(ZipBuilder().bytes() + "x"));
+}
+
+// A folder that exists is replaced by one that holds its old files and the
+// archive's, in one swap: each top-level entry is old or new, never gone.
+TEST_F(UnpackerTest, AnExistingFolderKeepsTheFilesTheArchiveDoesNotHold) {
+    writeFile(target + "/levels/keep.txt", "kept");
+    writeFile(target + "/levels/sub/old.txt", "old");
+    auto result = unpack(ZipBuilder()
+                             .file("levels/one.txt", "new one")
+                             .file("levels/sub/new.txt", "new")
+                             .file("top.txt", "top")
+                             .bytes());
+    ASSERT_TRUE(result) << result.error;
+    std::map<std::string, std::string> expected = {
+        {"levels/", ""},          {"levels/one.txt", "new one"},   {"levels/keep.txt", "kept"},
+        {"levels/sub/", ""},      {"levels/sub/old.txt", "old"},   {"levels/sub/new.txt", "new"},
+        {"top.txt", "top"},       {"zentrel.cookies", "cookies"},  {"vdr/", ""},
+        {"vdr/downloads", "history"},
+    };
+    EXPECT_EQ(treeOf(target), expected);
+}
+
+// What a killed unpack leaves is removed at the next start, and only that:
+// a folder of the name without the marker, a link or a file of the name stay.
+TEST_F(UnpackerTest, OnlyTheUnpackersOwnLeftoversAreRemoved) {
+    TemporaryFolder outside("unpacker-outside");
+    writeFile(outside.file("staging-of-the-content-store"), "");
+    writeFile(outside.file("content/precious.txt"), "precious");
+    const std::string killed = target + "/.unpacking-0b6ea5c4";
+    writeFile(killed + "/staging-of-the-content-store", "");
+    writeFile(killed + "/content/levels/one.txt", "half unpacked");
+    writeFile(target + "/.unpacking-mine/content/notes.txt", "the user's");
+    writeFile(target + "/.unpacking-file", "a file");
+    std::filesystem::create_directory_symlink(outside.path(), target + "/.unpacking-link");
+    auto outsideBefore = treeOf(outside.path());
+
+    EXPECT_EQ(VDRZipUnpacker::removeLeftovers(target), 1u);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_EQ(Files::read(target + "/.unpacking-mine/content/notes.txt"), "the user's");
+    EXPECT_EQ(Files::read(target + "/.unpacking-file"), "a file");
+    EXPECT_TRUE(std::filesystem::is_symlink(target + "/.unpacking-link"));
+    EXPECT_EQ(treeOf(outside.path()), outsideBefore);
+    EXPECT_EQ(Files::read(target + "/levels/one.txt"), "old one");
+    EXPECT_EQ(VDRZipUnpacker::removeLeftovers(scratch.file("missing")), 0u);
 }

@@ -14,6 +14,9 @@ public:
     virtual void open() = 0;
     // Takes it away; a second close does nothing.
     virtual void close() = 0;
+    // Takes it away without the pause before its window goes: a newer
+    // product's view replaces it.
+    virtual void closeAtOnce() { close(); }
 
     // "Downloading content...", the bar shown.
     virtual void downloadingContent() = 0;

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/ProcessWide.h"
 #include "platform/base/RunLoop.h"
@@ -185,22 +186,14 @@ void VendraManager::deliverProduct(const std::string& productId) {
                 // on screen: it goes, and the new one opens in its place.
                 if (replaced) _isUIOpened = false;
             }
-            if (replaced) replaced->close();
+            if (replaced) replaced->closeAtOnce();
         },
         true);
     if (showBuiltinUI()) showUI();
 
-    auto caller = std::make_shared<VDRCallerDescriptor>(
-        std::shared_ptr<void>(shared_from_this()),
-        [](void* self, const ZT_Value& answer, const std::any& data) {
-            auto* p = std::any_cast<std::shared_ptr<VDRProduct>>(&data);
-            static_cast<VendraManager*>(self)->productContentReceived(answer, p ? *p : nullptr);
-        },
-        [](void* self, const std::any& data) {
-            auto* p = std::any_cast<std::shared_ptr<VDRProduct>>(&data);
-            static_cast<VendraManager*>(self)->productContentFailed(p ? *p : nullptr);
-        },
-        std::type_index(typeid(VDRProductContent)));
+    auto caller = std::make_shared<VDRCallerDescriptor>(shared_from_this(), &VendraManager::productContentAnswered,
+                                                        &VendraManager::productContentRequestFailed,
+                                                        std::type_index(typeid(VDRProductContent)));
     auto mapping = std::make_shared<VDRMappingDescriptor>(productId, "productId",
                                                           std::make_shared<VDRProductContentMapper>());
     auto descriptor = std::make_shared<VDRRequestDescriptor>(VDRProductsRequestManager::kProductContentPath, mapping,
@@ -216,6 +209,12 @@ void VendraManager::productContentReceived(const ZT_Value& answer, const std::sh
         callDownloadFailed(product);
         return;
     }
+    if (!content->_wronglyTyped.empty()) {
+        platform::base::logf("Vendra: the store server's answer for %s is broken: %s is not a text",
+                             product->productId().value_or("(null)"), content->_wronglyTyped.front());
+        callDownloadFailed(product);
+        return;
+    }
     if (content->_name) product->setTitle(content->_name);
     if (content->_description) product->setDescription(content->_description);
     if (content->_price) product->setPrice(content->_price);
@@ -225,6 +224,21 @@ void VendraManager::productContentReceived(const ZT_Value& answer, const std::sh
 }
 
 void VendraManager::productContentFailed(const std::shared_ptr<VDRProduct>& product) { callDownloadFailed(product); }
+
+namespace {
+std::shared_ptr<VDRProduct> productIn(const std::any& additionalData) {
+    auto* p = std::any_cast<std::shared_ptr<VDRProduct>>(&additionalData);
+    return p ? *p : nullptr;
+}
+}  // namespace
+
+void VendraManager::productContentAnswered(const ZT_Value& answer, const std::any& additionalData) {
+    productContentReceived(answer, productIn(additionalData));
+}
+
+void VendraManager::productContentRequestFailed(const std::any& additionalData) {
+    productContentFailed(productIn(additionalData));
+}
 
 void VendraManager::statusViewClosed(const VDStatusView* view) {
     std::shared_ptr<VDStatusView> dropped;

@@ -1,4 +1,5 @@
 #pragma once
+#include <any>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,9 @@ private:
     void productContentReceived(const ZT_Value& answer, const std::shared_ptr<VDRProduct>& product);
     // The request failed; main thread.
     void productContentFailed(const std::shared_ptr<VDRProduct>& product);
+    // The request layer's selectors; the additional data is the product.
+    void productContentAnswered(const ZT_Value& answer, const std::any& additionalData);
+    void productContentRequestFailed(const std::any& additionalData);
     // The view to tell about the product, when needToNotifyUI says so.
     std::shared_ptr<VDStatusView> viewToNotify(const std::shared_ptr<VDRProduct>& product) const;
     // Posts the message to the product's view. It is checked again when it runs: a host that hid

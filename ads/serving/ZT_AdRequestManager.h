@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 
 #include "ads/serving/ZT_CallerDescriptor.h"
@@ -19,41 +20,25 @@ class ZT_JSONMapperBase;
 // request went out (a contract that cannot be written does not).
 class ZT_AdRequestManager : public ZT_RequestManager {
 public:
-    bool beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
-        const std::shared_ptr<ZT_TrkRequestData>& data, std::shared_ptr<void> delegate,
-        ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector);
-    bool beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
-        const std::shared_ptr<ZT_ClkRequestData>& data, std::shared_ptr<void> delegate,
-        ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector);
-    bool beginRequestAdWithDelegateFinishedSelectorFailedSelector(
-        const std::shared_ptr<ZT_RequestData>& data, std::shared_ptr<void> delegate,
-        ZT_CallerDescriptor::FinishedSelector finishedSelector, ZT_CallerDescriptor::FailedSelector failedSelector);
-
-    // The same with member functions of the delegate's class.
     template <typename D>
     bool beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(const std::shared_ptr<ZT_TrkRequestData>& data,
-                                                                       const std::shared_ptr<D>& delegate,
+                                                                       std::type_identity_t<std::shared_ptr<D>> delegate,
                                                                        void (D::*finished)(), void (D::*failed)()) {
-        return beginAdTrackRequestWithDelegateFinishedSelectorFailedSelector(
-            data, std::shared_ptr<void>(delegate), ZT_CallerDescriptor::selector(finished),
-            ZT_CallerDescriptor::failedSelector(failed));
+        return beginAdTrack(data, std::make_shared<ZT_CallerDescriptor>(delegate, finished, failed, voidResult()));
     }
     template <typename D>
     bool beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
-        const std::shared_ptr<ZT_ClkRequestData>& data, const std::shared_ptr<D>& delegate,
+        const std::shared_ptr<ZT_ClkRequestData>& data, std::type_identity_t<std::shared_ptr<D>> delegate,
         void (D::*finished)(std::shared_ptr<ZT_ClkResponseData>), void (D::*failed)()) {
-        return beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
-            data, std::shared_ptr<void>(delegate), ZT_CallerDescriptor::selector(finished),
-            ZT_CallerDescriptor::failedSelector(failed));
+        return beginClickTrack(data, std::make_shared<ZT_CallerDescriptor>(delegate, finished, failed,
+                                                                           clickResult()));
     }
     template <typename D>
     bool beginRequestAdWithDelegateFinishedSelectorFailedSelector(const std::shared_ptr<ZT_RequestData>& data,
-                                                                  const std::shared_ptr<D>& delegate,
+                                                                  std::type_identity_t<std::shared_ptr<D>> delegate,
                                                                   void (D::*finished)(std::shared_ptr<ZT_ResponseData>),
                                                                   void (D::*failed)()) {
-        return beginRequestAdWithDelegateFinishedSelectorFailedSelector(data, std::shared_ptr<void>(delegate),
-                                                                 ZT_CallerDescriptor::selector(finished),
-                                                                 ZT_CallerDescriptor::failedSelector(failed));
+        return beginRequestAd(data, std::make_shared<ZT_CallerDescriptor>(delegate, finished, failed, adResult()));
     }
 
     // End selectors: the caller's finished selector, with the answer object
@@ -64,8 +49,13 @@ public:
 
 private:
     using End = void (ZT_AdRequestManager::*)(const std::shared_ptr<ZT_RequestResult>&);
+    static std::type_index voidResult();
+    static std::type_index clickResult();
+    static std::type_index adResult();
+    bool beginAdTrack(const std::shared_ptr<ZT_TrkRequestData>& data, std::shared_ptr<ZT_CallerDescriptor> caller);
+    bool beginClickTrack(const std::shared_ptr<ZT_ClkRequestData>& data, std::shared_ptr<ZT_CallerDescriptor> caller);
+    bool beginRequestAd(const std::shared_ptr<ZT_RequestData>& data, std::shared_ptr<ZT_CallerDescriptor> caller);
     bool send(const std::shared_ptr<ZT_NSObjectJSONSerializable>& data, const char* relativeURL,
-              std::shared_ptr<const ZT_JSONMapperBase> mapper, std::type_index resultClass, std::shared_ptr<void> delegate,
-              ZT_CallerDescriptor::FinishedSelector finished, ZT_CallerDescriptor::FailedSelector failed, End end);
+              std::shared_ptr<const ZT_JSONMapperBase> mapper, std::shared_ptr<ZT_CallerDescriptor> caller, End end);
     static void callFinished(const std::shared_ptr<ZT_RequestResult>& requestResult, bool withAnswer);
 };

@@ -1,56 +1,43 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
+
+#include "ads/serving/ZT_CallerDescriptorBase.h"
 
 class ZT_NSObjectJSONSerializable;
 
-// Who asked for a request and how to answer them. The descriptor keeps its
-// delegate alive until the request has ended.
-class ZT_CallerDescriptor {
+// Who asked for an ad-server request and how to answer them: the finished
+// selector gets the answer object (nil when the answer was not read or not
+// JSON), the failed one nothing.
+class ZT_CallerDescriptor : public ZT_CallerDescriptorBase<std::shared_ptr<ZT_NSObjectJSONSerializable>> {
 public:
-    // A member function of the delegate, called with the delegate and the
-    // answer object (nil when the answer was not read or not JSON).
-    using FinishedSelector =
-        std::function<void(void* delegate, const std::shared_ptr<ZT_NSObjectJSONSerializable>& answer)>;
-    using FailedSelector = std::function<void(void* delegate)>;
+    using Answer = std::shared_ptr<ZT_NSObjectJSONSerializable>;
+    // No delegate: the request's end is heard by nobody.
+    explicit ZT_CallerDescriptor(std::type_index resultClass) : ZT_CallerDescriptorBase(resultClass) {}
 
-    // Any of the four may be empty.
-    ZT_CallerDescriptor(std::shared_ptr<void> delegate, FinishedSelector finishedSelector,
-                        FailedSelector failedSelector, std::type_index resultClass)
-        : _delegate(std::move(delegate)),
-          _finishedSelector(std::move(finishedSelector)),
-          _failedSelector(std::move(failedSelector)),
-          _resultClass(resultClass) {}
-
-    const std::shared_ptr<void>& delegate() const { return _delegate; }
-    const FinishedSelector& finishedSelector() const { return _finishedSelector; }
-    const FailedSelector& failedSelector() const { return _failedSelector; }
-    std::type_index resultClass() const { return _resultClass; }
-
-    // Selectors from member functions: one that takes the answer (as its own
-    // class; nil when the answer is of another one) or one without argument.
+    // A finished selector that takes the answer as its own class (nil when
+    // the answer is of another one), or one without argument; either
+    // selector may be null.
     template <typename D, typename A>
-    static FinishedSelector selector(void (D::*method)(std::shared_ptr<A>)) {
-        if (!method) return {};
-        return [method](void* d, const std::shared_ptr<ZT_NSObjectJSONSerializable>& answer) {
-            (static_cast<D*>(d)->*method)(std::dynamic_pointer_cast<A>(answer));
-        };
-    }
+    ZT_CallerDescriptor(std::type_identity_t<std::shared_ptr<D>> delegate, void (D::*finished)(std::shared_ptr<A>),
+                        void (D::*failed)(), std::type_index resultClass)
+        : ZT_CallerDescriptorBase(std::shared_ptr<D>(delegate), answerAs(finished), failed, resultClass) {}
     template <typename D>
-    static FinishedSelector selector(void (D::*method)()) {
-        if (!method) return {};
-        return [method](void* d, const std::shared_ptr<ZT_NSObjectJSONSerializable>&) { (static_cast<D*>(d)->*method)(); };
-    }
-    template <typename D>
-    static FailedSelector failedSelector(void (D::*method)()) {
-        if (!method) return {};
-        return [method](void* d) { (static_cast<D*>(d)->*method)(); };
-    }
+    ZT_CallerDescriptor(std::type_identity_t<std::shared_ptr<D>> delegate, void (D::*finished)(), void (D::*failed)(),
+                        std::type_index resultClass)
+        : ZT_CallerDescriptorBase(std::shared_ptr<D>(delegate), withoutAnswer(finished), failed, resultClass) {}
 
 private:
-    std::shared_ptr<void> _delegate;
-    FinishedSelector _finishedSelector;
-    FailedSelector _failedSelector;
-    std::type_index _resultClass;
+    template <typename D, typename A>
+    static std::function<void(D&, const Answer&)> answerAs(void (D::*method)(std::shared_ptr<A>)) {
+        if (!method) return {};
+        return [method](D& d, const Answer& answer) { (d.*method)(std::dynamic_pointer_cast<A>(answer)); };
+    }
+    template <typename D>
+    static std::function<void(D&, const Answer&)> withoutAnswer(void (D::*method)()) {
+        if (!method) return {};
+        return [method](D& d, const Answer&) { (d.*method)(); };
+    }
 };

@@ -18,7 +18,7 @@ void ZT_LogRequestManager::beginUploadCrashLogs() {
     try {
         auto data = std::make_shared<ZT_LogRequestData>(ZT_ZentrelManager::current()->logManager()->getLog());
         auto mapping = std::make_shared<ZT_MappingDescriptor>(data, "log", nullptr);
-        auto caller = std::make_shared<ZT_CallerDescriptor>(nullptr, nullptr, nullptr, typeid(ZT_VoidResult));
+        auto caller = std::make_shared<ZT_CallerDescriptor>(std::type_index(typeid(ZT_VoidResult)));
         auto descriptor =
             std::make_shared<ZT_RequestDescriptor>("Services/Log.svc/UploadCrashLog", mapping, caller);
         postRequestWithAndEndSelector(descriptor,

@@ -16,6 +16,7 @@
 #include "platform/base/BindWeak.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/RunLoop.h"
 
@@ -25,7 +26,6 @@ using platform::net::HttpFetcher;
 
 bool ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_RequestDescriptor>& requestDescriptor,
                                                       ZT_RequestResult::EndSelector endSelector) {
-    std::string filedId;
     try {
         ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
         const auto& mapping = requestDescriptor->mappingDescriptor();
@@ -40,27 +40,16 @@ bool ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_R
         if (!base) return false;
         auto url = platform::net::Url::parse(base->absoluteString() + requestDescriptor->relativeURL());
         if (!url) return false;
-        auto result = std::make_shared<ZT_RequestResult>(requestDescriptor->callerDescriptor(), std::move(endSelector));
-        _requestResults.add(requestDescriptor->uniqueId(), result);
-        filedId = requestDescriptor->uniqueId();
-        auto fetcher = ZT_jsonPostFetcher(*url, std::move(*body), requestDescriptor);
-        platform::base::performOnMainThread(platform::base::bindWeak(this, &ZT_RequestManager::request, fetcher),
-                                            false);
+        send(requestDescriptor, std::move(endSelector), *url, std::move(*body));
         return true;
     } catch (...) {
         // The caller's selectors hear nothing of a request that could not be posted.
-        if (!filedId.empty()) removeResult(filedId);
         return false;
     }
 }
 
-void ZT_RequestManager::request(const std::shared_ptr<HttpFetcher>& fetcher) {
-    fetcher->beginFetchWithDelegate(std::weak_ptr<platform::net::HttpFetcherDelegate>(shared_from_this()));
-}
-
-void ZT_RequestManager::fetcherFinishedWithData(HttpFetcher& fetcher, const std::string& data) {
-    ZT_ZentrelManager::current()->operationQueue()->addOperation(platform::base::bindWeak(
-        this, &ZT_RequestManager::handleReceivedDataFinishedWithData, fetcher.shared_from_this(), data));
+std::shared_ptr<platform::base::OperationQueue> ZT_RequestManager::answerQueue() const {
+    return ZT_ZentrelManager::current()->operationQueue();
 }
 
 void ZT_RequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr<HttpFetcher>& fetcher,
@@ -91,28 +80,8 @@ void ZT_RequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
     }
 }
 
-void ZT_RequestManager::fetcherFailedWithStatusData(HttpFetcher& fetcher, int, const std::string&) { failed(fetcher); }
-
-void ZT_RequestManager::fetcherFailedWithNetworkError(HttpFetcher& fetcher, const platform::net::NetError&) {
-    failed(fetcher);
+void ZT_RequestManager::reportFailure(const std::shared_ptr<ZT_RequestDescriptor>& descriptor,
+                                      const std::string& reason) {
+    platform::base::logf("Zentrel: %s failed: %s", descriptor->relativeURL(), reason);
+    if (const auto& caller = descriptor->callerDescriptor()) caller->failed();
 }
-
-void ZT_RequestManager::failed(HttpFetcher& fetcher) {
-    auto descriptor = takeDescriptor(fetcher);
-    if (!descriptor) return;
-    removeResult(descriptor->uniqueId());
-    const auto& caller = descriptor->callerDescriptor();
-    if (caller->delegate() && caller->failedSelector()) caller->failedSelector()(caller->delegate().get());
-}
-
-std::shared_ptr<ZT_RequestDescriptor> ZT_RequestManager::takeDescriptor(HttpFetcher& fetcher) {
-    return ZT_takeDescriptor<ZT_RequestDescriptor>(fetcher);
-}
-
-std::shared_ptr<ZT_RequestResult> ZT_RequestManager::findResult(const std::string& uniqueId) const {
-    return _requestResults.find(uniqueId);
-}
-
-void ZT_RequestManager::removeResult(const std::string& uniqueId) { _requestResults.remove(uniqueId); }
-
-std::size_t ZT_RequestManager::pendingCount() const { return _requestResults.size(); }

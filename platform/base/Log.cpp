@@ -24,17 +24,58 @@ LogState& state() {
     return *s;
 }
 constexpr std::size_t kMaxKept = 100000;
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+// The C1 controls in UTF-8: C2 80 to C2 9F.
+bool isC1At(std::string_view text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]) == 0xc2 && i + 1 < text.size() &&
+           static_cast<unsigned char>(text[i + 1]) >= 0x80 && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+}
 }  // namespace
 
-void Log::write(std::string_view line) {
+std::string Log::escape(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (isControl(c)) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (isC1At(text, i)) {
+            auto d = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[d >> 4];
+            out += hex[d & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void Log::write(std::string_view message) {
+    // Whatever a message carries (a server's text included), it is one
+    // record on one line: nobody can forge the next one.
+    bool plain = true;
+    for (std::size_t i = 0; i < message.size() && plain; ++i)
+        plain = !isControl(static_cast<unsigned char>(message[i])) && !isC1At(message, i);
+    std::string line = plain ? std::string(message) : escape(message);
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.lines.size() >= kMaxKept) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxKept / 2);
-    s.lines.emplace_back(line);
     if (s.echo) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }
+    s.lines.push_back(std::move(line));
 }
 
 std::vector<std::string> Log::lines() {

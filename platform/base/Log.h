@@ -9,10 +9,12 @@ namespace platform::base {
 
 // The system log: free-text lines, never shown to the user. Lines go to
 // standard error (unless echo is off) and are kept so tests and the host can
-// read them back.
+// read them back. A message's control characters are escaped (a newline
+// reads "\n", an escape "\x1b"), so one message is one line.
 class Log {
 public:
-    static void write(std::string_view line);
+    static void write(std::string_view message);
+    static std::string escape(std::string_view text);
     static std::vector<std::string> lines();
     static void clear();
     static void setEcho(bool echo);

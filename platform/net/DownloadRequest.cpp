@@ -59,6 +59,10 @@ void DownloadRequest::setTimeOutSeconds(double seconds) {
     std::lock_guard lock(_mutex);
     if (seconds > 0) _timeout = seconds;
 }
+void DownloadRequest::setMaxBodyBytes(std::uint64_t bytes) {
+    std::lock_guard lock(_mutex);
+    _maxBody = bytes;
+}
 double DownloadRequest::timeOutSeconds() const {
     std::lock_guard lock(_mutex);
     return _timeout;
@@ -91,6 +95,7 @@ void DownloadRequest::start(std::shared_ptr<DownloadQueue> queue, bool progressB
     auto state = std::make_shared<Progress>();
     state->byBytes = progressByBytes;
     double stall;
+    std::uint64_t maxBody;
     {
         std::lock_guard lock(_mutex);
         _queue = std::move(queue);
@@ -98,6 +103,7 @@ void DownloadRequest::start(std::shared_ptr<DownloadQueue> queue, bool progressB
         request.setMethod(_method);
         state->destination = _destination;
         stall = _timeout;
+        maxBody = _maxBody;
     }
     platform::base::post([self] { self->reportProgress(0.0f); });
 
@@ -115,6 +121,7 @@ void DownloadRequest::start(std::shared_ptr<DownloadQueue> queue, bool progressB
     options.cookies = &sessionStore();
     options.collectBody = false;
     options.stallTimeout = stall;
+    options.maxBody = static_cast<std::size_t>(maxBody);
     auto transfer = std::make_shared<detail::Transfer>(request, options);
     transfer->onHead = [state](const Response& response) {
         if (response.expectedContentLength) state->expected = *response.expectedContentLength;

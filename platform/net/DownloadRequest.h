@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,7 @@ public:
 // A download of a URL into a file, run by a DownloadQueue. The body goes to a
 // temporary file beside the destination that is renamed to the destination
 // when the answer is complete, so that a failed download leaves no partial
-// file under the destination's name. Redirects are followed; the download
+// file under the destination's name (and none beside it). Redirects are followed; the download
 // fails once no byte has moved for timeOutSeconds (10 s by default).
 // Subclasses may carry the caller's own data.
 class DownloadRequest : public std::enable_shared_from_this<DownloadRequest> {
@@ -51,6 +52,9 @@ public:
     std::string downloadDestinationPath() const;
     void setTimeOutSeconds(double seconds);
     double timeOutSeconds() const;
+    // The most body bytes taken (0: no cap). An answer that announces more
+    // fails before its body is read; one that grows past it is cut and fails.
+    void setMaxBodyBytes(std::uint64_t bytes);
 
     // Not kept alive by the request.
     void setDelegate(std::weak_ptr<DownloadRequestDelegate> delegate);
@@ -76,6 +80,7 @@ private:
     std::string _method = "GET";
     std::string _destination;
     double _timeout = 10.0;
+    std::uint64_t _maxBody = 0;
     std::weak_ptr<DownloadRequestDelegate> _delegate;
     std::shared_ptr<ProgressReceiver> _progress;
     float _lastProgress = -1.0f;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -24,7 +26,7 @@ static_assert(CURL_ERROR_SIZE <= 256, "the error text must fit Transfer::_errorT
 
 // `detail` is curl's own text of what went wrong; it names the certificate's
 // fault, which the code alone does not.
-NetError errorFor(CURLcode code, bool tooLarge, bool sinkFailed, const char* detail) {
+NetError errorFor(CURLcode code, bool sinkFailed, const char* detail) {
     std::string message = curl_easy_strerror(code);
     switch (code) {
         case CURLE_COULDNT_CONNECT:
@@ -40,7 +42,6 @@ NetError errorFor(CURLcode code, bool tooLarge, bool sinkFailed, const char* det
             return {NetError::Code::ConnectionLost, message};
         case CURLE_WRITE_ERROR:
         case CURLE_ABORTED_BY_CALLBACK:
-            if (tooLarge) return {NetError::Code::BodyTooLarge, "the answer is larger than the in-memory limit"};
             if (sinkFailed) return {NetError::Code::FileError, "the answer could not be written"};
             return {NetError::Code::Other, message};
         case CURLE_TOO_MANY_REDIRECTS:
@@ -210,6 +211,17 @@ std::size_t Transfer::headerCallback(char* data, std::size_t size, std::size_t n
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
         self->_headers.add(name, value);
+        // A final answer that announces more than may be taken ends here,
+        // before any of its body is read.
+        if (self->_options.maxBody && self->_status >= 200 && (self->_status < 300 || self->_status >= 400) &&
+            HeaderFields::sameName(name, "Content-Length")) {
+            unsigned long long length = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+            if (ec == std::errc() && end == value.data() + value.size() && length > self->_options.maxBody) {
+                self->_tooLarge = true;
+                return 0;
+            }
+        }
         // curl follows the Location of any 3xx answer.
         if (self->_status >= 300 && self->_status < 400 && HeaderFields::sameName(name, "Location") &&
             self->leavesHttps(value)) {
@@ -309,7 +321,7 @@ TransferResult Transfer::finish(int code) {
         emitHead();
         result.response = std::move(_head);
         if (_tooLarge) {
-            result.error = NetError{NetError::Code::BodyTooLarge, "the answer is larger than the in-memory limit"};
+            result.error = tooLargeError();
             return result;
         }
         result.body = std::move(_body);
@@ -321,11 +333,19 @@ TransferResult Transfer::finish(int code) {
                                 "refused the redirect from https to plain http: " + *_refusedRedirect};
         return result;
     }
-    if (_tooLarge) c = CURLE_WRITE_ERROR;
-    result.error = errorFor(c, _tooLarge, _sinkFailed, _errorText.data());
+    if (_tooLarge) {
+        result.error = tooLargeError();
+        return result;
+    }
+    result.error = errorFor(c, _sinkFailed, _errorText.data());
     if (c == CURLE_OPERATION_TIMEDOUT && _options.stallTimeout > 0 && _options.totalTimeout <= 0)
         result.error->message = "no data moved for " + std::to_string(_options.stallTimeout) + " s";
     return result;
+}
+
+NetError Transfer::tooLargeError() const {
+    return {NetError::Code::BodyTooLarge,
+            "the answer is larger than the " + std::to_string(_options.maxBody) + " bytes allowed"};
 }
 
 TransferResult Transfer::failBeforeStart() {

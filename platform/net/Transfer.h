@@ -28,7 +28,8 @@ struct TransferResult {
 struct TransferOptions {
     CookieStore* cookies = nullptr;
     bool collectBody = true;
-    // 0: no limit on the body (only for bodies that go to a file).
+    // 0: no limit on the body (only for bodies that go to a file). An answer
+    // that announces more fails before its body is read.
     std::size_t maxBody = 0;
     // Seconds without a byte moving before the transfer fails; 0 for none.
     double stallTimeout = 0;
@@ -62,6 +63,7 @@ private:
     void setEasy(void* easy) { _easy = easy; }
     TransferResult finish(int curlCode);
     TransferResult failBeforeStart();
+    NetError tooLargeError() const;
     bool stalled(std::chrono::steady_clock::time_point now) const;
     // When the transfer will have stalled if nothing moves until then.
     std::chrono::steady_clock::time_point stallDeadline() const;

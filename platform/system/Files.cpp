@@ -128,10 +128,24 @@ std::size_t Files::maxOwnFileBytes() {
     return Settings::getCount("system.maxFileBytes", 8u * 1024 * 1024, 0, std::numeric_limits<std::size_t>::max());
 }
 
+std::string Files::asidePath(const std::string& path, unsigned number) {
+    return number == 0 ? path + ".bad" : path + ".bad." + std::to_string(number);
+}
+
 bool Files::moveAside(const std::string& path) {
     struct stat st;
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) return true;
-    return ::rename(path.c_str(), (path + ".bad").c_str()) == 0;
+    // The first free name: an earlier copy is never replaced.
+    for (unsigned number = 0; number < 100000; ++number) {
+        std::string aside = asidePath(path, number);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without the no-replace rename: look, then move.
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        return ::rename(path.c_str(), aside.c_str()) == 0;
+    }
+    return false;
 }
 
 bool Files::createDirectories(const std::string& path) {

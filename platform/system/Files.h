@@ -42,10 +42,13 @@ public:
     static OwnFile readOwnFile(const std::string& path, std::size_t maxBytes);
     // The `system.maxFileBytes` setting (8 MiB by default).
     static std::size_t maxOwnFileBytes();
-    // Moves whatever is at `path` aside as "NAME.bad" (replacing an older one),
-    // so that a file that could not be read is kept rather than written over.
+    // Moves whatever is at `path` aside as "NAME.bad", or "NAME.bad.1",
+    // "NAME.bad.2", ... when that is taken, so that a file that could not be
+    // read is kept rather than written over, and so is every earlier copy.
     // True when the path is free afterwards.
     static bool moveAside(const std::string& path);
+    // "NAME.bad" for 0, "NAME.bad.N" for N.
+    static std::string asidePath(const std::string& path, unsigned number);
     // Creates the folder and its parents; true when it exists afterwards.
     static bool createDirectories(const std::string& path);
     // Removes a file or a folder with its content; true when nothing is left there.

@@ -44,7 +44,7 @@ TEST(FilesTest, OwnFilesAreReadOnlyWhenRegularAndWithinTheCap) {
     EXPECT_EQ(Files::maxOwnFileBytes(), 8u * 1024 * 1024);
 }
 
-TEST(FilesTest, MovingAsideKeepsTheFileAsNameDotBad) {
+TEST(FilesTest, MovingAsideKeepsEveryCopyUnderItsOwnNumber) {
     TemporaryFolder dir;
     std::string path = dir.file("prefs.plist");
     EXPECT_TRUE(Files::moveAside(path));  // nothing there: nothing to do
@@ -54,8 +54,16 @@ TEST(FilesTest, MovingAsideKeepsTheFileAsNameDotBad) {
     EXPECT_EQ(Files::read(path + ".bad"), "first");
     ASSERT_TRUE(Files::writeAtomically(path, std::string_view("second")));
     ASSERT_TRUE(Files::moveAside(path));
-    EXPECT_EQ(Files::read(path + ".bad"), "second");
+    EXPECT_EQ(Files::read(path + ".bad"), "first") << "an earlier copy is never replaced";
+    EXPECT_EQ(Files::read(path + ".bad.1"), "second");
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
     EXPECT_TRUE(Files::moveAside(path));
     EXPECT_FALSE(Files::exists(path));
+    EXPECT_TRUE(Files::exists(path + ".bad.2"));
+    // A gap is filled, and no number is skipped past a taken one.
+    ASSERT_TRUE(Files::remove(path + ".bad.1"));
+    ASSERT_TRUE(Files::writeAtomically(path, std::string_view("third")));
+    ASSERT_TRUE(Files::moveAside(path));
+    EXPECT_EQ(Files::read(path + ".bad.1"), "third");
+    EXPECT_EQ(Files::read(path + ".bad"), "first");
 }

@@ -154,3 +154,15 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeTheFirstWrite) {
     UserDefaults::standard().setInteger("e", 5);
     EXPECT_FALSE(Files::exists(file() + ".bad"));
 }
+
+// A second damaged file in a later run used to replace the first copy.
+TEST_F(UserDefaultsTest, EachUnreadableFileKeepsACopyOfItsOwn) {
+    ASSERT_TRUE(Files::createDirectories(Files::deletingLastComponent(file())));
+    for (const char* damaged : {"<plist><dict><key>first", "<plist><dict><key>second"}) {
+        UserDefaults::resetStandard();
+        ASSERT_TRUE(Files::writeAtomically(file(), std::string_view(damaged)));
+        UserDefaults::standard().setInteger("c", 3);
+    }
+    EXPECT_EQ(Files::read(file() + ".bad"), "<plist><dict><key>first");
+    EXPECT_EQ(Files::read(file() + ".bad.1"), "<plist><dict><key>second");
+}

@@ -50,6 +50,8 @@ TEST_F(RequestLayerTest, AnErrorStatusOrNoServerCallsTheFailedSelectorOnceOnTheM
     EXPECT_EQ(manager->pendingCount(), 0u);
     // The request was logged as it went out; nothing since.
     EXPECT_EQ(newestAfter404.rfind("Sending request with data={data:{", 0), 0u) << newestAfter404;
+    // The system log says why, beside the failure the mediation reports.
+    EXPECT_TRUE(platform::base::Log::contains("Zentrel: Services/PubAd.svc/GetSingleAdPlacement failed: HTTP status 404"));
 
     ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse("http://127.0.0.1:9/"));
     caller = requestAd();
@@ -59,6 +61,8 @@ TEST_F(RequestLayerTest, AnErrorStatusOrNoServerCallsTheFailedSelectorOnceOnTheM
     EXPECT_EQ(calls[0].what, "failed");
     EXPECT_TRUE(calls[0].onMainThread);
     EXPECT_EQ(manager->pendingCount(), 0u);
+    EXPECT_TRUE(platform::base::Log::contains("Zentrel: Services/PubAd.svc/GetSingleAdPlacement failed: Could"))
+        << "the transport's own words for a refused connection";
 }
 
 TEST_F(RequestLayerTest, AnswersAreReadOnTheQueueAndNonJsonGivesNil) {
@@ -102,7 +106,7 @@ TEST_F(RequestLayerTest, AVoidResultAnswerIsNeverParsed) {
     // The end selector still gets its result: read, with nothing in it.
     auto mapping = std::make_shared<ZT_MappingDescriptor>(std::make_shared<ZT_TrkRequestData>(), "data",
                                                           std::make_shared<ZT_ResponseDataMapper>());
-    auto voidCaller = std::make_shared<ZT_CallerDescriptor>(nullptr, nullptr, nullptr, typeid(ZT_VoidResult));
+    auto voidCaller = std::make_shared<ZT_CallerDescriptor>(std::type_index(typeid(ZT_VoidResult)));
     std::shared_ptr<ZT_RequestResult> ended;
     manager->postRequestWithAndEndSelector(
         std::make_shared<ZT_RequestDescriptor>(FakeAdServer::kTrack, mapping, voidCaller),

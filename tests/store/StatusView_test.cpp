@@ -187,6 +187,62 @@ TEST_F(StatusViewTest, AFailedDownloadShowsItsTextWithoutTheBarForAboutFourSecon
     EXPECT_TRUE(ZT_Window::openWindows().empty());
 }
 
+// A view that the host closed before it came to open stays closed.
+TEST_F(StatusViewTest, AViewClosedBeforeItOpenedNeverOpens) {
+    auto view = VDFullScreenView::init();
+    view->close();
+    view->open();
+    wait(1);
+    EXPECT_FALSE(view->isOpened());
+    EXPECT_FALSE(view->overlayWindow());
+    EXPECT_TRUE(ZT_Window::openWindows().empty());
+    EXPECT_TRUE(appWindowIsKey());
+    EXPECT_TRUE(device->isShowing("The host's own screen"));
+}
+
+// The spinner turns from the view's making and while unpacking; a failure
+// in either stage stops it with the failure text.
+TEST_F(StatusViewTest, TheSpinnerStopsWithTheFailureText) {
+    server.productWithArchive("broken", "PK but no archive");
+    for (const char* id : {"unknown", "broken"}) {  // before the download, while unpacking
+        SCOPED_TRACE(id);
+        views.clear();
+        store(id);
+        ASSERT_EQ(views.size(), 1u);
+        const Shown* failed = views[0]->last("failedToDownloadContent");
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->action, "Failed to download content");
+        EXPECT_FALSE(failed->spinning);
+        EXPECT_FALSE(views[0]->spinner()->isAnimating());
+        wait(5);
+    }
+}
+
+// A second product while the first's view is up: the first goes at once,
+// so the two names and texts never show over each other.
+TEST_F(StatusViewTest, ANewerProductsViewReplacesTheEarlierOneAtOnce) {
+    server.productWithContent("first", server.server().url("/content/missing.zip"), "First Pack");
+    server.productWithArchive("second", ZipBuilder().file("second/a.txt", "a").bytes());
+    server.productWithContent("second", server.server().url("/content/second.zip"), "Second Pack");
+    store("first");
+    wait(1);  // its slide up; the failure keeps it 2.0 seconds more
+    ASSERT_TRUE(device->isShowing("First Pack"));
+    store("second");
+    ASSERT_EQ(views.size(), 2u);
+    auto firstWindow = views[0]->overlayWindow();
+    ASSERT_TRUE(firstWindow);
+    EXPECT_TRUE(firstWindow->isClosing());
+    EXPECT_FALSE(device->isShowing("First Pack"));
+    wait(1);  // the second's slide up
+    EXPECT_FALSE(device->isShowing("First Pack"));
+    EXPECT_FALSE(device->isShowing("Failed to download content"));
+    EXPECT_TRUE(device->isShowing("Second Pack"));
+    EXPECT_TRUE(device->isShowing("Done!"));
+    wait(5);
+    EXPECT_TRUE(appWindowIsKey());
+    EXPECT_TRUE(ZT_Window::openWindows().empty());
+}
+
 TEST_F(StatusViewTest, HideUiWithinTheFailuresTwoSecondsClosesOnceAndTheDelayedCloseDoesNothing) {
     store("unknown");  // the store server knows no such product
     ASSERT_EQ(views.size(), 1u);

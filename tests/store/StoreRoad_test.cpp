@@ -9,6 +9,7 @@
 
 #include "platform/base/Log.h"
 #include "store/VDFullScreenView.h"
+#include "store/VDObserver.h"
 #include "store/VDRProductsHolder.h"
 #include "store/VDRProductsRequestManager.h"
 #include "store/Vendra.h"
@@ -28,6 +29,11 @@ const Road kDelivered = {"downloadStarted", "decompressionStarted", "productDeli
 const Road kDownloadFailed = {"downloadStarted", "downloadFailed"};
 const Road kUnpackingFailed = {"downloadStarted", "decompressionStarted", "downloadFailed"};
 const Road kNoDownload = {"downloadFailed"};
+
+Answer withHeader(Answer answer, std::string name, std::string value) {
+    answer.headers.emplace_back(std::move(name), std::move(value));
+    return answer;
+}
 
 struct RoadTest : StoreTest {
     std::shared_ptr<RecordingDelegate> delegate;
@@ -163,6 +169,15 @@ TEST_F(RoadTest, EveryFailureEndsInDownloadFailedAndLeavesDocumentsAsTheyWere) {
         {"truncated", truncated, {}, kUnpackingFailed},
         {"bomb", ZipBuilder(good).file("bomb", std::string(16 << 20, '\0'), 9).bytes(), {}, kUnpackingFailed},
         {"not-found", good.bytes(), Answer::text("", 404), kDownloadFailed},
+        // Only a 200 is content, whatever the body holds.
+        // (A 204 carries no body: one would be left on the connection for the next request.)
+        {"no-content", "", Answer::text("", 204), kDownloadFailed},
+        {"partial", good.bytes(), withHeader(Answer::text("", 206), "Content-Range", "bytes 0-99/100000"),
+         kDownloadFailed},
+        {"moved-nowhere", good.bytes(), Answer::text("", 301), kDownloadFailed},
+        {"see-other-nowhere", good.bytes(), Answer::text("", 303), kDownloadFailed},
+        {"moved-to-ftp", good.bytes(), withHeader(Answer::text("", 301), "Location", "ftp://127.0.0.1/x.zip"),
+         kDownloadFailed},
         {"time-out", good.bytes(), hang, kDownloadFailed},
         {"cut-short", std::string(1000, 'z'), cut, kDownloadFailed},
     };
@@ -265,4 +280,37 @@ TEST_F(RoadTest, TwoDownloadsAtOnceAreUnpackedOneAfterTheOther) {
     EXPECT_EQ(platform::system::Files::read(inDocuments("shared.txt")), deliverOrder.back());
     EXPECT_EQ(platform::system::Files::read(inDocuments("first/a.bin")), noise);
     EXPECT_TRUE(leftoverArchives().empty());
+}
+
+// Each archive's download starts with an empty session: no cookie of an
+// earlier download, nor of the store server, goes with it.
+TEST_F(RoadTest, AnArchiveDownloadCarriesNoCookies) {
+    auto archive = ZipBuilder().file("a.txt", "a").bytes();
+    server.serveArchive("first.zip", archive, withHeader(Answer::text(""), "Set-Cookie", "download=1; Path=/"));
+    server.serveArchive("second.zip", archive);
+    auto content = withHeader(Answer::json("{\"ContentUrl\": \"" + server.server().url("/content/second.zip") + "\"}"),
+                              "Set-Cookie", "store=1; Path=/");
+    server.productWithContent("first", server.server().url("/content/first.zip"));
+    server.answerProduct("second", content);
+    for (const char* id : {"first", "second"}) {
+        ASSERT_TRUE(handle(id));
+        settle();
+        EXPECT_EQ(delegate->road(id), kDelivered) << id;
+    }
+    auto second = server.server().requests("GET", "/content/second.zip");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].header("Cookie"), std::nullopt);
+}
+
+// The stall limit a user gets without the setting, and the setting's range.
+TEST_F(RoadTest, TheDownloadStallsForTenSecondsAtMostByDefault) {
+    struct Case {
+        const char* value;  // none: the setting is absent
+        double seconds;
+    } cases[] = {{nullptr, 10}, {"60", 60}, {"0.3", 0.3}, {"later", 10}};
+    for (const auto& c : cases) {
+        platform::system::Settings::resetToDefaults();
+        if (c.value) platform::system::Settings::set("store.downloadTimeout", c.value);
+        EXPECT_DOUBLE_EQ(VDObserver::downloadTimeOut(), c.seconds) << (c.value ? c.value : "absent");
+    }
 }

@@ -123,6 +123,7 @@ TEST_F(StoreScreensTest, StoreScreensPresentsOneDownloadsTabOverTheHostsScreenOn
 
     // Again: the same screens stay; with nothing open, Done changes nothing.
     EXPECT_EQ(presentScreens(), tab);
+    EXPECT_FALSE(tab->modalViewController()) << "no second tab bar over the first";
     EXPECT_TRUE(device->tap("Done"));
     EXPECT_EQ(app->screen->modalViewController(), tab);
     EXPECT_FALSE(VendraManager::current()->isUIOpened());

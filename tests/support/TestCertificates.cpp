@@ -39,17 +39,18 @@ void addExtension(X509* certificate, X509V3_CTX* ctx, int nid, const std::string
     X509_EXTENSION_free(extension);
 }
 
-// Valid from an hour ago for a week; signed by `issuer` with `issuerKey`, or
-// by itself when there is no issuer.
+// Valid from an hour ago for a week (or over the seconds from now given);
+// signed by `issuer` with `issuerKey`, or by itself when there is no issuer.
 Certificate makeCertificate(EVP_PKEY* key, const std::string& commonName, bool authority, const std::string& altNames,
-                            long serial, X509* issuer, EVP_PKEY* issuerKey) {
+                            long serial, X509* issuer, EVP_PKEY* issuerKey, long validFrom = -3600,
+                            long validUntil = 7 * 24 * 3600) {
     Certificate certificate(X509_new());
     X509* c = certificate.get();
     check(c != nullptr, "cannot make a certificate");
     X509_set_version(c, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(c), serial);
-    X509_gmtime_adj(X509_getm_notBefore(c), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(c), 7 * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(c), validFrom);
+    X509_gmtime_adj(X509_getm_notAfter(c), validUntil);
     X509_set_pubkey(c, key);
     X509_NAME* name = X509_get_subject_name(c);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Vorl tests"), -1, -1, 0);
@@ -123,6 +124,15 @@ TlsIdentity TestCertificateAuthority::issue(const std::string& altNames) {
     Key key = newKey();
     Certificate certificate = makeCertificate(key.get(), "Vorl test server", false, altNames, 1 + _issued,
                                               _impl->certificate.get(), _impl->key.get());
+    return written(_folder + "/server-" + std::to_string(_issued), certificate.get(), key.get());
+}
+
+TlsIdentity TestCertificateAuthority::issueExpired() {
+    ++_issued;
+    Key key = newKey();
+    constexpr long kWeek = 7 * 24 * 3600;
+    Certificate certificate = makeCertificate(key.get(), "Vorl test server", false, "IP:127.0.0.1,DNS:localhost",
+                                              1 + _issued, _impl->certificate.get(), _impl->key.get(), -2 * kWeek, -kWeek);
     return written(_folder + "/server-" + std::to_string(_issued), certificate.get(), key.get());
 }
 

@@ -26,6 +26,8 @@ public:
     // alternative names given (OpenSSL's form); by default the loopback
     // address the fake servers listen on.
     TlsIdentity issue(const std::string& altNames = "IP:127.0.0.1,DNS:localhost");
+    // One for the loopback address whose validity ended a week ago.
+    TlsIdentity issueExpired();
 
     // A certificate for the loopback address that signs itself: trusted by
     // no store.
