@@ -18,7 +18,7 @@ double QMStore::lastTime = 0.0;
 
 namespace {
 // Beside the variables, so that whatever uses them links the reset too.
-[[maybe_unused]] const bool kStoreReset =
+[[maybe_unused]] const bool kReset =
     platform::base::ResetRegistry::add(platform::base::ResetLayer::Subsystem, "volume store", [] {
         selectedVolume = 0;
         QMStore::lastTime = 0.0;

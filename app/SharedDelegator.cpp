@@ -4,22 +4,12 @@
 
 #include "ads/mediation/Other/TXAAdView.h"
 #include "platform/base/Log.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/system/Settings.h"
 
-namespace {
-std::mutex gMutex;
-std::shared_ptr<SharedDelegator> gInstance;
-const bool kReset = platform::base::ResetRegistry::add(platform::base::ResetLayer::Subsystem, "shared delegator", [] {
-    std::lock_guard lock(gMutex);
-    gInstance.reset();
-});
-}  // namespace
-
 std::shared_ptr<SharedDelegator> SharedDelegator::getSharedInstance() {
-    std::lock_guard lock(gMutex);
-    if (!gInstance) gInstance = std::make_shared<SharedDelegator>();
-    return gInstance;
+    return platform::base::processWide<SharedDelegator>(platform::base::ResetLayer::Subsystem, "shared delegator",
+                                                        [] { return std::make_shared<SharedDelegator>(); });
 }
 
 std::optional<std::string> SharedDelegator::publisherId() { return platform::system::Settings::get("ads.publisherId"); }

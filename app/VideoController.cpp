@@ -18,7 +18,7 @@ std::optional<std::string> VideoController::allList;
 
 namespace {
 
-[[maybe_unused]] const bool kVideoListReset = platform::base::ResetRegistry::add(
+[[maybe_unused]] const bool kReset = platform::base::ResetRegistry::add(
     platform::base::ResetLayer::Subsystem, "video list", [] { VideoController::allList.reset(); });
 
 // Length as the platform's texts count it (UTF-16 units).

@@ -33,7 +33,7 @@ std::shared_ptr<VDRProduct> VDRProductsHolder::productAtIndex(std::int32_t index
     return std::next(_productsDictionary.begin(), index)->second;
 }
 
-void VDRProductsHolder::resetForTesting() {
+void VDRProductsHolder::reset() {
     std::map<std::string, std::shared_ptr<VDRProduct>> dropped;
     std::lock_guard lock(_mutex);
     dropped.swap(_productsDictionary);

@@ -22,10 +22,11 @@ public:
     // stays the same while the table does not change); nil outside the table.
     std::shared_ptr<VDRProduct> productAtIndex(std::int32_t index) const;
 
-    // Test-only: forgets every record.
-    void resetForTesting();
-
 private:
+    // The content store's reset forgets every record.
+    friend class VendraManager;
+    void reset();
+
     mutable std::mutex _mutex;
     std::map<std::string, std::shared_ptr<VDRProduct>> _productsDictionary;
 };

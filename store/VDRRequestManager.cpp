@@ -101,4 +101,4 @@ void VDRRequestManager::reportFailure(const std::shared_ptr<VDRRequestDescriptor
     });
 }
 
-void VDRRequestManager::resetForTesting() { clearResults(); }
+void VDRRequestManager::reset() { clearResults(); }

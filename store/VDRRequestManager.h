@@ -24,9 +24,6 @@ public:
     void handleReceivedDataFinishedWithData(const std::shared_ptr<platform::net::HttpFetcher>& fetcher,
                                             const std::string& data) override;
 
-    // Test-only: forgets pending requests.
-    void resetForTesting();
-
     // The body of a request: {"name":"text"} for a text datum, the contract
     // written under the name otherwise; none when it cannot be written.
     static std::optional<std::string> bodyFor(const VDRRequestDescriptor& descriptor);
@@ -35,4 +32,9 @@ protected:
     std::shared_ptr<platform::base::OperationQueue> answerQueue() const override;
     // Ends the request with the caller's failed selector, on the main thread.
     void reportFailure(const std::shared_ptr<VDRRequestDescriptor>& descriptor, const std::string& reason) override;
+
+private:
+    // The content store's reset forgets pending requests.
+    friend class VendraManager;
+    void reset();
 };

@@ -5,7 +5,6 @@
 #include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/ProcessWide.h"
-#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "store/VDFullScreenView.h"
 #include "store/VDObserver.h"
@@ -32,13 +31,13 @@ std::shared_ptr<VendraManager> VendraManager::current() {
     std::lock_guard lock(platform::base::classLock<VendraManager>());
     // A reset waits for an archive being unpacked, so that it cannot write
     // into the next test's home folder, then forgets the store's state.
-    static auto* instance = platform::base::withReset(
-        new std::shared_ptr<VendraManager>(VendraManagerMaker::make()), platform::base::ResetLayer::Subsystem,
-        "content store", [](std::shared_ptr<VendraManager>& manager) {
-            manager->vdObserver()->waitUntilUnpacked();
-            manager->resetForTesting();
+    return platform::base::processWide<VendraManager>(
+        platform::base::ResetLayer::Subsystem, "content store",
+        [] { return std::shared_ptr<VendraManager>(VendraManagerMaker::make()); },
+        [](VendraManager& manager) {
+            manager.vdObserver()->waitUntilUnpacked();
+            manager.reset();
         });
-    return *instance;
 }
 
 VendraManager::VendraManager()
@@ -254,7 +253,7 @@ void VendraManager::setStatusViewFactory(StatusViewFactory factory) {
     _statusViewFactory = factory ? std::move(factory) : StatusViewFactory(makeFullScreenView);
 }
 
-void VendraManager::resetForTesting() {
+void VendraManager::reset() {
     std::shared_ptr<VendraDelegate> delegate;
     std::shared_ptr<VDStatusView> view;
     std::shared_ptr<VDRProduct> product;
@@ -266,6 +265,6 @@ void VendraManager::resetForTesting() {
         _isUIOpened = false;
         _statusViewFactory = makeFullScreenView;
     }
-    _productsHolder->resetForTesting();
-    _productRequestManager->resetForTesting();
+    _productsHolder->reset();
+    _productRequestManager->reset();
 }

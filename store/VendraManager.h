@@ -73,13 +73,14 @@ public:
     // How the product step makes its status view (the store's own by default).
     void setStatusViewFactory(StatusViewFactory factory);
 
-    // Test-only: back to the state after construction (no delegate, product,
-    // view or pending request; an empty table; the default view factory).
-    void resetForTesting();
-
 private:
     VendraManager();
     friend struct VendraManagerMaker;
+
+    // Its registered reset: back to the state after construction (no
+    // delegate, product, view or pending request; an empty table; the
+    // default view factory).
+    void reset();
 
     // The answer to the content-address request, on the operation queue.
     void productContentReceived(const ZT_Value& answer, const std::shared_ptr<VDRProduct>& product);

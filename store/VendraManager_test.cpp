@@ -113,7 +113,7 @@ TEST_F(ManagerTest, HandleUrlAcceptsOnlyBrevixUrlsNamingAProductForInapp) {
 }
 
 TEST_F(ManagerTest, HandleUrlBeforeAnyDelegateAnswersNoAndStartsNothing) {
-    manager->resetForTesting();
+    manager->setDelegate(nullptr);
     EXPECT_FALSE(Vendra::handleUrl(url("x://brevix?productId=abc&handleType=inapp")));
     settle();
     EXPECT_TRUE(server.contentRequests().empty());

@@ -1,6 +1,6 @@
 #include "ads/serving/ZT_ColorManager.h"
 
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/base/Strings.h"
 
 using platform::graphics::Color;
@@ -22,10 +22,9 @@ int pairValue(char hi, char lo) {
 }  // namespace
 
 std::shared_ptr<ZT_ColorManager> ZT_ColorManager::current() {
-    static auto* instance = new platform::base::ResettableInstance<ZT_ColorManager>(
-        platform::base::ResetLayer::Subsystem, "ad colours",
-        [] { return std::shared_ptr<ZT_ColorManager>(new ZT_ColorManager()); });
-    return instance->get();
+    return platform::base::processWide<ZT_ColorManager>(platform::base::ResetLayer::Subsystem, "ad colours", [] {
+        return std::shared_ptr<ZT_ColorManager>(new ZT_ColorManager());
+    });
 }
 
 std::optional<Color> ZT_ColorManager::parseColor(const std::optional<std::string>& text) {

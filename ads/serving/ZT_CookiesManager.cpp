@@ -4,7 +4,7 @@
 #include "ads/serving/ZT_RequestCookieData.h"
 #include "ads/serving/ZT_ResponseCookieData.h"
 #include "platform/base/Date.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/base/Strings.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -25,12 +25,10 @@ bool storable(const std::string& name, const std::string& value) {
 
 // Made again after a reset, on the home folder of that time.
 std::shared_ptr<ZT_CookiesManager> ZT_CookiesManager::current() {
-    static auto* instance = new platform::base::ResettableInstance<ZT_CookiesManager>(
-        platform::base::ResetLayer::Subsystem, "ad cookies", [] {
-            return std::make_shared<ZT_CookiesManager>(
-                platform::system::Files::join(platform::system::Home::documents(), "zentrel.cookies"));
-        });
-    return instance->get();
+    return platform::base::processWide<ZT_CookiesManager>(platform::base::ResetLayer::Subsystem, "ad cookies", [] {
+        return std::make_shared<ZT_CookiesManager>(
+            platform::system::Files::join(platform::system::Home::documents(), "zentrel.cookies"));
+    });
 }
 
 ZT_CookiesManager::ZT_CookiesManager(std::string savePath) : _savePath(std::move(savePath)) { loadCookies(); }

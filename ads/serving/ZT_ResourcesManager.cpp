@@ -2,7 +2,7 @@
 
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_Settings.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/HttpFetcher.h"
 #include "platform/net/UrlLoader.h"
@@ -11,10 +11,9 @@ using platform::graphics::Image;
 using platform::net::HttpFetcher;
 
 std::shared_ptr<ZT_ResourcesManager> ZT_ResourcesManager::current() {
-    static auto* instance = new platform::base::ResettableInstance<ZT_ResourcesManager>(
-        platform::base::ResetLayer::Subsystem, "ad images",
-        [] { return std::shared_ptr<ZT_ResourcesManager>(new ZT_ResourcesManager()); });
-    return instance->get();
+    return platform::base::processWide<ZT_ResourcesManager>(platform::base::ResetLayer::Subsystem, "ad images", [] {
+        return std::shared_ptr<ZT_ResourcesManager>(new ZT_ResourcesManager());
+    });
 }
 
 ZT_ResourcesManager::ImagePtr ZT_ResourcesManager::cached(ImagePtr ZT_ResourcesManager::*field, const char* fileName) {

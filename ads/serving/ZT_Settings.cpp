@@ -1,16 +1,15 @@
 #include "ads/serving/ZT_Settings.h"
 
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/system/Settings.h"
 
 using platform::system::Settings;
 
 // Made again after a reset, so that it reads the settings of that time.
 std::shared_ptr<ZT_Settings> ZT_Settings::current() {
-    static auto* instance = new platform::base::ResettableInstance<ZT_Settings>(
-        platform::base::ResetLayer::Subsystem, "ad settings",
-        [] { return std::shared_ptr<ZT_Settings>(new ZT_Settings()); });
-    return instance->get();
+    return platform::base::processWide<ZT_Settings>(platform::base::ResetLayer::Subsystem, "ad settings", [] {
+        return std::shared_ptr<ZT_Settings>(new ZT_Settings());
+    });
 }
 
 ZT_Settings::ZT_Settings()

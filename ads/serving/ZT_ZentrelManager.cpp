@@ -11,7 +11,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/OperationQueue.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/net/UrlLoader.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/system/Bundle.h"
@@ -26,13 +26,13 @@ using platform::system::Files;
 // Made once: its creation starts the service (observers, the first-start
 // report), so a reset only forgets the traffic log and the active flag.
 std::shared_ptr<ZT_ZentrelManager> ZT_ZentrelManager::current() {
-    static auto* instance = platform::base::withReset(
-        new std::shared_ptr<ZT_ZentrelManager>(new ZT_ZentrelManager()), platform::base::ResetLayer::Subsystem,
-        "ad service", [](std::shared_ptr<ZT_ZentrelManager>& m) {
-            m->_logManager->removeAllLogRecords();
-            m->_isApplicationActive = true;
+    return platform::base::processWide<ZT_ZentrelManager>(
+        platform::base::ResetLayer::Subsystem, "ad service",
+        [] { return std::shared_ptr<ZT_ZentrelManager>(new ZT_ZentrelManager()); },
+        [](ZT_ZentrelManager& m) {
+            m._logManager->removeAllLogRecords();
+            m._isApplicationActive = true;
         });
-    return *instance;
 }
 
 ZT_ZentrelManager::ZT_ZentrelManager() {

@@ -1,15 +1,14 @@
 #include "ads/serving/ZT_ZentrelViewPropertiesHolder.h"
 
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_ZentrelViewProperties.h"
 
 std::shared_ptr<ZT_ZentrelViewPropertiesHolder> ZT_ZentrelViewPropertiesHolder::current() {
-    static auto* instance = new platform::base::ResettableInstance<ZT_ZentrelViewPropertiesHolder>(
+    return platform::base::processWide<ZT_ZentrelViewPropertiesHolder>(
         platform::base::ResetLayer::Subsystem, "banner records",
         [] { return std::shared_ptr<ZT_ZentrelViewPropertiesHolder>(new ZT_ZentrelViewPropertiesHolder()); });
-    return instance->get();
 }
 
 bool ZT_ZentrelViewPropertiesHolder::hasPropertiesForView(const ZentrelView* view) const {

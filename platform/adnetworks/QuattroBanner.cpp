@@ -13,7 +13,7 @@ namespace platform::adnetworks {
 namespace {
 std::atomic<bool> gTestMode{false};
 std::atomic<bool> gUsesLocation{false};
-const bool kReset = base::ResetRegistry::add(base::ResetLayer::Toolkit, "quattro library", [] {
+[[maybe_unused]] const bool kReset = base::ResetRegistry::add(base::ResetLayer::Toolkit, "quattro library", [] {
     gTestMode = false;
     gUsesLocation = false;
 });

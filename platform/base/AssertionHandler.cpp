@@ -8,7 +8,10 @@ namespace platform::base {
 
 namespace {
 thread_local std::shared_ptr<AssertionHandler> tHandler;
-}
+// Resets run on the main thread: its handler goes back to the default.
+[[maybe_unused]] const bool kReset =
+    ResetRegistry::add(ResetLayer::Base, "assertion handler", [] { tHandler.reset(); });
+}  // namespace
 
 void AssertionHandler::handleFailure(const std::string& method, const void* /*object*/, const std::string& file,
                                      int line, const std::string& description) {
@@ -22,9 +25,6 @@ AssertionHandler& AssertionHandler::current() {
 }
 
 void AssertionHandler::setCurrent(std::shared_ptr<AssertionHandler> handler) {
-    // Resets run on the main thread: its handler goes back to the default.
-    [[maybe_unused]] static const bool registered =
-        ResetRegistry::add(ResetLayer::Base, "assertion handler", [] { tHandler.reset(); });
     tHandler = std::move(handler);
 }
 

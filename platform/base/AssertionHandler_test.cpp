@@ -19,6 +19,9 @@ struct Service {
         ++made;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // widen the window
     }
+    static std::shared_ptr<Service> shared() {
+        return processWide<Service>(ResetLayer::Base, "service", [] { return std::make_shared<Service>(); });
+    }
 };
 
 struct Recorder : AssertionHandler {
@@ -58,7 +61,7 @@ TEST(AssertionHandler, DefaultLogsAndRaisesAnInstalledOneMayReturn) {
 TEST(ProcessWide, ConcurrentFirstUseMakesOneInstance) {
     std::vector<std::shared_ptr<Service>> seen(8);
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = processWide<Service>(); });
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&seen, i] { seen[i] = Service::shared(); });
     for (auto& t : threads) t.join();
     EXPECT_EQ(Service::made, 1);
     for (auto& s : seen) EXPECT_EQ(s, seen[0]);

@@ -1,13 +1,52 @@
 #pragma once
 #include <memory>
 #include <mutex>
+#include <utility>
+
+#include "platform/base/ResetRegistry.h"
 
 namespace platform::base {
 
-// A process-wide object: made on first use (thread-safe), never destroyed.
-template <typename T>
-std::shared_ptr<T> processWide() {
-    static auto* instance = new std::shared_ptr<T>(std::make_shared<T>());
+// Process-wide objects come in two forms, each with its reset registered
+// where it is made, so that every test (and every Device) starts fresh:
+// an instance handed out by its accessor (here), or plain state that its
+// accessor or source file resets in place (withReset, ResetRegistry.h).
+
+// A process-wide instance, made on first use under a lock by its accessor
+// (one per accessor). A reset drops it and the next use makes a new one,
+// which reads the settings and home folder of that time; holders of the old
+// one keep it alive.
+//   return processWide<ZT_Settings>(ResetLayer::Subsystem, "ad settings", [] { return ...; });
+template <typename T, typename Make>
+std::shared_ptr<T> processWide(ResetLayer layer, const char* name, Make make) {
+    struct Slot {
+        std::mutex mutex;
+        std::shared_ptr<T> instance;
+    };
+    static auto* slot = [layer, name] {
+        auto* s = new Slot();
+        ResetRegistry::add(layer, name, [s] {
+            std::shared_ptr<T> old;  // let go of outside the lock
+            std::lock_guard lock(s->mutex);
+            old.swap(s->instance);
+        });
+        return s;
+    }();
+    std::lock_guard lock(slot->mutex);
+    if (!slot->instance) slot->instance = make();
+    return slot->instance;
+}
+
+// The same for an instance whose making must happen once (it observes by
+// address, starts a service): made on first use, never dropped; its reset
+// forgets in place.
+template <typename T, typename Make, typename Reset>
+std::shared_ptr<T> processWide(ResetLayer layer, const char* name, Make make, Reset reset) {
+    static auto* instance = [&] {
+        auto* p = new std::shared_ptr<T>(make());
+        ResetRegistry::add(layer, name, [p, reset] { reset(**p); });
+        return p;
+    }();
     return *instance;
 }
 

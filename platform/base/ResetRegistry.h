@@ -22,15 +22,20 @@ enum class ResetLayer : int {
 };
 
 // How every process-wide object forgets what a test (or an earlier Device)
-// left in it, so that a fresh start needs no list of objects. An object
-// registers its own reset where it is made: in its accessor (every setter of
-// its state goes through it, so nothing changes before the reset exists), or
-// beside the variables it resets in the same source file; never in a file of
-// its own that nothing refers to (a static library would leave that file out).
+// left in it, so that a fresh start needs no list of objects, and no object
+// offers a reset of its own for tests to call. An object registers its reset
+// where it is made, in one of two forms: an instance handed out by its
+// accessor (processWide, ProcessWide.h), or plain state reset in place, made
+// in its accessor (withReset below: every setter goes through the accessor,
+// so nothing changes before the reset exists) or, for variables of a source
+// file, registered beside them:
+//   [[maybe_unused]] const bool kReset = ResetRegistry::add(ResetLayer::Ui, "layout wake-up", [] { ... });
+// Never in a file of its own that nothing refers to (a static library would
+// leave that file out).
 //
 // A reset only forgets. It reads no other object, since that object may not
 // be reset yet: what an object makes from settings or the home folder is made
-// again at its next use (see ResettableInstance).
+// again at its next use (see processWide, ProcessWide.h).
 class ResetRegistry {
 public:
     // Registers `reset` under `name` (used in messages). Thread-safe. Returns
@@ -52,42 +57,13 @@ private:
     static void run(std::optional<ResetLayer> only);
 };
 
-// Registers the reset of an object made inside its accessor and hands the
-// object back, so the accessor keeps its one line:
+// Plain process-wide state, reset in place: registers the reset of state made
+// inside its accessor and hands it back, so the accessor keeps its one line:
 //   static auto* s = withReset(new State(), ResetLayer::System, "settings", [](State& s) { ... });
 template <typename T, typename Reset>
 T* withReset(T* object, ResetLayer layer, std::string name, Reset reset) {
     ResetRegistry::add(layer, std::move(name), [object, reset] { reset(*object); });
     return object;
 }
-
-// One process-wide instance, made on first use; a reset drops it and the next
-// use makes a new one, which reads the settings and home folder of that time.
-// Holders of the old instance keep it alive. Thread-safe.
-template <typename T>
-class ResettableInstance {
-public:
-    ResettableInstance(ResetLayer layer, std::string name, std::function<std::shared_ptr<T>()> make)
-        : _make(std::move(make)) {
-        ResetRegistry::add(layer, std::move(name), [this] {
-            std::shared_ptr<T> old;
-            std::lock_guard lock(_mutex);
-            old.swap(_instance);
-        });
-    }
-    ResettableInstance(const ResettableInstance&) = delete;
-    ResettableInstance& operator=(const ResettableInstance&) = delete;
-
-    std::shared_ptr<T> get() {
-        std::lock_guard lock(_mutex);
-        if (!_instance) _instance = _make();
-        return _instance;
-    }
-
-private:
-    std::function<std::shared_ptr<T>()> _make;
-    std::mutex _mutex;
-    std::shared_ptr<T> _instance;
-};
 
 }  // namespace platform::base

@@ -1,5 +1,7 @@
 #include "platform/base/ResetRegistry.h"
 
+#include "platform/base/ProcessWide.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,15 +72,17 @@ TEST(ResetRegistryTest, AResetThatThrowsStopsNoOtherAndIsReportedAtTheEnd) {
 // An object may be made for the first time inside a reset (one reset asks
 // another object for something): it registers without waiting for the lock.
 TEST(ResetRegistryTest, AnObjectMadeDuringTheResetsRegistersWithoutDeadlock) {
-    static ResettableInstance<int>* late = nullptr;
-    ResetRegistry::add(ResetLayer::Subsystem, "makes another", [] {
-        if (!late)
-            late = new ResettableInstance<int>(ResetLayer::Base, "made during the resets",
-                                               [] { return std::make_shared<int>(7); });
-    });
+    static std::atomic<int> madeLate{0};
+    static auto late = [] {
+        return processWide<int>(ResetLayer::Base, "made during the resets", [] {
+            ++madeLate;
+            return std::make_shared<int>(7);
+        });
+    };
+    ResetRegistry::add(ResetLayer::Subsystem, "makes another", [] { late(); });
     ResetRegistry::resetAll();
-    ASSERT_TRUE(late);
-    EXPECT_EQ(*late->get(), 7);
+    EXPECT_GE(madeLate, 1);
+    EXPECT_EQ(*late(), 7);
     auto names = ResetRegistry::names();
     EXPECT_NE(std::find(names.begin(), names.end(), "made during the resets"), names.end());
 }
@@ -103,21 +107,46 @@ TEST(ResetRegistryTest, ThreadsRegisteringAtOnceAreAllKept) {
 
 // A reset drops the instance; the next use makes a new one (which would read
 // the settings of that time); holders of the old one keep it.
-TEST(ResetRegistryTest, AResettableInstanceIsMadeAgainAtTheNextUse) {
+TEST(ResetRegistryTest, AProcessWideInstanceIsMadeAgainAtTheNextUse) {
     static std::atomic<int> made{0};
-    static ResettableInstance<int> instance(ResetLayer::Subsystem, "counted",
-                                            [] { return std::make_shared<int>(++made); });
+    static auto instance = [] {
+        return processWide<int>(ResetLayer::Subsystem, "counted", [] { return std::make_shared<int>(++made); });
+    };
     std::vector<std::shared_ptr<int>> seen(8);
     std::vector<std::thread> threads;
-    for (auto& s : seen) threads.emplace_back([&s] { s = instance.get(); });
+    for (auto& s : seen) threads.emplace_back([&s] { s = instance(); });
     for (auto& t : threads) t.join();
     EXPECT_EQ(made, 1);
     for (const auto& s : seen) EXPECT_EQ(s, seen[0]);
 
     ResetRegistry::resetAll();
     EXPECT_EQ(made, 1) << "made at the next use, not by the reset";
-    auto next = instance.get();
+    auto next = instance();
     EXPECT_EQ(made, 2);
     EXPECT_NE(next, seen[0]);
     EXPECT_EQ(*seen[0], 1);
+}
+
+// One made once (it observes by address, say) stays the same object: its
+// reset forgets in place, so a holder sees the forgetting.
+TEST(ResetRegistryTest, AnInstanceMadeOnceIsResetInPlace) {
+    struct Service {
+        int calls = 0;
+    };
+    static std::atomic<int> made{0};
+    static auto instance = [] {
+        return processWide<Service>(
+            ResetLayer::Subsystem, "made once",
+            [] {
+                ++made;
+                return std::make_shared<Service>();
+            },
+            [](Service& s) { s.calls = 0; });
+    };
+    auto held = instance();
+    held->calls = 3;
+    ResetRegistry::resetAll();
+    EXPECT_EQ(instance(), held);
+    EXPECT_EQ(held->calls, 0);
+    EXPECT_EQ(made, 1);
 }

@@ -455,6 +455,10 @@ private:
 
 std::mutex gProviderMutex;
 TextMetrics* gProvider = nullptr;
+[[maybe_unused]] const bool kReset = base::ResetRegistry::add(base::ResetLayer::Graphics, "text metrics", [] {
+    std::lock_guard lock(gProviderMutex);
+    gProvider = nullptr;
+});
 // Providers ever installed stay alive: a thread may still be measuring with
 // the previous one while another installs a new one.
 std::vector<std::shared_ptr<TextMetrics>>& keptProviders() {
@@ -488,8 +492,6 @@ TextMetrics& TextMetrics::current() {
 }
 
 void TextMetrics::setCurrent(std::shared_ptr<TextMetrics> metrics) {
-    [[maybe_unused]] static const bool registered =
-        base::ResetRegistry::add(base::ResetLayer::Graphics, "text metrics", [] { setCurrent(nullptr); });
     std::lock_guard lock(gProviderMutex);
     gProvider = metrics.get();
     if (metrics) keptProviders().push_back(std::move(metrics));

@@ -4,7 +4,10 @@
 
 namespace platform::system {
 
-std::shared_ptr<Reachability> Reachability::shared() { return base::processWide<Reachability>(); }
+std::shared_ptr<Reachability> Reachability::shared() {
+    return base::processWide<Reachability>(base::ResetLayer::System, "reachability",
+                                           [] { return std::make_shared<Reachability>(); });
+}
 
 void Reachability::setHostName(const std::string&) {}
 

@@ -10,7 +10,7 @@ namespace {
 // Holds the requests back until the last running transition has ended.
 int gTransitions = 0;
 // The run loop's reset drops the delayed calls that would count it down.
-[[maybe_unused]] const bool kTransitionsReset =
+[[maybe_unused]] const bool kReset =
     base::ResetRegistry::add(base::ResetLayer::Toolkit, "navigation transitions", [] { gTransitions = 0; });
 
 template <typename Change>

@@ -4,7 +4,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/toolkit/ModelViewController.h"
@@ -31,10 +31,10 @@ public:
 }  // namespace
 
 std::shared_ptr<Navigator> Navigator::shared() {
-    static auto* navigator = base::withReset(new std::shared_ptr<Navigator>(std::make_shared<Navigator>()),
-                                             base::ResetLayer::Toolkit, "navigator",
-                                             [](std::shared_ptr<Navigator>& n) { n->reset(); });
-    return *navigator;
+    // Its reset stops its observing of this address and hides its window.
+    return base::processWide<Navigator>(
+        base::ResetLayer::Toolkit, "navigator", [] { return std::make_shared<Navigator>(); },
+        [](Navigator& n) { n.reset(); });
 }
 
 Navigator::Navigator() = default;

@@ -312,7 +312,7 @@ void View::_windowChanged(Window*, Window* newWindow) {
 namespace {
 bool gLayoutWakeupPending = false;
 // The run loop's reset drops the wake-up that would clear it.
-[[maybe_unused]] const bool kLayoutWakeupReset =
+[[maybe_unused]] const bool kReset =
     base::ResetRegistry::add(base::ResetLayer::Ui, "layout wake-up", [] { gLayoutWakeupPending = false; });
 }  // namespace
 

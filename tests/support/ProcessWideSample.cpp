@@ -7,7 +7,7 @@ namespace tests {
 namespace {
 std::mutex gMarksMutex;
 std::vector<std::string> gMarks;
-[[maybe_unused]] const bool kMarksReset =
+[[maybe_unused]] const bool kReset =
     platform::base::ResetRegistry::add(platform::base::ResetLayer::Subsystem, "sample marks", [] {
         std::lock_guard lock(gMarksMutex);
         gMarks.clear();

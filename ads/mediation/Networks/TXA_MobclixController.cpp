@@ -25,12 +25,12 @@ platform::base::Value toPlatformValue(const ZT_Value& v) {
 
 std::string hookedSelector() { return std::string(TXA_MobclixController::kHookPrefix) + Bundle::kInfoLookupSelector; }
 
+[[maybe_unused]] const bool kReset = platform::base::ResetRegistry::add(
+    platform::base::ResetLayer::Subsystem, "mobclix settings hook", &TXA_MobclixController::removeSettingsHook);
+
 }  // namespace
 
 void TXA_MobclixController::setupNetwork() {
-    static const bool kResetRegistered = platform::base::ResetRegistry::add(
-        platform::base::ResetLayer::Subsystem, "mobclix settings hook", &TXA_MobclixController::removeSettingsHook);
-    (void)kResetRegistered;
     SwizzleMethod(&Bundle::objectClass(), Bundle::kInfoLookupSelector,
                   Implementation::of<Bundle::InfoLookupSig, Bundle>(&MyMainBundle$myObjectForInfoDictionaryKey$),
                   std::string(kHookPrefix));

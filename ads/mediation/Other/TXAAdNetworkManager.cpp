@@ -1,14 +1,14 @@
 #include "ads/mediation/Other/TXAAdNetworkManager.h"
 
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 
 std::shared_ptr<TXAAdNetworkManager> TXAAdNetworkManager::sharedTXAManager() {
     // Made once under the static's own guard; never destroyed. A reset lets
     // go of the adapters.
-    static auto* instance = platform::base::withReset(
-        new std::shared_ptr<TXAAdNetworkManager>(new TXAAdNetworkManager()), platform::base::ResetLayer::Subsystem,
-        "ad network registry", [](std::shared_ptr<TXAAdNetworkManager>& m) { m->removeAll(); });
-    return *instance;
+    return platform::base::processWide<TXAAdNetworkManager>(
+        platform::base::ResetLayer::Subsystem, "ad network registry",
+        [] { return std::shared_ptr<TXAAdNetworkManager>(new TXAAdNetworkManager()); },
+        [](TXAAdNetworkManager& m) { m.removeAll(); });
 }
 
 std::map<std::string, TXAAdNetworkManager::AdapterRef> TXAAdNetworkManager::controllers() const {

@@ -1,13 +1,9 @@
 #include "ads/mediation/Other/TXAWatchDogManager.h"
 
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/ProcessWide.h"
 
 std::shared_ptr<TXAWatchDogManager> TXAWatchDogManager::current() {
-    static auto* instance = platform::base::withReset(
-        new std::shared_ptr<TXAWatchDogManager>(new TXAWatchDogManager()), platform::base::ResetLayer::Subsystem,
-        "ad watchdog", [](std::shared_ptr<TXAWatchDogManager>& w) {
-            w->_timeoutEnabled = false;
-            w->_timeout = 0.0;
-        });
-    return *instance;
+    return platform::base::processWide<TXAWatchDogManager>(
+        platform::base::ResetLayer::Subsystem, "ad watchdog",
+        [] { return std::shared_ptr<TXAWatchDogManager>(new TXAWatchDogManager()); });
 }
