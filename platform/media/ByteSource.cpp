@@ -121,7 +121,9 @@ private:
 std::optional<std::uint64_t> totalOfRange(const std::string& value) {
     unsigned long long first = 0, last = 0, total = 0;
     if (std::sscanf(value.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) != 3) return std::nullopt;
-    if (first != 0 || last >= total) return std::nullopt;
+    // Some servers name the range asked for rather than the one sent
+    // ("bytes 0-262143/61350"); the length after the slash is what counts.
+    if (first != 0 || last < first || total == 0) return std::nullopt;
     return total;
 }
 
@@ -183,7 +185,7 @@ std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, std::strin
     }
     auto range = response.headers.get("Content-Range");
     auto total = range ? totalOfRange(*range) : std::nullopt;
-    if (!total) {
+    if (!total || body->size() > *total) {
         reason = "the server's range answer gives no length";
         return nullptr;
     }
