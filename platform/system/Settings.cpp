@@ -147,9 +147,11 @@ std::map<std::string, std::string> Settings::all() {
 }
 
 const SettingInfo* Settings::info(const std::string& name) {
-    static const std::map<std::string, const SettingInfo*> byName = [] {
-        std::map<std::string, const SettingInfo*> m;
-        for (const auto& i : list()) m[i.name] = &i;
+    // Never destroyed: a background thread may still read a setting while the
+    // process exits.
+    static const auto& byName = *[] {
+        auto* m = new std::map<std::string, const SettingInfo*>;
+        for (const auto& i : list()) (*m)[i.name] = &i;
         return m;
     }();
     auto it = byName.find(name);

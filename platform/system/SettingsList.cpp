@@ -33,7 +33,8 @@ SettingInfo count(const char* name, std::uint64_t value, std::uint64_t lowest, s
 }  // namespace
 
 const std::vector<SettingInfo>& Settings::list() {
-    static const std::vector<SettingInfo> settings = {
+    // Never destroyed, as the index of it (see Settings::info).
+    static const std::vector<SettingInfo>& settings = *new std::vector<SettingInfo>{
         text("gallery.base", "http://127.0.0.1:8080", Kind::Address, "the gallery server: scheme and host"),
         count("gallery.maxAnswerBytes", 262144, 1, kNoLimit, "the most bytes of a gallery server answer that are read"),
         text("ads.server", "http://127.0.0.1:8081/", Kind::BaseAddress, "the ad server's base address"),
