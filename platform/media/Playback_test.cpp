@@ -133,10 +133,7 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
     tests::Answer hang;
     hang.hang = true;
     server.on("GET", "/stall.webm", hang);
-    int closedPort = [] {
-        tests::FakeServer gone;
-        return gone.port();
-    }();
+    int closedPort = tests::refusedPort();
     struct Case {
         std::string url;
         std::string reason;

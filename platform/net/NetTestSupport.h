@@ -33,10 +33,4 @@ struct HttpsTest : NetTest {
     }
 };
 
-// The port of a server that has just stopped: connections to it are refused.
-inline int refusedPort() {
-    FakeServer gone;
-    return gone.port();
-}
-
 }  // namespace tests

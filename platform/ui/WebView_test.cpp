@@ -260,11 +260,7 @@ TEST_F(WebViewTest, FailuresEndTheLoadWithTheEnginesReason) {
     EXPECT_EQ(web->pageTitle(), "Not here");
 
     // A port that nobody listens on.
-    std::string closed;
-    {
-        tests::FakeServer gone;
-        closed = gone.url("/x.html");
-    }
+    std::string closed = "http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/x.html";
     browser->log.clear();
     web->loadURL(closed);
     settle();

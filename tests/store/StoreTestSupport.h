@@ -168,12 +168,6 @@ inline std::string noise(std::size_t size) {
     return bytes;
 }
 
-// The port of a server that has just stopped: connections to it are refused.
-inline int refusedPort() {
-    FakeServer gone;
-    return gone.port();
-}
-
 inline void writeFile(const std::string& path, const std::string& bytes) {
     platform::system::Files::createDirectories(platform::system::Files::deletingLastComponent(path));
     std::ofstream(path, std::ios::binary) << bytes;

@@ -404,4 +404,20 @@ int FakeServer::maxConcurrentRequests() const {
     return _impl->maxInFlight;
 }
 
+int refusedPort() {
+    static const int port = [] {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot hold a refused loopback port");
+        // The socket stays open, unlistened, until the program ends.
+        return int(ntohs(address.sin_port));
+    }();
+    return port;
+}
+
 }  // namespace tests

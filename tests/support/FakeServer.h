@@ -97,4 +97,10 @@ private:
     std::unique_ptr<Impl> _impl;
 };
 
+// A loopback port that refuses connections for the rest of the test program:
+// bound and never listening, so no server started meanwhile (by this program
+// or by a test running beside it) can take it over, as it could the port of a
+// server that has just stopped.
+int refusedPort();
+
 }  // namespace tests
