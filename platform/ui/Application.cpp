@@ -320,16 +320,17 @@ std::shared_ptr<View> quietHitTest(View& v, Point p) {
 }
 }  // namespace
 
+// The windows a touch may land in, topmost first: only the alert's while one shows.
+std::vector<std::shared_ptr<Window>> Application::touchableWindows() {
+    if (!_alerts.empty()) return {_alertWindow()};
+    auto ws = windows();
+    return {ws.rbegin(), ws.rend()};
+}
+
 std::shared_ptr<View> Application::touchTargetAt(Point p) {
     VORL_MAIN_THREAD_ONLY();
     layoutIfNeeded();
-    std::vector<std::shared_ptr<Window>> candidates;
-    if (!_alerts.empty()) {
-        candidates.push_back(_alertWindow());
-    } else {
-        auto ws = windows();
-        candidates.assign(ws.rbegin(), ws.rend());
-    }
+    auto candidates = touchableWindows();
     for (auto& w : candidates) {
         if (w->isHidden() || !w->frame().contains(p)) continue;
         return quietHitTest(*w, w->_screenToContent(p));
@@ -340,13 +341,7 @@ std::shared_ptr<View> Application::touchTargetAt(Point p) {
 void Application::beginTouch(Point p, int finger) {
     double t = detail::now();
     layoutIfNeeded();
-    std::vector<std::shared_ptr<Window>> candidates;
-    if (!_alerts.empty()) {
-        candidates.push_back(_alertWindow());
-    } else {
-        auto ws = windows();
-        candidates.assign(ws.rbegin(), ws.rend());
-    }
+    auto candidates = touchableWindows();
     auto s = std::make_shared<TouchState>();
     s->finger = finger;
     s->sequence = ++_touchSequences;

@@ -159,6 +159,7 @@ private:
     void _registerController(ViewController* vc);
     void _unregisterController(ViewController* vc);
     std::shared_ptr<Window> _alertWindow();
+    std::vector<std::shared_ptr<Window>> touchableWindows();
 
     void turnWindow(Window& window, ViewController& root, InterfaceOrientation to);
     // The orientation a refused window turns to: the device's when the

@@ -39,6 +39,27 @@ bool isExecutable(const std::string& path) {
 
 const char* const kEndedMessage = "The web engine ended.";
 
+// Every process of the machine that has not ended, with its parent.
+std::map<pid_t, pid_t> liveParents() {
+    std::map<pid_t, pid_t> parents;
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (state != 'Z') parents[pid_t(std::stol(name))] = ppid;
+    }
+    return parents;
+}
+
 }  // namespace
 
 struct Engine::Impl {
@@ -221,19 +242,8 @@ struct Engine::Impl {
     }
 
     static bool hasChildrenOf(pid_t parent) {
-        std::error_code ec;
-        for (auto& entry : fs::directory_iterator("/proc", ec)) {
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            auto close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(line.substr(close + 2));
-            char state;
-            int ppid = 0;
-            rest >> state >> ppid;
-            if (ppid == parent && state != 'Z') return true;
-        }
+        for (auto& [pid, ppid] : liveParents())
+            if (ppid == parent) return true;
         return false;
     }
 };
@@ -478,22 +488,7 @@ std::optional<pid_t> Engine::mainProcess() const {
 std::vector<pid_t> Engine::processes() const {
     auto main = mainProcess();
     if (!main) return {};
-    std::map<pid_t, pid_t> parents;
-    std::error_code ec;
-    for (auto& entry : fs::directory_iterator("/proc", ec)) {
-        std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (state != 'Z') parents[pid_t(std::stol(name))] = ppid;
-    }
+    auto parents = liveParents();
     std::vector<pid_t> out = {*main};
     for (std::size_t i = 0; i < out.size(); ++i)
         for (auto& [pid, ppid] : parents)

@@ -395,7 +395,9 @@ std::optional<std::string> Page::historyUrl(int offset) const {
     return _history[i].url;
 }
 
-void Page::load(const Navigation& navigation) {
+// Ends a load still going, starts a new one and tells the client; false when
+// the client stopped it at once.
+bool Page::startLoad() {
     if (_loading) failLoad(-999, "The load was cancelled.");
     _loading = true;
     ++_serial;
@@ -404,7 +406,11 @@ void Page::load(const Navigation& navigation) {
     hold();
     dropFrame();
     if (_client) _client->pageDidStartLoad();
-    if (!_loading) return;  // the client stopped it
+    return _loading;
+}
+
+void Page::load(const Navigation& navigation) {
+    if (!startLoad()) return;
     std::uint64_t serial = _serial;
     whenOpen([this, navigation, serial] {
         if (serial != _serial || !_loading) return;
@@ -453,15 +459,7 @@ void Page::moveInHistory(int offset) {
         return;
     }
     Entry target = _history[index];
-    if (_loading) failLoad(-999, "The load was cancelled.");
-    _loading = true;
-    ++_serial;
-    _loaderId.clear();
-    _finishing = false;
-    hold();
-    dropFrame();
-    if (_client) _client->pageDidStartLoad();
-    if (!_loading) return;
+    if (!startLoad()) return;
     std::uint64_t serial = _serial;
     whenOpen([this, serial, offset, target] {
         if (serial != _serial || !_loading) return;

@@ -112,6 +112,7 @@ private:
     void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {});
     void onEvent(const Event& event);
     void onRequestPaused(const json::Value& params);
+    bool startLoad();
     void beginLoad(const std::string& networkId);
     void moveInHistory(int offset);
     void navigationDecided();
