@@ -7,10 +7,12 @@
 
 namespace platform::base {
 
-// Process-wide objects come in two forms, each with its reset registered
-// where it is made, so that every test (and every Device) starts fresh:
-// an instance handed out by its accessor (here), or plain state that its
-// accessor or source file resets in place (withReset, ResetRegistry.h).
+// Process-wide objects come in three forms. Two have their reset registered
+// where they are made, so that every test (and every Device) starts fresh:
+// an instance handed out by its accessor (processWide, here), or plain state
+// that its accessor or source file resets in place (withReset,
+// ResetRegistry.h). The third is shared and never reset (sharedNeverReset,
+// below): an object whose state belongs to the process, not to a run.
 
 // A process-wide instance, made on first use under a lock by its accessor
 // (one per accessor). A reset drops it and the next use makes a new one,
@@ -47,6 +49,19 @@ std::shared_ptr<T> processWide(ResetLayer layer, const char* name, Make make, Re
         ResetRegistry::add(layer, name, [p, reset] { reset(**p); });
         return p;
     }();
+    return *instance;
+}
+
+// Shared, never reset: made on first use by `make` (which returns a new
+// object) and never destroyed, since threads of its own or of others may
+// still reach it while the process exits. For an object that no run leaves
+// anything in worth forgetting (a thread and its queue, an engine's process
+// tree, the notification centre whose observers remove themselves). One per
+// accessor:
+//   return sharedNeverReset<Engine>([] { return new Engine(); });
+template <typename T, typename Make>
+T& sharedNeverReset(Make make) {
+    static T* const instance = make();
     return *instance;
 }
 

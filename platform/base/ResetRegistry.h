@@ -15,6 +15,8 @@ enum class ResetLayer : int {
     Subsystem,  // the gallery application, the ad client, the store client
     Toolkit,
     Ui,
+    Web,
+    Media,
     Graphics,
     Net,
     System,
