@@ -661,31 +661,3 @@ DrawingContext::CurrentScope::CurrentScope(DrawingContext& ctx) : _previous(gCur
 DrawingContext::CurrentScope::~CurrentScope() { gCurrent = _previous; }
 
 }  // namespace platform::graphics
-
-// Sanitizer defaults for every program that draws. Fontconfig keeps its caches
-// for the whole process and stores the pointers inside them as offsets, which
-// the leak checker cannot follow. Pango hands fontconfig work to a thread of
-// its own and syncs with glib's futex locks, and Cairo recycles objects through
-// lock-free pools; the race checker sees neither kind of synchronisation in
-// these uninstrumented libraries.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
-// A program that also plays media adds the media layer's own lines.
-extern "C" const char* vorlMediaTsanSuppressions() __attribute__((weak));
-
-extern "C" __attribute__((visibility("default"), used, no_sanitize("thread"))) const char*
-__tsan_default_suppressions() {
-    static const char drawing[] = "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libglib-2.0.so\nrace:libcairo.so\n";
-    if (!vorlMediaTsanSuppressions) return drawing;
-    // Called while the sanitizer starts, before any constructor: plain copies
-    // that it does not watch.
-    static char joined[4096];
-    const char* parts[2] = {drawing, vorlMediaTsanSuppressions()};
-    std::size_t n = 0;
-    for (int i = 0; i < 2; ++i)
-        for (const char* c = parts[i]; *c && n + 1 < sizeof joined; ++c) joined[n++] = *c;
-    joined[n] = '\0';
-    return joined;
-}
