@@ -13,9 +13,9 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/WorkToken.h"
 #include "platform/media/ByteSource.h"
+#include "platform/media/GstLibrary.h"
 #include "platform/net/Request.h"
 #include "platform/system/Settings.h"
-#include "platform/media/GstLibrary.h"
 
 namespace platform::media {
 
@@ -171,22 +171,22 @@ void needData(GstAppSrc* src, guint, gpointer data) {
     }
     // Our lock is never held while GStreamer takes its own.
     if (stopping) {
-        gst_app_src_end_of_stream(src);
+        gst().gst_app_src_end_of_stream(src);
         return;
     }
     auto piece = core->source->read(offset, kPushBytes);
     if (piece.error) core->fail(*piece.error);
     if (piece.bytes.empty()) {
-        gst_app_src_end_of_stream(src);
+        gst().gst_app_src_end_of_stream(src);
         return;
     }
     {
         std::lock_guard lock(core->mutex);
         core->offset = offset + piece.bytes.size();
     }
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, piece.bytes.size(), nullptr);
-    gst_buffer_fill(buffer, 0, piece.bytes.data(), piece.bytes.size());
-    gst_app_src_push_buffer(src, buffer);
+    GstBuffer* buffer = gst().gst_buffer_new_allocate(nullptr, piece.bytes.size(), nullptr);
+    gst().gst_buffer_fill(buffer, 0, piece.bytes.data(), piece.bytes.size());
+    gst().gst_app_src_push_buffer(src, buffer);
 }
 
 gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
@@ -200,15 +200,15 @@ gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
 GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
+    GstSample* sample = gst().gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_EOS;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst().gst_sample_get_buffer(sample);
+    GstCaps* caps = gst().gst_sample_get_caps(sample);
     int width = 0, height = 0;
     if (caps) {
-        const GstStructure* s = gst_caps_get_structure(caps, 0);
-        gst_structure_get_int(s, "width", &width);
-        gst_structure_get_int(s, "height", &height);
+        const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
+        gst().gst_structure_get_int(s, "width", &width);
+        gst().gst_structure_get_int(s, "height", &height);
     }
     GstFlowReturn result = GST_FLOW_OK;
     if (!buffer || width <= 0 || height <= 0) {
@@ -222,14 +222,14 @@ GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
         double end = time + seconds(GST_BUFFER_DURATION(buffer));
         auto image = std::make_shared<graphics::Image>(width, height);
         GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        if (gst().gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             std::size_t row = std::size_t(width) * 4;
             std::size_t stride = map.size / std::size_t(height);
             if (stride >= row) {
                 for (int y = 0; y < height; ++y)
                     std::memcpy(image->mutableData() + y * row, map.data + y * stride, row);
             }
-            gst_buffer_unmap(buffer, &map);
+            gst().gst_buffer_unmap(buffer, &map);
         }
         std::unique_lock lock(core->mutex);
         if (core->waitForRoom(lock, time)) {
@@ -241,31 +241,31 @@ GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
             result = GST_FLOW_FLUSHING;
         }
     }
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
     return result;
 }
 
 GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
+    GstSample* sample = gst().gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_EOS;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst().gst_sample_get_buffer(sample);
+    GstCaps* caps = gst().gst_sample_get_caps(sample);
     AudioBlock block;
     if (caps) {
-        const GstStructure* s = gst_caps_get_structure(caps, 0);
-        gst_structure_get_int(s, "rate", &block.rate);
-        gst_structure_get_int(s, "channels", &block.channels);
+        const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
+        gst().gst_structure_get_int(s, "rate", &block.rate);
+        gst().gst_structure_get_int(s, "channels", &block.channels);
     }
     GstFlowReturn result = GST_FLOW_OK;
     if (buffer && block.rate > 0 && block.channels > 0) {
         block.time = seconds(GST_BUFFER_PTS(buffer));
         GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        if (gst().gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             block.samples.resize(map.size / 2);
             std::memcpy(block.samples.data(), map.data, block.samples.size() * 2);
-            gst_buffer_unmap(buffer, &map);
+            gst().gst_buffer_unmap(buffer, &map);
         }
         double end = block.time + double(block.samples.size() / std::size_t(block.channels)) / block.rate;
         std::unique_lock lock(core->mutex);
@@ -278,7 +278,7 @@ GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
             result = GST_FLOW_FLUSHING;
         }
     }
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
     return result;
 }
 
@@ -301,45 +301,45 @@ void audioEnded(GstAppSink*, gpointer data) {
 // convert ! capsfilter ! appsink behind one decoded pad.
 bool addBranch(Core* core, GstPad* pad, bool video) {
     GstBin* bin = GST_BIN_CAST(core->pipeline);
-    GstElement* convert = gst_element_factory_make(video ? "videoconvert" : "audioconvert", nullptr);
-    GstElement* resample = video ? nullptr : gst_element_factory_make("audioresample", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    GstElement* convert = gst().gst_element_factory_make(video ? "videoconvert" : "audioconvert", nullptr);
+    GstElement* resample = video ? nullptr : gst().gst_element_factory_make("audioresample", nullptr);
+    GstElement* filter = gst().gst_element_factory_make("capsfilter", nullptr);
+    GstElement* sink = gst().gst_element_factory_make("appsink", nullptr);
     if (!convert || !filter || !sink || (!video && !resample)) return false;
-    GstCaps* caps = gst_caps_from_string(video ? "video/x-raw,format=BGRA"
+    GstCaps* caps = gst().gst_caps_from_string(video ? "video/x-raw,format=BGRA"
                                                : "audio/x-raw,format=S16LE,layout=interleaved");
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+    gst().g_object_set(filter, "caps", caps, nullptr);
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
     // Samples are taken as fast as they decode; the position decides when they show.
-    g_object_set(sink, "sync", FALSE, "max-buffers", 2u, "enable-last-sample", FALSE, nullptr);
+    gst().g_object_set(sink, "sync", FALSE, "max-buffers", 2u, "enable-last-sample", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = video ? newVideoSample : newAudioSample;
     callbacks.eos = video ? videoEnded : audioEnded;
-    gst_app_sink_set_callbacks(GST_APP_SINK_CAST(sink), &callbacks, core, nullptr);
-    gst_bin_add(bin, convert);
-    if (resample) gst_bin_add(bin, resample);
-    gst_bin_add(bin, filter);
-    gst_bin_add(bin, sink);
-    bool linked = resample ? gst_element_link_many(convert, resample, filter, sink, nullptr)
-                           : gst_element_link_many(convert, filter, sink, nullptr);
+    gst().gst_app_sink_set_callbacks(GST_APP_SINK_CAST(sink), &callbacks, core, nullptr);
+    gst().gst_bin_add(bin, convert);
+    if (resample) gst().gst_bin_add(bin, resample);
+    gst().gst_bin_add(bin, filter);
+    gst().gst_bin_add(bin, sink);
+    bool linked = resample ? gst().gst_element_link_many(convert, resample, filter, sink, nullptr)
+                           : gst().gst_element_link_many(convert, filter, sink, nullptr);
     for (GstElement* e : {sink, filter, resample, convert})
-        if (e) gst_element_sync_state_with_parent(e);
-    GstPad* input = gst_element_get_static_pad(convert, "sink");
-    linked = linked && gst_pad_link(pad, input) == GST_PAD_LINK_OK;
-    gst_object_unref(input);
+        if (e) gst().gst_element_sync_state_with_parent(e);
+    GstPad* input = gst().gst_element_get_static_pad(convert, "sink");
+    linked = linked && gst().gst_pad_link(pad, input) == GST_PAD_LINK_OK;
+    gst().gst_object_unref(input);
     return linked;
 }
 
 void padAdded(GstElement*, GstPad* pad, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+    GstCaps* caps = gst().gst_pad_get_current_caps(pad);
+    if (!caps) caps = gst().gst_pad_query_caps(pad, nullptr);
     if (!caps) return;
-    const char* name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    bool video = g_str_has_prefix(name, "video/");
-    bool audio = g_str_has_prefix(name, "audio/");
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+    const char* name = gst().gst_structure_get_name(gst().gst_caps_get_structure(caps, 0));
+    bool video = gst().g_str_has_prefix(name, "video/");
+    bool audio = gst().g_str_has_prefix(name, "audio/");
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
     {
         std::lock_guard lock(core->mutex);
         // One stream of each kind; others are left unlinked.
@@ -364,22 +364,22 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
     if (typeOf(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gchar* debug = nullptr;
-        gst_message_parse_error(message, &error, &debug);
+        gst().gst_message_parse_error(message, &error, &debug);
         std::string reason = "the video cannot play";
         if (error) {
             // Bytes of another kind (a page, a picture) or a format no decoder here reads.
-            bool unknown = error->domain == gst_stream_error_quark() &&
+            bool unknown = error->domain == gst().gst_stream_error_quark() &&
                            (error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND ||
                             error->code == GST_STREAM_ERROR_WRONG_TYPE ||
                             error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
-            unknown |= error->domain == gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
+            unknown |= error->domain == gst().gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
             if (unknown)
                 reason = "the address holds no video or sound that can play";
             else
                 reason = std::string("the video cannot play: ") + error->message;
-            g_error_free(error);
+            gst().g_error_free(error);
         }
-        g_free(debug);
+        gst().g_free(debug);
         core->fail(reason);
     }
     return GST_BUS_DROP;
@@ -388,30 +388,30 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
 }  // namespace
 
 bool Core::build() {
-    pipeline = gst_pipeline_new(nullptr);
-    appsrc = gst_element_factory_make("appsrc", nullptr);
-    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    pipeline = gst().gst_pipeline_new(nullptr);
+    appsrc = gst().gst_element_factory_make("appsrc", nullptr);
+    GstElement* decode = gst().gst_element_factory_make("decodebin", nullptr);
     if (pipeline) ++gLive;
     if (!pipeline || !appsrc || !decode) {
         fail("GStreamer lacks its base elements (appsrc, decodebin)");
         return false;
     }
     GstAppSrc* src = GST_APP_SRC_CAST(appsrc);
-    gst_app_src_set_stream_type(src, GST_APP_STREAM_TYPE_SEEKABLE);
-    if (auto size = source->size()) gst_app_src_set_size(src, gint64(*size));
-    g_object_set(appsrc, "format", GST_FORMAT_BYTES, "max-bytes", guint64(1 << 20), nullptr);
+    gst().gst_app_src_set_stream_type(src, GST_APP_STREAM_TYPE_SEEKABLE);
+    if (auto size = source->size()) gst().gst_app_src_set_size(src, gint64(*size));
+    gst().g_object_set(appsrc, "format", GST_FORMAT_BYTES, "max-bytes", guint64(1 << 20), nullptr);
     GstAppSrcCallbacks callbacks{};
     callbacks.need_data = needData;
     callbacks.seek_data = seekData;
-    gst_app_src_set_callbacks(src, &callbacks, this, nullptr);
-    g_signal_connect_data(decode, "pad-added", G_CALLBACK(padAdded), this, nullptr, GConnectFlags(0));
-    g_signal_connect_data(decode, "no-more-pads", G_CALLBACK(noMorePads), this, nullptr, GConnectFlags(0));
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, busMessage, this, nullptr);
-    gst_object_unref(bus);
-    gst_bin_add(GST_BIN_CAST(pipeline), appsrc);
-    gst_bin_add(GST_BIN_CAST(pipeline), decode);
-    if (!gst_element_link(appsrc, decode)) {
+    gst().gst_app_src_set_callbacks(src, &callbacks, this, nullptr);
+    gst().g_signal_connect_data(decode, "pad-added", G_CALLBACK(padAdded), this, nullptr, GConnectFlags(0));
+    gst().g_signal_connect_data(decode, "no-more-pads", G_CALLBACK(noMorePads), this, nullptr, GConnectFlags(0));
+    GstBus* bus = gst().gst_element_get_bus(pipeline);
+    gst().gst_bus_set_sync_handler(bus, busMessage, this, nullptr);
+    gst().gst_object_unref(bus);
+    gst().gst_bin_add(GST_BIN_CAST(pipeline), appsrc);
+    gst().gst_bin_add(GST_BIN_CAST(pipeline), decode);
+    if (!gst().gst_element_link(appsrc, decode)) {
         fail("the stream could not be joined to the decoder");
         return false;
     }
@@ -427,15 +427,14 @@ void Core::run() {
     source = ByteSource::open(url, reason);
     if (!source) return fail(reason);
     if (stopped()) return;
-    const auto& library = gstLibrary();
-    if (library.problem) return fail(*library.problem);
+    if (const auto& problem = gstProblem()) return fail(problem->message);
     if (!build()) return;
     // Paused first, so that the initial time is sought before anything plays.
     handedOver(this);
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    gst().gst_element_set_state(pipeline, GST_STATE_PAUSED);
     double wait = net::Request(net::Url::fileUrl("/")).effectiveTimeout() * 2 + 5;
     GstState state = GST_STATE_NULL;
-    auto change = gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+    auto change = gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
     if (stopped()) return;
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element's own error, which names the cause, may still be on its way.
@@ -446,7 +445,7 @@ void Core::run() {
     if (change != GST_STATE_CHANGE_SUCCESS && change != GST_STATE_CHANGE_NO_PREROLL)
         return fail("the video did not start in time");
     gint64 length = -1;
-    if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) && length >= 0) {
+    if (gst().gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) && length >= 0) {
         std::lock_guard lock(mutex);
         duration = double(length) / GST_SECOND;
     }
@@ -460,11 +459,12 @@ void Core::run() {
                 return;
             }
         }
-        gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                gint64(initialTime * GST_SECOND));
-        gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+        gst().gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                      gint64(initialTime * GST_SECOND));
+        gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
     }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    gst().gst_element_set_state(pipeline, GST_STATE_PLAYING);
 }
 
 void Core::teardown() {
@@ -474,9 +474,9 @@ void Core::teardown() {
         stopRequested = true;
     }
     cv.notify_all();
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst().gst_element_set_state(pipeline, GST_STATE_NULL);
     takenOver(this);
-    gst_object_unref(pipeline);
+    gst().gst_object_unref(pipeline);
     pipeline = nullptr;
     --gLive;
 }
