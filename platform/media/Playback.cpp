@@ -10,6 +10,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/WorkToken.h"
 #include "platform/media/ByteSource.h"
@@ -64,7 +65,6 @@ std::uint64_t pictureCap() {
 
 }  // namespace
 
-struct Playback::Core;
 // Held by every callback from GStreamer's threads, for the whole call.
 struct InCallback {
     explicit InCallback(void* core) : _core(core) { takenOver(_core); }
@@ -87,7 +87,7 @@ struct Playback::Core {
     bool videoEnded = false, audioEnded = false, videoSeen = false, audioSeen = false;
     double endTime = 0;  // end of the last sample seen
     std::optional<double> duration;
-    std::optional<std::string> error;
+    std::optional<MediaError> error;
     bool endsAtStart = false;  // the initial time lies past the end
     double consumerPosition = 0;
     bool readyPosted = false;
@@ -95,7 +95,9 @@ struct Playback::Core {
     base::WorkToken startToken, waitToken;
     double waitingFor = 0;
 
-    // Pipeline side, touched by the worker and GStreamer's threads.
+    // Pipeline side, touched by the worker and GStreamer's threads. The
+    // pipeline is this core's own: the worker makes it (build) and, once the
+    // playback is stopped, takes it down (teardown).
     std::unique_ptr<ByteSource> source;
     std::uint64_t offset = 0;
     GstElement* pipeline = nullptr;
@@ -135,15 +137,17 @@ struct Playback::Core {
             waitToken.release();
         }
     }
-    void failLocked(const std::string& reason) {
-        if (!error) error = reason;
+    // The first failure is the one told.
+    void failLocked(MediaError failure) {
+        if (!error) error = std::move(failure);
         notifyLocked();
         cv.notify_all();
     }
-    void fail(const std::string& reason) {
+    void fail(MediaError failure) {
         std::lock_guard lock(mutex);
-        failLocked(reason);
+        failLocked(std::move(failure));
     }
+    void fail(MediaError::Code code, const std::string& detail = {}) { fail(MediaError::make(code, detail)); }
     // A sample waits here while it lies too far ahead of the position.
     bool waitForRoom(std::unique_lock<std::mutex>& lock, double time) {
         cv.wait(lock, [&] { return stopRequested || time <= consumerPosition + kLookahead; });
@@ -212,10 +216,10 @@ GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
     }
     GstFlowReturn result = GST_FLOW_OK;
     if (!buffer || width <= 0 || height <= 0) {
-        core->fail("a video frame without a size");
+        core->fail(MediaError::Code::FrameWithoutSize);
         result = GST_FLOW_ERROR;
     } else if (std::uint64_t(width) * std::uint64_t(height) > pictureCap()) {
-        core->fail(base::format("the video's frames (%d x %d) are larger than the picture limit", width, height));
+        core->fail(MediaError::Code::FrameTooLarge, base::format("%d x %d", width, height));
         result = GST_FLOW_ERROR;
     } else {
         double time = seconds(GST_BUFFER_PTS(buffer));
@@ -346,7 +350,7 @@ void padAdded(GstElement*, GstPad* pad, gpointer data) {
         if ((video && core->hasVideo) || (audio && core->hasAudio) || (!video && !audio)) return;
         (video ? core->hasVideo : core->hasAudio) = true;
     }
-    if (!addBranch(core, pad, video)) core->fail("the decoded stream could not be converted");
+    if (!addBranch(core, pad, video)) core->fail(MediaError::Code::Unconvertible);
 }
 
 void noMorePads(GstElement*, gpointer data) {
@@ -354,7 +358,7 @@ void noMorePads(GstElement*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->streamsKnown = true;
-    if (!core->hasVideo && !core->hasAudio) core->failLocked("the address holds no video or sound");
+    if (!core->hasVideo && !core->hasAudio) core->failLocked(MediaError::make(MediaError::Code::NoStreams));
     core->notifyLocked();
 }
 
@@ -365,7 +369,7 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
         GError* error = nullptr;
         gchar* debug = nullptr;
         gst().gst_message_parse_error(message, &error, &debug);
-        std::string reason = "the video cannot play";
+        auto failure = MediaError::make(MediaError::Code::DecodeFailed);
         if (error) {
             // Bytes of another kind (a page, a picture) or a format no decoder here reads.
             bool unknown = error->domain == gst().gst_stream_error_quark() &&
@@ -373,14 +377,12 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
                             error->code == GST_STREAM_ERROR_WRONG_TYPE ||
                             error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
             unknown |= error->domain == gst().gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
-            if (unknown)
-                reason = "the address holds no video or sound that can play";
-            else
-                reason = std::string("the video cannot play: ") + error->message;
+            failure = unknown ? MediaError::make(MediaError::Code::NotPlayable)
+                              : MediaError::make(MediaError::Code::DecodeFailed, error->message);
             gst().g_error_free(error);
         }
         gst().g_free(debug);
-        core->fail(reason);
+        core->fail(std::move(failure));
     }
     return GST_BUS_DROP;
 }
@@ -393,7 +395,7 @@ bool Core::build() {
     GstElement* decode = gst().gst_element_factory_make("decodebin", nullptr);
     if (pipeline) ++gLive;
     if (!pipeline || !appsrc || !decode) {
-        fail("GStreamer lacks its base elements (appsrc, decodebin)");
+        fail(MediaError::Code::ElementsMissing);
         return false;
     }
     GstAppSrc* src = GST_APP_SRC_CAST(appsrc);
@@ -412,7 +414,7 @@ bool Core::build() {
     gst().gst_bin_add(GST_BIN_CAST(pipeline), appsrc);
     gst().gst_bin_add(GST_BIN_CAST(pipeline), decode);
     if (!gst().gst_element_link(appsrc, decode)) {
-        fail("the stream could not be joined to the decoder");
+        fail(MediaError::Code::NotJoined);
         return false;
     }
     return true;
@@ -423,11 +425,11 @@ void Core::run() {
         std::lock_guard lock(mutex);
         return stopRequested;
     };
-    std::string reason;
-    source = ByteSource::open(url, reason);
-    if (!source) return fail(reason);
+    MediaError opening;
+    source = ByteSource::open(url, opening);
+    if (!source) return fail(std::move(opening));
     if (stopped()) return;
-    if (const auto& problem = gstProblem()) return fail(problem->message);
+    if (const auto& problem = gstProblem()) return fail(*problem);
     if (!build()) return;
     // Paused first, so that the initial time is sought before anything plays.
     handedOver(this);
@@ -440,10 +442,10 @@ void Core::run() {
         // The element's own error, which names the cause, may still be on its way.
         std::unique_lock lock(mutex);
         cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return error || stopRequested; });
-        return failLocked("the video cannot play");
+        return failLocked(MediaError::make(MediaError::Code::DecodeFailed));
     }
     if (change != GST_STATE_CHANGE_SUCCESS && change != GST_STATE_CHANGE_NO_PREROLL)
-        return fail("the video did not start in time");
+        return fail(MediaError::Code::StartTimedOut);
     gint64 length = -1;
     if (gst().gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) && length >= 0) {
         std::lock_guard lock(mutex);
@@ -481,18 +483,18 @@ void Core::teardown() {
     --gLive;
 }
 
-Playback::Playback(Listener listener) : _listener(std::move(listener)) {}
+Playback::Playback(std::shared_ptr<Core> core, Listener listener)
+    : _listener(std::move(listener)), _core(std::move(core)), _basePosition(_core->initialTime) {}
 
 std::shared_ptr<Playback> Playback::start(const std::string& url, double initialTime, Listener listener) {
-    auto playback = std::make_shared<Playback>(std::move(listener));
+    VORL_MAIN_THREAD_ONLY();
     auto core = std::make_shared<Core>();
     core->url = url;
     core->initialTime = std::max(0.0, initialTime);
     core->consumerPosition = core->initialTime;
-    core->owner = playback;
     if (base::Clock::isVirtual()) core->startToken = base::WorkToken("video " + url);
-    playback->_core = core;
-    playback->_basePosition = core->initialTime;
+    std::shared_ptr<Playback> playback(new Playback(core, std::move(listener)));
+    core->owner = playback;
     std::thread([core] {
         base::setCurrentThreadName("media");
         core->run();
@@ -515,6 +517,7 @@ std::shared_ptr<Playback> Playback::start(const std::string& url, double initial
 Playback::~Playback() { stop(); }
 
 void Playback::stop() {
+    VORL_MAIN_THREAD_ONLY();
     if (_stopped) return;
     _stopped = true;
     if (_timer) _timer->invalidate();
@@ -528,44 +531,59 @@ void Playback::stop() {
     _core->cv.notify_all();
 }
 
-bool Playback::isStopped() const { return _stopped; }
+bool Playback::isStopped() const {
+    VORL_MAIN_THREAD_ONLY();
+    return _stopped;
+}
 
 void Playback::setPaused(bool paused) {
+    VORL_MAIN_THREAD_ONLY();
     if (paused == _paused) return;
     _basePosition = position();
     _baseClock = base::Clock::monotonicSeconds();
     _paused = paused;
 }
 
-bool Playback::isPaused() const { return _paused; }
+bool Playback::isPaused() const {
+    VORL_MAIN_THREAD_ONLY();
+    return _paused;
+}
 
 void Playback::setRate(double rate) {
+    VORL_MAIN_THREAD_ONLY();
     _basePosition = position();
     _baseClock = base::Clock::monotonicSeconds();
     _rate = std::clamp(rate, 0.0, 16.0);
 }
 
 double Playback::position() const {
+    VORL_MAIN_THREAD_ONLY();
     if (!_started || _paused) return _basePosition;
     return _basePosition + (base::Clock::monotonicSeconds() - _baseClock) * _rate;
 }
 
 std::optional<double> Playback::duration() const {
+    VORL_MAIN_THREAD_ONLY();
     std::lock_guard lock(_core->mutex);
     return _core->duration;
 }
 
 bool Playback::hasVideo() const {
+    VORL_MAIN_THREAD_ONLY();
     std::lock_guard lock(_core->mutex);
     return _core->hasVideo;
 }
 
 bool Playback::hasAudio() const {
+    VORL_MAIN_THREAD_ONLY();
     std::lock_guard lock(_core->mutex);
     return _core->hasAudio;
 }
 
-std::shared_ptr<const graphics::Image> Playback::frame() const { return _frame; }
+std::shared_ptr<const graphics::Image> Playback::frame() const {
+    VORL_MAIN_THREAD_ONLY();
+    return _frame;
+}
 
 int Playback::livePipelines() { return gLive; }
 
@@ -573,13 +591,13 @@ bool Playback::gstreamerOpened() { return gstOpened(); }
 
 void Playback::wake() { tick(); }
 
-void Playback::finish(bool failed, const std::string& reason) {
+void Playback::finish(const std::optional<MediaError>& error) {
     auto self = shared_from_this();
     auto listener = _listener;
     stop();
-    if (failed) {
-        base::logf("Video: %s cannot play: %s", _core->url, reason);
-        if (listener.failed) listener.failed(reason);
+    if (error) {
+        base::logf("Video: %s cannot play: %s", _core->url, error->message);
+        if (listener.failed) listener.failed(*error);
     } else if (listener.ended) {
         listener.ended();
     }
@@ -590,7 +608,7 @@ void Playback::tick() {
     auto self = shared_from_this();
     bool becameReady = false, changed = false;
     std::vector<AudioBlock> due;
-    std::optional<std::string> error;
+    std::optional<MediaError> error;
     bool ended = false;
     {
         std::lock_guard lock(_core->mutex);
@@ -634,13 +652,13 @@ void Playback::tick() {
         error = c.error;
         if (c.endsAtStart) ended = true;
     }
-    if (error) return finish(true, *error);
+    if (error) return finish(error);
     if (becameReady && _listener.ready) _listener.ready();
     if (_stopped) return;
     if (changed && _listener.frameChanged) _listener.frameChanged();
     if (_listener.audio)
         for (const auto& block : due) _listener.audio(block);
-    if (ended && !_stopped) finish(false, {});
+    if (ended && !_stopped) finish(std::nullopt);
 }
 
 }  // namespace platform::media

@@ -1,4 +1,4 @@
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,10 @@
 
 #include "platform/media/GstLibrary.h"
 
-namespace platform::media::testing {
+namespace tests {
+
+using platform::media::gst;
+using platform::media::gstProblem;
 
 namespace {
 
@@ -102,8 +105,8 @@ std::string makeOggSound(double seconds) {
                   nullptr);
 }
 
-bool near(graphics::Pixel a, graphics::Pixel b, int tolerance) {
+bool near(platform::graphics::Pixel a, platform::graphics::Pixel b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-}  // namespace platform::media::testing
+}  // namespace tests
