@@ -1,6 +1,31 @@
 # Where tests find the user's pictures: a folder that is never made.
 set(VORL_TEST_PICTURES_DIR "${CMAKE_BINARY_DIR}/no-user-pictures")
 
+# vorl_executable(<target> <sources...>): a program of this tree. Every one
+# carries the sanitizers' defaults (scripts/sanitizer), whichever layers it
+# links; the build stops on a program made any other way.
+function(vorl_executable name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE vorl_sanitizer_defaults)
+endfunction()
+
+# Stops the build on a program of `dir` (or below) made without
+# vorl_executable().
+function(vorl_check_programs dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND NOT "vorl_sanitizer_defaults" IN_LIST libs)
+      message(FATAL_ERROR "${target} (in ${dir}) is made with add_executable(); make it with vorl_executable()")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    vorl_check_programs(${subdir})
+  endforeach()
+endfunction()
+
 # vorl_tests(<target> LIBS <libs...> SOURCES <files...>
 #            [DEFINITIONS <definitions...>] [DEPENDS <targets...>]):
 # one gtest binary, each test case registered with ctest. LIBS are linked
@@ -18,7 +43,7 @@ function(vorl_tests name)
   if(NOT VORL_BUILD_TESTS)
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
+  vorl_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(T_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
@@ -39,7 +64,7 @@ function(vorl_engine_tests name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  vorl_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS engine

@@ -12,7 +12,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/Playback.h"
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 using namespace platform;
@@ -26,13 +26,13 @@ struct Served {
     Served() {
         base::Clock::useReal();
         base::RunLoop::main().bindToCurrentThread();
-        media::testing::Clip small;  // 2 s at 320 x 240, 30 frames a second, with sound
+        tests::Clip small;  // 2 s at 320 x 240, 30 frames a second, with sound
         small.width = 320, small.height = 240, small.fps = 30, small.sound = true;
-        server.on("GET", "/small.webm", tests::Answer::text(media::testing::makeWebm(small)));
-        media::testing::Clip longer = small;  // moving bars, as costly to decode as a real picture
+        server.on("GET", "/small.webm", tests::Answer::text(tests::makeWebm(small)));
+        tests::Clip longer = small;  // moving bars, as costly to decode as a real picture
         longer.seconds = 12;
         longer.pattern = "smpte";
-        server.on("GET", "/long.webm", tests::Answer::text(media::testing::makeWebm(longer)));
+        server.on("GET", "/long.webm", tests::Answer::text(tests::makeWebm(longer)));
         url = server.url("/");
     }
 };
@@ -63,7 +63,7 @@ void FirstFrameAfterStart(benchmark::State& state) {
         bool ready = false;
         media::Playback::Listener listener;
         listener.ready = [&] { ready = true; };
-        listener.failed = [&](const std::string&) { ready = true; };
+        listener.failed = [&](const media::MediaError&) { ready = true; };
         auto start = Steady::now();
         auto p = media::Playback::start(s.url + "small.webm", 0, listener);
         while (!ready) base::RunLoop::main().advance(0.001);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-// Last: the drawing functions below call through the table it declares.
 #include "platform/graphics/DrawingLibrary.h"
 
 namespace platform::graphics {
@@ -38,8 +37,8 @@ std::string colorText(const Color& c) {
 // A Cairo surface over an image's pixels, without copying them. Cairo only
 // reads a source surface, so the const_cast never leads to a write.
 cairo_surface_t* surfaceFor(const Image& image) {
-    return cairo_image_surface_create_for_data(const_cast<uint8_t*>(image.data()), CAIRO_FORMAT_ARGB32,
-                                               image.pixelWidth(), image.pixelHeight(), image.stride());
+    return drawing().cairo_image_surface_create_for_data(const_cast<uint8_t*>(image.data()), CAIRO_FORMAT_ARGB32,
+                                                         image.pixelWidth(), image.pixelHeight(), image.stride());
 }
 
 // Large pictures drawn again and again at one scale, such as a photo on a 2x
@@ -52,7 +51,7 @@ cairo_surface_t* surfaceFor(const Image& image) {
 class ScaledPictures {
 public:
     ~ScaledPictures() {
-        for (auto& e : _entries) cairo_surface_destroy(e.scaled);
+        for (auto& e : _entries) drawing().cairo_surface_destroy(e.scaled);
     }
 
     // The scaled pixels of `image` at (sx, sy), or null when this is the
@@ -101,21 +100,21 @@ private:
 
     cairo_surface_t* add(const Image& image, double sx, double sy) {
         int w = int(std::lround(image.pixelWidth() * sx)), h = int(std::lround(image.pixelHeight() * sy));
-        cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_t* scaled = drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_surface_t* s = surfaceFor(image);
-        cairo_t* cr = cairo_create(scaled);
-        cairo_scale(cr, sx, sy);
-        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_t* cr = drawing().cairo_create(scaled);
+        drawing().cairo_scale(cr, sx, sy);
+        drawing().cairo_set_source_surface(cr, s, 0, 0);
         // As drawImage samples, stored as sampled.
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
-        cairo_surface_flush(scaled);
+        drawing().cairo_pattern_set_extend(drawing().cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        drawing().cairo_pattern_set_filter(drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        drawing().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        drawing().cairo_paint(cr);
+        drawing().cairo_destroy(cr);
+        drawing().cairo_surface_destroy(s);
+        drawing().cairo_surface_flush(scaled);
         if (_entries.size() == kEntries) {
-            cairo_surface_destroy(_entries.back().scaled);
+            drawing().cairo_surface_destroy(_entries.back().scaled);
             _entries.pop_back();
         }
         const uint8_t* from = image.data();
@@ -169,14 +168,14 @@ struct DrawingContext::Impl {
         Impl& impl;
         cairo_path_t* parked = nullptr;
         explicit PathParking(Impl& i) : impl(i) {
-            if (impl.pathNonEmpty) parked = cairo_copy_path(impl.cr);
-            cairo_new_path(impl.cr);
+            if (impl.pathNonEmpty) parked = drawing().cairo_copy_path(impl.cr);
+            drawing().cairo_new_path(impl.cr);
         }
         ~PathParking() {
-            cairo_new_path(impl.cr);
+            drawing().cairo_new_path(impl.cr);
             if (parked) {
-                cairo_append_path(impl.cr, parked);
-                cairo_path_destroy(parked);
+                drawing().cairo_append_path(impl.cr, parked);
+                drawing().cairo_path_destroy(parked);
             }
         }
     };
@@ -186,97 +185,98 @@ struct DrawingContext::Impl {
         if (color.isPattern()) {
             const auto& image = color.patternImage();
             if (!image || image->pixelWidth() == 0) {
-                cairo_new_path(cr);
+                drawing().cairo_new_path(cr);
                 return;
             }
             cairo_surface_t* s = surfaceFor(*image);
-            cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-            cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+            cairo_pattern_t* p = drawing().cairo_pattern_create_for_surface(s);
+            drawing().cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
             cairo_matrix_t m;
-            cairo_matrix_init_scale(&m, image->scale(), image->scale());
-            cairo_pattern_set_matrix(p, &m);
-            cairo_set_source(cr, p);
+            drawing().cairo_matrix_init_scale(&m, image->scale(), image->scale());
+            drawing().cairo_pattern_set_matrix(p, &m);
+            drawing().cairo_set_source(cr, p);
             if (strokeIt) {
                 if (state.alpha >= 1) {
-                    cairo_stroke(cr);
+                    drawing().cairo_stroke(cr);
                 } else {
-                    cairo_push_group(cr);
-                    cairo_set_source(cr, p);
-                    cairo_stroke(cr);
-                    cairo_pop_group_to_source(cr);
-                    cairo_paint_with_alpha(cr, state.alpha);
+                    drawing().cairo_push_group(cr);
+                    drawing().cairo_set_source(cr, p);
+                    drawing().cairo_stroke(cr);
+                    drawing().cairo_pop_group_to_source(cr);
+                    drawing().cairo_paint_with_alpha(cr, state.alpha);
                 }
             } else if (fillPath) {
-                cairo_save(cr);
-                cairo_clip(cr);
-                cairo_paint_with_alpha(cr, state.alpha);
-                cairo_restore(cr);
+                drawing().cairo_save(cr);
+                drawing().cairo_clip(cr);
+                drawing().cairo_paint_with_alpha(cr, state.alpha);
+                drawing().cairo_restore(cr);
             } else {
-                cairo_paint_with_alpha(cr, state.alpha);
+                drawing().cairo_paint_with_alpha(cr, state.alpha);
             }
-            cairo_pattern_destroy(p);
-            cairo_surface_destroy(s);
+            drawing().cairo_pattern_destroy(p);
+            drawing().cairo_surface_destroy(s);
             return;
         }
         Rgba c = color.rgba();
-        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * state.alpha);
+        drawing().cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * state.alpha);
         if (strokeIt) {
-            cairo_set_line_width(cr, state.lineWidth);
-            cairo_stroke(cr);
+            drawing().cairo_set_line_width(cr, state.lineWidth);
+            drawing().cairo_stroke(cr);
         } else if (fillPath) {
-            cairo_fill(cr);
+            drawing().cairo_fill(cr);
         } else {
-            cairo_paint(cr);
+            drawing().cairo_paint(cr);
         }
     }
 
     void fillCurrent() { paintWith(state.fill, true, false); }
     void strokeCurrent() {
-        cairo_set_line_width(cr, state.lineWidth);
+        drawing().cairo_set_line_width(cr, state.lineWidth);
         paintWith(state.stroke, false, true);
     }
 
     void ellipsePath(Rect r) {
         if (r.width() == 0 || r.height() == 0) return;
-        cairo_save(cr);
-        cairo_translate(cr, r.midX(), r.midY());
-        cairo_scale(cr, r.width() / 2, r.height() / 2);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_close_path(cr);
-        cairo_restore(cr);
+        drawing().cairo_save(cr);
+        drawing().cairo_translate(cr, r.midX(), r.midY());
+        drawing().cairo_scale(cr, r.width() / 2, r.height() / 2);
+        drawing().cairo_new_sub_path(cr);
+        drawing().cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        drawing().cairo_close_path(cr);
+        drawing().cairo_restore(cr);
     }
 
     void roundedRectPath(Rect r, float radius) {
         float x = r.minX(), y = r.minY(), w = std::abs(r.width()), h = std::abs(r.height());
         float rad = std::max(0.0f, std::min(radius, std::min(w, h) / 2));
         if (rad == 0) {
-            cairo_rectangle(cr, x, y, w, h);
+            drawing().cairo_rectangle(cr, x, y, w, h);
             return;
         }
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, x + w - rad, y + rad, rad, -M_PI / 2, 0);
-        cairo_arc(cr, x + w - rad, y + h - rad, rad, 0, M_PI / 2);
-        cairo_arc(cr, x + rad, y + h - rad, rad, M_PI / 2, M_PI);
-        cairo_arc(cr, x + rad, y + rad, rad, M_PI, 3 * M_PI / 2);
-        cairo_close_path(cr);
+        drawing().cairo_new_sub_path(cr);
+        drawing().cairo_arc(cr, x + w - rad, y + rad, rad, -M_PI / 2, 0);
+        drawing().cairo_arc(cr, x + w - rad, y + h - rad, rad, 0, M_PI / 2);
+        drawing().cairo_arc(cr, x + rad, y + h - rad, rad, M_PI / 2, M_PI);
+        drawing().cairo_arc(cr, x + rad, y + rad, rad, M_PI, 3 * M_PI / 2);
+        drawing().cairo_close_path(cr);
     }
 };
 
 DrawingContext::DrawingContext(int pixelWidth, int pixelHeight, float scale) : _impl(std::make_unique<Impl>()) {
     _impl->scale = scale > 0 ? scale : 1.0f;
-    _impl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(pixelWidth, 0), std::max(pixelHeight, 0));
-    _impl->cr = cairo_create(_impl->surface);
-    cairo_scale(_impl->cr, _impl->scale, _impl->scale);
+    _impl->surface =
+        drawing().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(pixelWidth, 0), std::max(pixelHeight, 0));
+    _impl->cr = drawing().cairo_create(_impl->surface);
+    drawing().cairo_scale(_impl->cr, _impl->scale, _impl->scale);
 }
 
 DrawingContext::DrawingContext(Image& target) : _impl(std::make_unique<Impl>()) {
     _impl->scale = target.scale();
     // An image's rows are 4 * width bytes, which is Cairo's stride for ARGB32.
-    _impl->surface = cairo_image_surface_create_for_data(target.mutableData(), CAIRO_FORMAT_ARGB32, target.pixelWidth(),
-                                                         target.pixelHeight(), target.stride());
-    _impl->cr = cairo_create(_impl->surface);
-    cairo_scale(_impl->cr, _impl->scale, _impl->scale);
+    _impl->surface = drawing().cairo_image_surface_create_for_data(
+        target.mutableData(), CAIRO_FORMAT_ARGB32, target.pixelWidth(), target.pixelHeight(), target.stride());
+    _impl->cr = drawing().cairo_create(_impl->surface);
+    drawing().cairo_scale(_impl->cr, _impl->scale, _impl->scale);
 }
 
 std::unique_ptr<DrawingContext> DrawingContext::forSize(Size points, float scale) {
@@ -287,21 +287,21 @@ std::unique_ptr<DrawingContext> DrawingContext::forSize(Size points, float scale
 
 DrawingContext::~DrawingContext() {
     if (gCurrent == this) gCurrent = nullptr;
-    cairo_destroy(_impl->cr);
-    cairo_surface_destroy(_impl->surface);
+    drawing().cairo_destroy(_impl->cr);
+    drawing().cairo_surface_destroy(_impl->surface);
 }
 
-int DrawingContext::pixelWidth() const { return cairo_image_surface_get_width(_impl->surface); }
-int DrawingContext::pixelHeight() const { return cairo_image_surface_get_height(_impl->surface); }
+int DrawingContext::pixelWidth() const { return drawing().cairo_image_surface_get_width(_impl->surface); }
+int DrawingContext::pixelHeight() const { return drawing().cairo_image_surface_get_height(_impl->surface); }
 float DrawingContext::scale() const { return _impl->scale; }
 Size DrawingContext::size() const { return {pixelWidth() / _impl->scale, pixelHeight() / _impl->scale}; }
 
 std::shared_ptr<Image> DrawingContext::makeImage() const {
-    cairo_surface_flush(_impl->surface);
+    drawing().cairo_surface_flush(_impl->surface);
     int w = pixelWidth(), h = pixelHeight();
     auto image = std::make_shared<Image>(w, h, _impl->scale);
-    const uint8_t* src = cairo_image_surface_get_data(_impl->surface);
-    int stride = cairo_image_surface_get_stride(_impl->surface);
+    const uint8_t* src = drawing().cairo_image_surface_get_data(_impl->surface);
+    int stride = drawing().cairo_image_surface_get_stride(_impl->surface);
     if (!src) return image;
     for (int y = 0; y < h; ++y) std::memcpy(image->mutableData() + size_t(y) * image->stride(), src + size_t(y) * stride, size_t(w) * 4);
     return image;
@@ -309,7 +309,7 @@ std::shared_ptr<Image> DrawingContext::makeImage() const {
 
 void DrawingContext::saveState() {
     _impl->saved.push_back({_impl->state, false});
-    cairo_save(_impl->cr);
+    drawing().cairo_save(_impl->cr);
 }
 
 void DrawingContext::restoreState() {
@@ -319,12 +319,12 @@ void DrawingContext::restoreState() {
     // Cairo's restore keeps the path as it is, which is what we want.
     _impl->state = _impl->saved.back().state;
     _impl->saved.pop_back();
-    cairo_restore(_impl->cr);
+    drawing().cairo_restore(_impl->cr);
 }
 
 void DrawingContext::translate(float dx, float dy) {
     if (_impl->recording) _impl->record("translate " + num(dx) + " " + num(dy));
-    cairo_translate(_impl->cr, dx, dy);
+    drawing().cairo_translate(_impl->cr, dx, dy);
 }
 
 void DrawingContext::scaleBy(float sx, float sy) {
@@ -332,7 +332,7 @@ void DrawingContext::scaleBy(float sx, float sy) {
     // A zero scale makes Cairo's matrix singular and puts the context in an
     // error state for good; drawing under it would show nothing anyway.
     if (sx == 0 || sy == 0) sx = sy = 1e-6f;
-    cairo_scale(_impl->cr, sx, sy);
+    drawing().cairo_scale(_impl->cr, sx, sy);
 }
 
 void DrawingContext::setAlpha(float alpha) {
@@ -360,25 +360,25 @@ float DrawingContext::alpha() const { return _impl->state.alpha; }
 void DrawingContext::fillRect(Rect r) {
     if (_impl->recording) _impl->record("fillRect " + rectText(r));
     Impl::PathParking park(*_impl);
-    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    drawing().cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     _impl->fillCurrent();
 }
 
 void DrawingContext::strokeRect(Rect r) {
     if (_impl->recording) _impl->record("strokeRect " + rectText(r));
     Impl::PathParking park(*_impl);
-    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    drawing().cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     _impl->strokeCurrent();
 }
 
 void DrawingContext::clearRect(Rect r) {
     if (_impl->recording) _impl->record("clearRect " + rectText(r));
     Impl::PathParking park(*_impl);
-    cairo_save(_impl->cr);
-    cairo_set_operator(_impl->cr, CAIRO_OPERATOR_CLEAR);
-    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
-    cairo_fill(_impl->cr);
-    cairo_restore(_impl->cr);
+    drawing().cairo_save(_impl->cr);
+    drawing().cairo_set_operator(_impl->cr, CAIRO_OPERATOR_CLEAR);
+    drawing().cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    drawing().cairo_fill(_impl->cr);
+    drawing().cairo_restore(_impl->cr);
 }
 
 void DrawingContext::fillEllipseInRect(Rect r) {
@@ -399,8 +399,8 @@ void DrawingContext::strokeLine(Point from, Point to) {
     if (_impl->recording)
         _impl->record("strokeLine " + num(from.x) + " " + num(from.y) + " " + num(to.x) + " " + num(to.y));
     Impl::PathParking park(*_impl);
-    cairo_move_to(_impl->cr, from.x, from.y);
-    cairo_line_to(_impl->cr, to.x, to.y);
+    drawing().cairo_move_to(_impl->cr, from.x, from.y);
+    drawing().cairo_line_to(_impl->cr, to.x, to.y);
     _impl->strokeCurrent();
 }
 
@@ -413,22 +413,22 @@ void DrawingContext::fillRoundedRect(Rect r, float radius) {
 
 void DrawingContext::beginPath() {
     if (_impl->recording) _impl->record("beginPath");
-    cairo_new_path(_impl->cr);
+    drawing().cairo_new_path(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::moveTo(Point p) {
     if (_impl->recording) _impl->record("moveTo " + num(p.x) + " " + num(p.y));
-    cairo_move_to(_impl->cr, p.x, p.y);
+    drawing().cairo_move_to(_impl->cr, p.x, p.y);
     _impl->pathNonEmpty = true;
 }
 
 void DrawingContext::addLineTo(Point p) {
     if (_impl->recording) _impl->record("addLineTo " + num(p.x) + " " + num(p.y));
-    if (cairo_has_current_point(_impl->cr))
-        cairo_line_to(_impl->cr, p.x, p.y);
+    if (drawing().cairo_has_current_point(_impl->cr))
+        drawing().cairo_line_to(_impl->cr, p.x, p.y);
     else
-        cairo_move_to(_impl->cr, p.x, p.y);
+        drawing().cairo_move_to(_impl->cr, p.x, p.y);
     _impl->pathNonEmpty = true;
 }
 
@@ -438,17 +438,17 @@ void DrawingContext::addArcToPoint(Point p1, Point p2, float radius) {
                       num(radius));
     cairo_t* cr = _impl->cr;
     _impl->pathNonEmpty = true;
-    if (!cairo_has_current_point(cr)) {
-        cairo_move_to(cr, p1.x, p1.y);
+    if (!drawing().cairo_has_current_point(cr)) {
+        drawing().cairo_move_to(cr, p1.x, p1.y);
         return;
     }
     double x0, y0;
-    cairo_get_current_point(cr, &x0, &y0);
+    drawing().cairo_get_current_point(cr, &x0, &y0);
     double v1x = x0 - p1.x, v1y = y0 - p1.y, v2x = p2.x - p1.x, v2y = p2.y - p1.y;
     double l1 = std::hypot(v1x, v1y), l2 = std::hypot(v2x, v2y);
     double cross = (p1.x - x0) * v2y - (p1.y - y0) * v2x;
     if (radius <= 0 || l1 == 0 || l2 == 0 || std::abs(cross) < 1e-12 * l1 * l2) {
-        cairo_line_to(cr, p1.x, p1.y);
+        drawing().cairo_line_to(cr, p1.x, p1.y);
         return;
     }
     v1x /= l1, v1y /= l1, v2x /= l2, v2y /= l2;
@@ -461,17 +461,17 @@ void DrawingContext::addArcToPoint(Point p1, Point p2, float radius) {
     double centreDist = radius / std::sin(half);
     double cx = p1.x + bx / bl * centreDist, cy = p1.y + by / bl * centreDist;
     double a1 = std::atan2(t1y - cy, t1x - cx), a2 = std::atan2(t2y - cy, t2x - cx);
-    cairo_line_to(cr, t1x, t1y);
+    drawing().cairo_line_to(cr, t1x, t1y);
     // y points down: a clockwise turn on screen is a growing angle.
     if (cross > 0)
-        cairo_arc(cr, cx, cy, radius, a1, a2);
+        drawing().cairo_arc(cr, cx, cy, radius, a1, a2);
     else
-        cairo_arc_negative(cr, cx, cy, radius, a1, a2);
+        drawing().cairo_arc_negative(cr, cx, cy, radius, a1, a2);
 }
 
 void DrawingContext::addRect(Rect r) {
     if (_impl->recording) _impl->record("addRect " + rectText(r));
-    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    drawing().cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     _impl->pathNonEmpty = true;
 }
 
@@ -489,7 +489,7 @@ void DrawingContext::addRoundedRect(Rect r, float radius) {
 
 void DrawingContext::closePath() {
     if (_impl->recording) _impl->record("closePath");
-    if (cairo_has_current_point(_impl->cr)) cairo_close_path(_impl->cr);
+    if (drawing().cairo_has_current_point(_impl->cr)) drawing().cairo_close_path(_impl->cr);
 }
 
 bool DrawingContext::hasPath() const { return _impl->pathNonEmpty; }
@@ -497,33 +497,33 @@ bool DrawingContext::hasPath() const { return _impl->pathNonEmpty; }
 void DrawingContext::fillPath() {
     if (_impl->recording) _impl->record("fillPath");
     _impl->fillCurrent();
-    cairo_new_path(_impl->cr);
+    drawing().cairo_new_path(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::strokePath() {
     if (_impl->recording) _impl->record("strokePath");
     _impl->strokeCurrent();
-    cairo_new_path(_impl->cr);
+    drawing().cairo_new_path(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::clipToPath() {
     if (_impl->recording) _impl->record("clipToPath");
-    cairo_clip(_impl->cr);
+    drawing().cairo_clip(_impl->cr);
     _impl->pathNonEmpty = false;
 }
 
 void DrawingContext::clipToRect(Rect r) {
     if (_impl->recording) _impl->record("clipToRect " + rectText(r));
     Impl::PathParking park(*_impl);
-    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
-    cairo_clip(_impl->cr);
+    drawing().cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    drawing().cairo_clip(_impl->cr);
 }
 
 Rect DrawingContext::clipBoundingBox() const {
     double x1, y1, x2, y2;
-    cairo_clip_extents(_impl->cr, &x1, &y1, &x2, &y2);
+    drawing().cairo_clip_extents(_impl->cr, &x1, &y1, &x2, &y2);
     return {float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
 }
 
@@ -543,15 +543,16 @@ void DrawingContext::drawLinearGradient(const std::vector<GradientStop>& stops, 
     if (stops.empty()) return;
     cairo_t* cr = _impl->cr;
     Impl::PathParking park(*_impl);
-    cairo_pattern_t* p = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    cairo_pattern_t* p = drawing().cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
     for (const auto& s : stops) {
         Rgba c = s.color.rgba();
-        cairo_pattern_add_color_stop_rgba(p, std::clamp(s.location, 0.0f, 1.0f), c.red, c.green, c.blue, c.alpha);
+        drawing().cairo_pattern_add_color_stop_rgba(p, std::clamp(s.location, 0.0f, 1.0f), c.red, c.green, c.blue,
+                                                    c.alpha);
     }
-    cairo_save(cr);
+    drawing().cairo_save(cr);
     double dx = end.x - start.x, dy = end.y - start.y, len = std::hypot(dx, dy);
     if (extendBefore || extendAfter) {
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        drawing().cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
         if (extendBefore != extendAfter && len > 0) {
             // Keep the half-plane on the extended side only: a large polygon
             // bounded by the line through the end that is not extended.
@@ -560,20 +561,20 @@ void DrawingContext::drawLinearGradient(const std::vector<GradientStop>& stops, 
             double dir = extendBefore ? -1 : 1;
             double ax = edge.x - uy * big, ay = edge.y + ux * big;
             double bx = edge.x + uy * big, by = edge.y - ux * big;
-            cairo_move_to(cr, ax, ay);
-            cairo_line_to(cr, bx, by);
-            cairo_line_to(cr, bx + ux * big * dir, by + uy * big * dir);
-            cairo_line_to(cr, ax + ux * big * dir, ay + uy * big * dir);
-            cairo_close_path(cr);
-            cairo_clip(cr);
+            drawing().cairo_move_to(cr, ax, ay);
+            drawing().cairo_line_to(cr, bx, by);
+            drawing().cairo_line_to(cr, bx + ux * big * dir, by + uy * big * dir);
+            drawing().cairo_line_to(cr, ax + ux * big * dir, ay + uy * big * dir);
+            drawing().cairo_close_path(cr);
+            drawing().cairo_clip(cr);
         }
     } else {
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+        drawing().cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
     }
-    cairo_set_source(cr, p);
-    cairo_paint_with_alpha(cr, _impl->state.alpha);
-    cairo_restore(cr);
-    cairo_pattern_destroy(p);
+    drawing().cairo_set_source(cr, p);
+    drawing().cairo_paint_with_alpha(cr, _impl->state.alpha);
+    drawing().cairo_restore(cr);
+    drawing().cairo_pattern_destroy(p);
 }
 
 void DrawingContext::drawImage(const Image& image, Rect r) {
@@ -584,32 +585,32 @@ void DrawingContext::drawImage(const Image& image, Rect r) {
     cairo_t* cr = _impl->cr;
     Impl::PathParking park(*_impl);
     cairo_surface_t* s = surfaceFor(image);
-    cairo_save(cr);
-    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-    cairo_clip(cr);
-    cairo_translate(cr, r.x(), r.y());
-    cairo_scale(cr, r.width() / image.pixelWidth(), r.height() / image.pixelHeight());
+    drawing().cairo_save(cr);
+    drawing().cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    drawing().cairo_clip(cr);
+    drawing().cairo_translate(cr, r.x(), r.y());
+    drawing().cairo_scale(cr, r.width() / image.pixelWidth(), r.height() / image.pixelHeight());
     cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
+    drawing().cairo_get_matrix(cr, &m);
     cairo_surface_t* scaled = nullptr;
-    const double targetPixels =
-        double(cairo_image_surface_get_width(_impl->surface)) * cairo_image_surface_get_height(_impl->surface);
+    const double targetPixels = double(drawing().cairo_image_surface_get_width(_impl->surface)) *
+                                drawing().cairo_image_surface_get_height(_impl->surface);
     if (ScaledPictures::qualifies(m, image, targetPixels)) {
         thread_local ScaledPictures pictures;
         scaled = pictures.find(image, m.xx, m.yy);
     }
     if (scaled) {
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, scaled, m.x0, m.y0);
+        drawing().cairo_identity_matrix(cr);
+        drawing().cairo_set_source_surface(cr, scaled, m.x0, m.y0);
     } else {
-        cairo_set_source_surface(cr, s, 0, 0);
+        drawing().cairo_set_source_surface(cr, s, 0, 0);
         // Pad so that a scaled picture does not fade out at its own edges.
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        drawing().cairo_pattern_set_extend(drawing().cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        drawing().cairo_pattern_set_filter(drawing().cairo_get_source(cr), CAIRO_FILTER_GOOD);
     }
-    cairo_paint_with_alpha(cr, _impl->state.alpha);
-    cairo_restore(cr);
-    cairo_surface_destroy(s);
+    drawing().cairo_paint_with_alpha(cr, _impl->state.alpha);
+    drawing().cairo_restore(cr);
+    drawing().cairo_surface_destroy(s);
 }
 
 void DrawingContext::drawTiledImage(const Image& image, Rect r) {
@@ -620,14 +621,14 @@ void DrawingContext::drawTiledImage(const Image& image, Rect r) {
     Impl::PathParking park(*_impl);
     // Share the pixels through a non-owning pattern colour for this one fill.
     std::shared_ptr<const Image> alias(std::shared_ptr<const Image>{}, &image);
-    cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
+    drawing().cairo_rectangle(_impl->cr, r.x(), r.y(), r.width(), r.height());
     _impl->paintWith(Color::fromPatternImage(alias), true, false);
 }
 
 void DrawingContext::beginTransparencyLayer() {
     if (_impl->recording) _impl->record("beginTransparencyLayer");
     _impl->saved.push_back({_impl->state, true});
-    cairo_push_group(_impl->cr);
+    drawing().cairo_push_group(_impl->cr);
     _impl->state.alpha = 1;
 }
 
@@ -639,15 +640,15 @@ void DrawingContext::endTransparencyLayer(float alpha, bool adding) {
     // States saved inside the layer and never restored go with it.
     while (!_impl->saved.back().layer) {
         _impl->saved.pop_back();
-        cairo_restore(_impl->cr);
+        drawing().cairo_restore(_impl->cr);
     }
     _impl->state = _impl->saved.back().state;
     _impl->saved.pop_back();
     Impl::PathParking park(*_impl);
-    cairo_pop_group_to_source(_impl->cr);
-    if (adding) cairo_set_operator(_impl->cr, CAIRO_OPERATOR_ADD);
-    cairo_paint_with_alpha(_impl->cr, std::clamp(alpha, 0.0f, 1.0f) * _impl->state.alpha);
-    if (adding) cairo_set_operator(_impl->cr, CAIRO_OPERATOR_OVER);
+    drawing().cairo_pop_group_to_source(_impl->cr);
+    if (adding) drawing().cairo_set_operator(_impl->cr, CAIRO_OPERATOR_ADD);
+    drawing().cairo_paint_with_alpha(_impl->cr, std::clamp(alpha, 0.0f, 1.0f) * _impl->state.alpha);
+    if (adding) drawing().cairo_set_operator(_impl->cr, CAIRO_OPERATOR_OVER);
 }
 
 void DrawingContext::setRecording(bool on) { _impl->recording = on; }
@@ -661,31 +662,3 @@ DrawingContext::CurrentScope::CurrentScope(DrawingContext& ctx) : _previous(gCur
 DrawingContext::CurrentScope::~CurrentScope() { gCurrent = _previous; }
 
 }  // namespace platform::graphics
-
-// Sanitizer defaults for every program that draws. Fontconfig keeps its caches
-// for the whole process and stores the pointers inside them as offsets, which
-// the leak checker cannot follow. Pango hands fontconfig work to a thread of
-// its own and syncs with glib's futex locks, and Cairo recycles objects through
-// lock-free pools; the race checker sees neither kind of synchronisation in
-// these uninstrumented libraries.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
-// A program that also plays media adds the media layer's own lines.
-extern "C" const char* vorlMediaTsanSuppressions() __attribute__((weak));
-
-extern "C" __attribute__((visibility("default"), used, no_sanitize("thread"))) const char*
-__tsan_default_suppressions() {
-    static const char drawing[] = "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libglib-2.0.so\nrace:libcairo.so\n";
-    if (!vorlMediaTsanSuppressions) return drawing;
-    // Called while the sanitizer starts, before any constructor: plain copies
-    // that it does not watch.
-    static char joined[4096];
-    const char* parts[2] = {drawing, vorlMediaTsanSuppressions()};
-    std::size_t n = 0;
-    for (int i = 0; i < 2; ++i)
-        for (const char* c = parts[i]; *c && n + 1 < sizeof joined; ++c) joined[n++] = *c;
-    joined[n] = '\0';
-    return joined;
-}

@@ -13,8 +13,6 @@
 #include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
-
-// Last: the drawing functions below call through the table it declares.
 #include "platform/graphics/DrawingLibrary.h"
 
 namespace platform::graphics {
@@ -108,7 +106,7 @@ struct LaidOut {
     std::vector<int> inserted;
     std::map<int, Size> extents;  // by number of lines kept
     ~LaidOut() {
-        if (layout) g_object_unref(layout);
+        if (layout) drawing().g_object_unref(layout);
     }
 };
 
@@ -116,33 +114,33 @@ struct LaidOut {
 class PangoTextMetrics : public TextMetrics {
 public:
     PangoTextMetrics() {
-        FcConfig* config = FcConfigCreate();
+        FcConfig* config = drawing().FcConfigCreate();
         int added = 0;
         for (const char* path : kFontFiles) {
             std::error_code ec;
             if (std::filesystem::exists(path, ec) &&
-                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path)))
+                drawing().FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path)))
                 ++added;
         }
         // The text layer's own start-up thread loads the machine's whole font
         // configuration, and the first layout waits for it; with ours current it
         // has nothing to load.
-        if (added > 0) FcConfigSetCurrent(config);
-        _map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (added > 0) drawing().FcConfigSetCurrent(config);
+        _map = drawing().pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (added > 0) {
-            pango_fc_font_map_set_config(reinterpret_cast<PangoFcFontMap*>(_map), config);
+            drawing().pango_fc_font_map_set_config(reinterpret_cast<PangoFcFontMap*>(_map), config);
         } else {
             base::log("Text: the Liberation and DejaVu font files are missing; using the machine's fonts");
         }
-        FcConfigDestroy(config);
-        _context = pango_font_map_create_context(_map);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(_context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(_context, FALSE);
+        drawing().FcConfigDestroy(config);
+        _context = drawing().pango_font_map_create_context(_map);
+        cairo_font_options_t* options = drawing().cairo_font_options_create();
+        drawing().cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        drawing().cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        drawing().cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        drawing().pango_cairo_context_set_font_options(_context, options);
+        drawing().cairo_font_options_destroy(options);
+        drawing().pango_context_set_round_glyph_positions(_context, FALSE);
     }
 
     Size measure(std::string_view text, const Font& font, float maxWidth, int numberOfLines,
@@ -171,10 +169,10 @@ public:
         std::lock_guard lock(_mutex);
         if (text.empty() || numberOfLines <= 0) return {};
         Held held = layoutFor(text, font, maxWidth, 0, LineBreakMode::WordWrap);
-        const char* laid = pango_layout_get_text(held->layout);
+        const char* laid = drawing().pango_layout_get_text(held->layout);
         int end = int(std::strlen(laid));
-        if (pango_layout_get_line_count(held->layout) > numberOfLines) {
-            PangoLayoutLine* line = pango_layout_get_line_readonly(held->layout, numberOfLines - 1);
+        if (drawing().pango_layout_get_line_count(held->layout) > numberOfLines) {
+            PangoLayoutLine* line = drawing().pango_layout_get_line_readonly(held->layout, numberOfLines - 1);
             end = line->start_index + line->length;
         }
         // The text as laid out, without the break points put in.
@@ -198,45 +196,45 @@ public:
         int lines = style.numberOfLines > 0 ? std::min(style.numberOfLines, fit) : fit;
         Held held = layoutFor(text, style.font, rect.width(), lines, style.lineBreakMode);
         PangoLayout* layout = held->layout;
-        bool laidOutToWidth = pango_layout_get_width(layout) >= 0;
+        bool laidOutToWidth = drawing().pango_layout_get_width(layout) >= 0;
         cairo_t* cr = ctx.cairo();
-        cairo_path_t* parked = cairo_has_current_point(cr) ? cairo_copy_path(cr) : nullptr;
-        cairo_save(cr);
-        cairo_new_path(cr);
-        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-        cairo_clip(cr);
+        cairo_path_t* parked = drawing().cairo_has_current_point(cr) ? drawing().cairo_copy_path(cr) : nullptr;
+        drawing().cairo_save(cr);
+        drawing().cairo_new_path(cr);
+        drawing().cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        drawing().cairo_clip(cr);
         // Only the lines inside the area being drawn (a long text in a
         // scrolling view shows a few of its lines).
         double clipTop, clipBottom, unused;
-        cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
+        drawing().cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
         Rgba c = style.color.rgba();
-        cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * ctx.alpha());
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        drawing().cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * ctx.alpha());
+        PangoLayoutIter* iter = drawing().pango_layout_get_iter(layout);
         int index = 0;
         do {
             if (index++ >= lines) break;
             PangoRectangle logical;
-            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            drawing().pango_layout_iter_get_line_extents(iter, nullptr, &logical);
             double top = rect.y() + logical.y / double(PANGO_SCALE);
             double bottom = top + logical.height / double(PANGO_SCALE);
             if (top > clipBottom) break;
             if (bottom < clipTop) continue;
-            double baseline = pango_layout_iter_get_baseline(iter) / double(PANGO_SCALE);
+            double baseline = drawing().pango_layout_iter_get_baseline(iter) / double(PANGO_SCALE);
             double w = logical.width / double(PANGO_SCALE);
             // Laid out left-aligned (a right-to-left line Pango puts at the
             // right); centring and right alignment go by the line's width.
             double x = laidOutToWidth ? logical.x / double(PANGO_SCALE) : 0;
             if (style.alignment == TextAlignment::Center) x = (rect.width() - w) / 2;
             if (style.alignment == TextAlignment::Right) x = rect.width() - w;
-            cairo_move_to(cr, rect.x() + x, rect.y() + baseline);
-            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
-        cairo_restore(cr);
-        cairo_new_path(cr);
+            drawing().cairo_move_to(cr, rect.x() + x, rect.y() + baseline);
+            drawing().pango_cairo_show_layout_line(cr, drawing().pango_layout_iter_get_line_readonly(iter));
+        } while (drawing().pango_layout_iter_next_line(iter));
+        drawing().pango_layout_iter_free(iter);
+        drawing().cairo_restore(cr);
+        drawing().cairo_new_path(cr);
         if (parked) {
-            cairo_append_path(cr, parked);
-            cairo_path_destroy(parked);
+            drawing().cairo_append_path(cr, parked);
+            drawing().cairo_path_destroy(parked);
         }
     }
 
@@ -250,10 +248,10 @@ private:
     using Lru = std::list<std::pair<LayoutKey, Held>>;
 
     PangoFontDescription* describe(const Font& font) {
-        PangoFontDescription* d = pango_font_description_new();
-        pango_font_description_set_family(d, font.familyName());
-        pango_font_description_set_weight(d, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_absolute_size(d, double(font.pointSize()) * PANGO_SCALE);
+        PangoFontDescription* d = drawing().pango_font_description_new();
+        drawing().pango_font_description_set_family(d, font.familyName());
+        drawing().pango_font_description_set_weight(d, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        drawing().pango_font_description_set_absolute_size(d, double(font.pointSize()) * PANGO_SCALE);
         return d;
     }
 
@@ -317,8 +315,8 @@ private:
             // after the cut cannot move their breaks.
             std::vector<int> unused;
             PangoLayout* probe = makeLayout(part, font, maxWidth, 0, wrap, unused);
-            int lines = pango_layout_get_line_count(probe);
-            g_object_unref(probe);
+            int lines = drawing().pango_layout_get_line_count(probe);
+            drawing().g_object_unref(probe);
             if (lines > numberOfLines + 1) return part;
             want *= 2;
         }
@@ -326,26 +324,28 @@ private:
 
     PangoLayout* makeLayout(std::string_view text, const Font& font, float maxWidth, int numberOfLines,
                             LineBreakMode mode, std::vector<int>& inserted) {
-        PangoLayout* layout = pango_layout_new(_context);
+        PangoLayout* layout = drawing().pango_layout_new(_context);
         PangoFontDescription* d = describe(font);
-        pango_layout_set_font_description(layout, d);
+        drawing().pango_layout_set_font_description(layout, d);
         // Pango wants valid UTF-8; broken bytes become replacement characters.
-        gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+        gchar* valid = drawing().g_utf8_make_valid(text.data(), gssize(text.size()));
         bool wrapping = wraps(maxWidth, numberOfLines, mode);
         if (wrapping && mode != LineBreakMode::CharacterWrap) {
             std::string prepared = breakLongWords(valid, d, maxWidth, inserted);
-            pango_layout_set_text(layout, prepared.c_str(), int(prepared.size()));
+            drawing().pango_layout_set_text(layout, prepared.c_str(), int(prepared.size()));
         } else {
-            pango_layout_set_text(layout, valid, -1);
+            drawing().pango_layout_set_text(layout, valid, -1);
         }
-        g_free(valid);
-        pango_font_description_free(d);
+        drawing().g_free(valid);
+        drawing().pango_font_description_free(d);
         if (wrapping) {
-            pango_layout_set_width(layout, int(std::lround(maxWidth * PANGO_SCALE)));
-            pango_layout_set_wrap(layout, mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+            drawing().pango_layout_set_width(layout, int(std::lround(maxWidth * PANGO_SCALE)));
+            drawing().pango_layout_set_wrap(
+                layout, mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
             PangoEllipsizeMode e = ellipsizeFor(mode);
-            pango_layout_set_ellipsize(layout, e);
-            if (e != PANGO_ELLIPSIZE_NONE) pango_layout_set_height(layout, numberOfLines > 0 ? -numberOfLines : G_MAXINT);
+            drawing().pango_layout_set_ellipsize(layout, e);
+            if (e != PANGO_ELLIPSIZE_NONE)
+                drawing().pango_layout_set_height(layout, numberOfLines > 0 ? -numberOfLines : G_MAXINT);
         }
         return layout;
     }
@@ -358,13 +358,13 @@ private:
         std::string out;
         std::string_view all(valid);
         // No character is wider than this many ems: shorter words fit.
-        float widest = 1.5f * float(pango_font_description_get_size(font)) / PANGO_SCALE;
+        float widest = 1.5f * float(drawing().pango_font_description_get_size(font)) / PANGO_SCALE;
         std::size_t i = 0;
         while (i < all.size()) {
             const char* at = all.data() + i;
-            gunichar c = g_utf8_get_char(at);
-            std::size_t n = std::size_t(g_utf8_next_char(at) - at);
-            if (g_unichar_isspace(c)) {
+            gunichar c = drawing().g_utf8_get_char(at);
+            std::size_t n = std::size_t(nextUtf8Char(at) - at);
+            if (drawing().g_unichar_isspace(c)) {
                 out.append(at, n);
                 i += n;
                 continue;
@@ -372,9 +372,9 @@ private:
             std::size_t start = i, count = 0;
             while (i < all.size()) {
                 const char* p = all.data() + i;
-                gunichar w = g_utf8_get_char(p);
-                if (g_unichar_isspace(w)) break;
-                i += std::size_t(g_utf8_next_char(p) - p);
+                gunichar w = drawing().g_utf8_get_char(p);
+                if (drawing().g_unichar_isspace(w)) break;
+                i += std::size_t(nextUtf8Char(p) - p);
                 ++count;
             }
             std::string_view word = all.substr(start, i - start);
@@ -385,9 +385,10 @@ private:
             gunichar previous = 0;
             for (std::size_t k = 0; k < word.size();) {
                 const char* p = word.data() + k;
-                gunichar w = g_utf8_get_char(p);
-                std::size_t len = std::size_t(g_utf8_next_char(p) - p);
-                bool joins = g_unichar_ismark(w) || w == 0x200D || previous == 0x200D || (w >= 0xFE00 && w <= 0xFE0F);
+                gunichar w = drawing().g_utf8_get_char(p);
+                std::size_t len = std::size_t(nextUtf8Char(p) - p);
+                bool joins =
+                    drawing().g_unichar_ismark(w) || w == 0x200D || previous == 0x200D || (w >= 0xFE00 && w <= 0xFE0F);
                 if (k > 0 && !joins) {
                     inserted.push_back(int(out.size()));
                     out.append(kBreakHere, kBreakHereBytes);
@@ -401,12 +402,12 @@ private:
     }
 
     float singleLineWidth(std::string_view word, const PangoFontDescription* font) {
-        PangoLayout* layout = pango_layout_new(_context);
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, word.data(), int(word.size()));
+        PangoLayout* layout = drawing().pango_layout_new(_context);
+        drawing().pango_layout_set_font_description(layout, font);
+        drawing().pango_layout_set_text(layout, word.data(), int(word.size()));
         PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
-        g_object_unref(layout);
+        drawing().pango_layout_get_extents(layout, nullptr, &logical);
+        drawing().g_object_unref(layout);
         return float(logical.width) / PANGO_SCALE;
     }
 
@@ -417,18 +418,18 @@ private:
     }
 
     std::pair<double, double> keptExtentExact(PangoLayout* layout, int numberOfLines) {
-        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        PangoLayoutIter* iter = drawing().pango_layout_get_iter(layout);
         double width = 0, bottom = 0;
         int index = 0;
         do {
             if (numberOfLines > 0 && index >= numberOfLines) break;
             ++index;
             PangoRectangle logical;
-            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            drawing().pango_layout_iter_get_line_extents(iter, nullptr, &logical);
             width = std::max(width, logical.width / double(PANGO_SCALE));
             bottom = (logical.y + logical.height) / double(PANGO_SCALE);
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
+        } while (drawing().pango_layout_iter_next_line(iter));
+        drawing().pango_layout_iter_free(iter);
         return {width, bottom};
     }
 
@@ -439,7 +440,7 @@ private:
         std::vector<int> unused;
         PangoLayout* layout = makeLayout("Mg", font, 0, 1, LineBreakMode::Clip, unused);
         float h = float(keptExtentExact(layout, 1).second);
-        g_object_unref(layout);
+        drawing().g_object_unref(layout);
         _lineHeights[key] = h;
         return h;
     }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/RuntimeLibrary.h"
+
 namespace platform::host {
 
 const char* keyHelpText() {
@@ -39,37 +41,25 @@ namespace {
     X(SDL_RWFromConstMem) X(SDL_LoadWAV_RW) X(SDL_FreeWAV) X(SDL_OpenAudioDevice) X(SDL_CloseAudioDevice)    \
     X(SDL_PauseAudioDevice) X(SDL_BuildAudioCVT) X(SDL_ConvertAudio) X(SDL_QueueAudio)
 
-struct SdlApi {
-#define VORL_SDL_POINTER(name) decltype(&::name) name = nullptr;
-    VORL_SDL_FUNCTIONS(VORL_SDL_POINTER)
-#undef VORL_SDL_POINTER
-    bool loaded = false;
-    std::string problem;
+struct SdlFunctions {
+    VORL_RUNTIME_FUNCTIONS(VORL_SDL_FUNCTIONS)
 };
 
-// The library's functions, looked up once; `loaded` is false (and `problem`
-// says why) when the library or one of its functions is missing.
-SdlApi& api() {
-    static SdlApi api = [] {
-        SdlApi a;
-        void* lib = nullptr;
-        for (const char* name : {"libSDL2-2.0.so.0", "libSDL2.so"})
-            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-        if (!lib) {
-            const char* why = dlerror();
-            a.problem = std::string("the SDL2 library cannot be loaded: ") + (why ? why : "not found");
-            return a;
-        }
-        // Kept loaded for the rest of the process: SDL's own threads may outlive a window.
-#define VORL_SDL_LOOKUP(name)                                          \
-    a.name = reinterpret_cast<decltype(a.name)>(dlsym(lib, #name)); \
-    if (!a.name && a.problem.empty()) a.problem = "the SDL2 library has no " #name;
-        VORL_SDL_FUNCTIONS(VORL_SDL_LOOKUP)
-#undef VORL_SDL_LOOKUP
-        a.loaded = a.problem.empty();
-        return a;
-    }();
-    return api;
+// Kept loaded for the rest of the process: SDL's own threads may outlive a window.
+const base::OpenedTable<SdlFunctions>& sdlLibrary() {
+    static const auto opened = base::openFunctionTable<SdlFunctions>({{"libSDL2-2.0.so.0", "libSDL2.so"}});
+    return opened;
+}
+
+const SdlFunctions& sdl2() { return sdlLibrary().functions; }
+
+// Why the library cannot be used (it or one of its functions is missing), or none.
+std::optional<std::string> sdlProblem() {
+    const auto& problem = sdlLibrary().problem;
+    if (!problem) return std::nullopt;
+    if (!problem->library.empty())
+        return "the SDL2 library cannot be loaded: " + (problem->why.empty() ? "not found" : problem->why);
+    return "the SDL2 library has no " + problem->function;
 }
 
 std::optional<KeyAction> keyAction(SDL_Keycode key) {
@@ -103,7 +93,7 @@ bool isSet(const char* name) {
 void chooseVideoDrivers() {
     if (isSet("SDL_VIDEODRIVER")) return;
     bool x = isSet("DISPLAY"), w = isSet("WAYLAND_DISPLAY");
-    if (x || w) api().SDL_SetHint(SDL_HINT_VIDEODRIVER, w && x ? "wayland,x11" : w ? "wayland" : "x11");
+    if (x || w) sdl2().SDL_SetHint(SDL_HINT_VIDEODRIVER, w && x ? "wayland,x11" : w ? "wayland" : "x11");
 }
 
 // Drivers that show nothing on a screen.
@@ -132,11 +122,11 @@ struct Sdl {
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
     ~Sdl() {
-        if (texture) api().SDL_DestroyTexture(texture);
-        if (renderer) api().SDL_DestroyRenderer(renderer);
-        if (window) api().SDL_DestroyWindow(window);
+        if (texture) sdl2().SDL_DestroyTexture(texture);
+        if (renderer) sdl2().SDL_DestroyRenderer(renderer);
+        if (window) sdl2().SDL_DestroyWindow(window);
         // All of SDL, so that its desktop-bus connection goes too.
-        api().SDL_Quit();
+        sdl2().SDL_Quit();
     }
 };
 
@@ -157,7 +147,7 @@ Audio& audio() {
 void closeAudio() {
     auto& a = audio();
     std::lock_guard lock(a.mutex);
-    if (a.device) api().SDL_CloseAudioDevice(a.device);
+    if (a.device) sdl2().SDL_CloseAudioDevice(a.device);
     a.device = 0;
     a.ready = false;
 }
@@ -171,36 +161,36 @@ void DesktopWindow::playSound(const std::vector<std::uint8_t>& wav) {
     SDL_AudioSpec spec;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!api().SDL_LoadWAV_RW(api().SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buffer,
-                              &length))
+    if (!sdl2().SDL_LoadWAV_RW(sdl2().SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buffer,
+                               &length))
         return;
     if (!a.device) {
         SDL_AudioSpec wanted = spec;
         wanted.callback = nullptr;
-        a.device = api().SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
-        if (a.device) api().SDL_PauseAudioDevice(a.device, 0);
+        a.device = sdl2().SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
+        if (a.device) sdl2().SDL_PauseAudioDevice(a.device, 0);
     }
     if (!a.device) {
         // Said once: later sounds find the device still missing and stay quiet.
         if (!a.toldMissing)
-            std::fprintf(stderr, "vorl: no sound device (%s); sounds are not played\n", api().SDL_GetError());
+            std::fprintf(stderr, "vorl: no sound device (%s); sounds are not played\n", sdl2().SDL_GetError());
         a.toldMissing = true;
     } else {
         SDL_AudioCVT cvt;
-        int need = api().SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, a.spec.format, a.spec.channels,
-                                     a.spec.freq);
+        int need = sdl2().SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, a.spec.format,
+                                            a.spec.channels, a.spec.freq);
         if (need == 0) {
-            api().SDL_QueueAudio(a.device, buffer, length);
+            sdl2().SDL_QueueAudio(a.device, buffer, length);
         } else if (need > 0) {
             std::vector<Uint8> converted(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
             std::memcpy(converted.data(), buffer, length);
             cvt.buf = converted.data();
             cvt.len = static_cast<int>(length);
-            if (api().SDL_ConvertAudio(&cvt) == 0)
-                api().SDL_QueueAudio(a.device, cvt.buf, static_cast<Uint32>(cvt.len_cvt));
+            if (sdl2().SDL_ConvertAudio(&cvt) == 0)
+                sdl2().SDL_QueueAudio(a.device, cvt.buf, static_cast<Uint32>(cvt.len_cvt));
         }
     }
-    api().SDL_FreeWAV(buffer);
+    sdl2().SDL_FreeWAV(buffer);
 }
 
 namespace {
@@ -211,17 +201,15 @@ int cannotOpenWindow(const char* why) {
 }  // namespace
 
 int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
-    if (!api().loaded) {
-        return cannotOpenWindow(api().problem.c_str());
-    }
+    if (auto problem = sdlProblem()) return cannotOpenWindow(problem->c_str());
     chooseVideoDrivers();
-    if (api().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (sdl2().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "vorl: cannot show a window on %s (%s); run with --headless --script FILE instead\n",
-                     namedDisplay().c_str(), api().SDL_GetError());
+                     namedDisplay().c_str(), sdl2().SDL_GetError());
         return 2;
     }
     Sdl sdl;
-    if (const char* driver = api().SDL_GetCurrentVideoDriver(); !isSet("SDL_VIDEODRIVER") && isInvisible(driver)) {
+    if (const char* driver = sdl2().SDL_GetCurrentVideoDriver(); !isSet("SDL_VIDEODRIVER") && isInvisible(driver)) {
         std::fprintf(stderr,
                      "vorl: cannot show a window on %s (no display server answers there); run with --headless "
                      "--script FILE instead\n",
@@ -230,7 +218,7 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     }
     quietenAudioLibrary();
     // Sound is a nicety: without a sound device the window still runs, silent.
-    if (api().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (sdl2().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         std::lock_guard lock(audio().mutex);
         audio().ready = true;
     }
@@ -239,20 +227,20 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     } audioCloser;
     int w = static_cast<int>(std::lround(screen.width * scale));
     int hgt = static_cast<int>(std::lround(screen.height * scale));
-    sdl.window = api().SDL_CreateWindow("Vorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, hgt,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl.window = sdl2().SDL_CreateWindow("Vorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, hgt,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
-        return cannotOpenWindow(api().SDL_GetError());
+        return cannotOpenWindow(sdl2().SDL_GetError());
     }
     // The frame is a finished bitmap: software rendering shows it without starting OpenGL.
-    sdl.renderer = api().SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    sdl.renderer = sdl2().SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl.renderer) {
-        std::fprintf(stderr, "vorl: cannot draw into the window (%s)\n", api().SDL_GetError());
+        std::fprintf(stderr, "vorl: cannot draw into the window (%s)\n", sdl2().SDL_GetError());
         return 2;
     }
     // Events arrive in screen points whatever the window's size.
-    api().SDL_RenderSetLogicalSize(sdl.renderer, static_cast<int>(screen.width), static_cast<int>(screen.height));
-    api().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    sdl2().SDL_RenderSetLogicalSize(sdl.renderer, static_cast<int>(screen.width), static_cast<int>(screen.height));
+    sdl2().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     bool pressed = false;
     bool quit = false;
@@ -265,14 +253,14 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     while (!quit) {
         SDL_Event e;
         // Short waits keep timers and animations on time without spinning.
-        bool got = api().SDL_WaitEventTimeout(&e, 8) != 0;
+        bool got = sdl2().SDL_WaitEventTimeout(&e, 8) != 0;
         while (got) {
             switch (e.type) {
                 case SDL_QUIT: quit = true; break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT && !pressed) {
                         pressed = true;
-                        api().SDL_CaptureMouse(SDL_TRUE);
+                        sdl2().SDL_CaptureMouse(SDL_TRUE);
                         h.touch(TouchPhase::Began, toPoint(e.button.x, e.button.y));
                     }
                     break;
@@ -282,7 +270,7 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_LEFT && pressed) {
                         pressed = false;
-                        api().SDL_CaptureMouse(SDL_FALSE);
+                        sdl2().SDL_CaptureMouse(SDL_FALSE);
                         h.touch(TouchPhase::Ended, toPoint(e.button.x, e.button.y));
                     }
                     break;
@@ -302,7 +290,7 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
                     break;
                 default: break;
             }
-            got = !quit && api().SDL_PollEvent(&e) != 0;
+            got = !quit && sdl2().SDL_PollEvent(&e) != 0;
         }
         if (quit) break;
         h.turn();
@@ -312,28 +300,28 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
 
         // Draw at the window's real pixel density so a larger window stays sharp.
         int outW = 0, outH = 0;
-        api().SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
+        sdl2().SDL_GetRendererOutputSize(sdl.renderer, &outW, &outH);
         float frameScale = std::clamp(static_cast<float>(std::ceil(std::max(outW / screen.width, outH / screen.height))),
                                       1.0f, 4.0f);
         auto image = h.render(frameScale);
         if (!image) continue;
         if (!sdl.texture || sdl.texW != image->pixelWidth() || sdl.texH != image->pixelHeight()) {
-            if (sdl.texture) api().SDL_DestroyTexture(sdl.texture);
+            if (sdl.texture) sdl2().SDL_DestroyTexture(sdl.texture);
             // The image's words are premultiplied ARGB; the screen is opaque, so that is plain ARGB.
-            sdl.texture = api().SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                            image->pixelWidth(), image->pixelHeight());
+            sdl.texture = sdl2().SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             image->pixelWidth(), image->pixelHeight());
             sdl.texW = image->pixelWidth();
             sdl.texH = image->pixelHeight();
             if (!sdl.texture) {
-                std::fprintf(stderr, "vorl: cannot make a texture (%s)\n", api().SDL_GetError());
+                std::fprintf(stderr, "vorl: cannot make a texture (%s)\n", sdl2().SDL_GetError());
                 return 2;
             }
         }
-        api().SDL_UpdateTexture(sdl.texture, nullptr, image->data(), image->stride());
-        api().SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-        api().SDL_RenderClear(sdl.renderer);
-        api().SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-        api().SDL_RenderPresent(sdl.renderer);
+        sdl2().SDL_UpdateTexture(sdl.texture, nullptr, image->data(), image->stride());
+        sdl2().SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+        sdl2().SDL_RenderClear(sdl.renderer);
+        sdl2().SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+        sdl2().SDL_RenderPresent(sdl.renderer);
     }
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/base/Format.h"
 #include "platform/net/Request.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlLoader.h"
@@ -24,18 +23,6 @@ namespace {
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
-}
-
-std::string netReason(const net::NetError& e) {
-    using C = net::NetError::Code;
-    switch (e.code) {
-        case C::TimedOut: return "the server did not answer in time";
-        case C::CannotConnect: return "could not connect to the server: " + e.message;
-        case C::BodyTooLarge: return "the answer is larger than the limit of bytes held in memory";
-        case C::InsecureRedirect: return "the server redirected from https to plain http";
-        case C::SecureConnectionFailed: return "the secure connection failed: " + e.message;
-        default: return std::string(net::codeName(e.code)) + (e.message.empty() ? "" : ": " + e.message);
-    }
 }
 
 // The whole content in memory: a server that ignores ranges sent it all.
@@ -66,11 +53,11 @@ public:
         if (offset < _chunkAt || offset >= _chunkAt + _chunk.size()) {
             std::uint64_t last = std::min<std::uint64_t>(offset + kChunk, _size) - 1;
             net::Response response;
-            std::string reason;
-            auto body = fetch(_url, offset, last, response, reason);
-            if (!body) return {{}, reason};
+            MediaError error;
+            auto body = fetch(_url, offset, last, response, error);
+            if (!body) return {{}, error};
             if (response.statusCode != 206 || body->empty())
-                return {{}, base::format("the server answered %d to a range request", response.statusCode)};
+                return {{}, MediaError::make(MediaError::Code::RangeRefused, std::to_string(response.statusCode))};
             _chunkAt = offset;
             _chunk = std::move(*body);
         }
@@ -79,12 +66,12 @@ public:
     }
 
     static std::optional<std::string> fetch(const net::Url& url, std::uint64_t first, std::uint64_t last,
-                                            net::Response& response, std::string& reason) {
+                                            net::Response& response, MediaError& error) {
         net::Request request(url);
         request.setHeader("Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last));
-        net::NetError error;
-        auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &error);
-        if (!body) reason = netReason(error);
+        net::NetError netError;
+        auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &netError);
+        if (!body) error = MediaError::fromNet(netError);
         return body;
     }
 
@@ -106,7 +93,7 @@ public:
         for (;;) {
             ssize_t n = ::pread(_fd, bytes.data(), bytes.size(), off_t(offset));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return {{}, std::string("the file could not be read: ") + std::strerror(errno)};
+            if (n < 0) return {{}, MediaError::make(MediaError::Code::FileUnreadable, std::strerror(errno))};
             bytes.resize(std::size_t(n));
             return {std::move(bytes), std::nullopt};
         }
@@ -143,24 +130,26 @@ std::optional<fs::path> bundleFile(const net::Url& url) {
 
 }  // namespace
 
-std::optional<std::string> ByteSource::refusal(const std::string& text) {
+std::optional<MediaError> ByteSource::refusal(const std::string& text) {
+    using C = MediaError::Code;
     auto url = net::Url::parse(text);
-    if (!url || !url->scheme()) return "not an address: " + text;
+    if (!url || !url->scheme()) return MediaError::make(C::NotAnAddress, text);
     std::string scheme = lower(*url->scheme());
     if (scheme == "http" || scheme == "https") {
-        if (!url->host() || url->host()->empty()) return "no server in the address " + text;
+        if (!url->host() || url->host()->empty()) return MediaError::make(C::NoServer, text);
         return std::nullopt;
     }
     if (scheme == "file") {
-        if (!bundleFile(*url)) return "only files of the application's bundle play: " + text;
+        if (!bundleFile(*url)) return MediaError::make(C::OutsideBundle, text);
         return std::nullopt;
     }
-    return "addresses of the scheme \"" + scheme + "\" do not play";
+    return MediaError::make(C::SchemeNotPlayed, scheme);
 }
 
-std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, std::string& reason) {
+std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError& error) {
+    using C = MediaError::Code;
     if (auto refused = refusal(text)) {
-        reason = *refused;
+        error = *refused;
         return nullptr;
     }
     auto url = *net::Url::parse(text);
@@ -170,23 +159,23 @@ std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, std::strin
         struct stat st {};
         if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (fd >= 0) ::close(fd);
-            reason = "no such file in the bundle: " + path->string();
+            error = MediaError::make(C::NoSuchFile, path->string());
             return nullptr;
         }
         return std::make_unique<FileSource>(fd, std::uint64_t(st.st_size));
     }
     net::Response response;
-    auto body = HttpSource::fetch(url, 0, kChunk - 1, response, reason);
+    auto body = HttpSource::fetch(url, 0, kChunk - 1, response, error);
     if (!body) return nullptr;
     if (response.statusCode == 200) return std::make_unique<MemorySource>(std::move(*body));
     if (response.statusCode != 206) {
-        reason = base::format("the server answered %d", response.statusCode);
+        error = MediaError::make(C::ErrorStatus, std::to_string(response.statusCode));
         return nullptr;
     }
     auto range = response.headers.get("Content-Range");
     auto total = range ? totalOfRange(*range) : std::nullopt;
     if (!total || body->size() > *total) {
-        reason = "the server's range answer gives no length";
+        error = MediaError::make(C::NoRangeLength);
         return nullptr;
     }
     return std::make_unique<HttpSource>(response.url.value_or(url), *total, std::move(*body));

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/media/MediaError.h"
+
 namespace platform::media {
 
 // Where a playback's bytes come from: an http or https address through the
@@ -15,14 +17,14 @@ public:
     virtual ~ByteSource() = default;
 
     // Why the address cannot play at all (scheme, not in the bundle), or none.
-    static std::optional<std::string> refusal(const std::string& url);
+    static std::optional<MediaError> refusal(const std::string& url);
     // Opens the address and reads its first bytes, so that a missing file, an
-    // error status or a dead server is told here; none with `reason` set on failure.
-    static std::unique_ptr<ByteSource> open(const std::string& url, std::string& reason);
+    // error status or a dead server is told here; none with `error` set on failure.
+    static std::unique_ptr<ByteSource> open(const std::string& url, MediaError& error);
 
     struct Piece {
         std::string bytes;  // empty without an error: the end
-        std::optional<std::string> error;
+        std::optional<MediaError> error;
     };
     virtual std::optional<std::uint64_t> size() const = 0;
     // Whether read may jump to any offset (a server that answers ranges, a file).

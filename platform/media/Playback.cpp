@@ -10,12 +10,13 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/WorkToken.h"
 #include "platform/media/ByteSource.h"
+#include "platform/media/GstLibrary.h"
 #include "platform/net/Request.h"
 #include "platform/system/Settings.h"
-#include "platform/media/GstLibrary.h"
 
 namespace platform::media {
 
@@ -64,7 +65,6 @@ std::uint64_t pictureCap() {
 
 }  // namespace
 
-struct Playback::Core;
 // Held by every callback from GStreamer's threads, for the whole call.
 struct InCallback {
     explicit InCallback(void* core) : _core(core) { takenOver(_core); }
@@ -87,7 +87,7 @@ struct Playback::Core {
     bool videoEnded = false, audioEnded = false, videoSeen = false, audioSeen = false;
     double endTime = 0;  // end of the last sample seen
     std::optional<double> duration;
-    std::optional<std::string> error;
+    std::optional<MediaError> error;
     bool endsAtStart = false;  // the initial time lies past the end
     double consumerPosition = 0;
     bool readyPosted = false;
@@ -95,7 +95,9 @@ struct Playback::Core {
     base::WorkToken startToken, waitToken;
     double waitingFor = 0;
 
-    // Pipeline side, touched by the worker and GStreamer's threads.
+    // Pipeline side, touched by the worker and GStreamer's threads. The
+    // pipeline is this core's own: the worker makes it (build) and, once the
+    // playback is stopped, takes it down (teardown).
     std::unique_ptr<ByteSource> source;
     std::uint64_t offset = 0;
     GstElement* pipeline = nullptr;
@@ -135,15 +137,17 @@ struct Playback::Core {
             waitToken.release();
         }
     }
-    void failLocked(const std::string& reason) {
-        if (!error) error = reason;
+    // The first failure is the one told.
+    void failLocked(MediaError failure) {
+        if (!error) error = std::move(failure);
         notifyLocked();
         cv.notify_all();
     }
-    void fail(const std::string& reason) {
+    void fail(MediaError failure) {
         std::lock_guard lock(mutex);
-        failLocked(reason);
+        failLocked(std::move(failure));
     }
+    void fail(MediaError::Code code, const std::string& detail = {}) { fail(MediaError::make(code, detail)); }
     // A sample waits here while it lies too far ahead of the position.
     bool waitForRoom(std::unique_lock<std::mutex>& lock, double time) {
         cv.wait(lock, [&] { return stopRequested || time <= consumerPosition + kLookahead; });
@@ -171,22 +175,22 @@ void needData(GstAppSrc* src, guint, gpointer data) {
     }
     // Our lock is never held while GStreamer takes its own.
     if (stopping) {
-        gst_app_src_end_of_stream(src);
+        gst().gst_app_src_end_of_stream(src);
         return;
     }
     auto piece = core->source->read(offset, kPushBytes);
     if (piece.error) core->fail(*piece.error);
     if (piece.bytes.empty()) {
-        gst_app_src_end_of_stream(src);
+        gst().gst_app_src_end_of_stream(src);
         return;
     }
     {
         std::lock_guard lock(core->mutex);
         core->offset = offset + piece.bytes.size();
     }
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, piece.bytes.size(), nullptr);
-    gst_buffer_fill(buffer, 0, piece.bytes.data(), piece.bytes.size());
-    gst_app_src_push_buffer(src, buffer);
+    GstBuffer* buffer = gst().gst_buffer_new_allocate(nullptr, piece.bytes.size(), nullptr);
+    gst().gst_buffer_fill(buffer, 0, piece.bytes.data(), piece.bytes.size());
+    gst().gst_app_src_push_buffer(src, buffer);
 }
 
 gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
@@ -200,36 +204,36 @@ gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
 GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
+    GstSample* sample = gst().gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_EOS;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst().gst_sample_get_buffer(sample);
+    GstCaps* caps = gst().gst_sample_get_caps(sample);
     int width = 0, height = 0;
     if (caps) {
-        const GstStructure* s = gst_caps_get_structure(caps, 0);
-        gst_structure_get_int(s, "width", &width);
-        gst_structure_get_int(s, "height", &height);
+        const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
+        gst().gst_structure_get_int(s, "width", &width);
+        gst().gst_structure_get_int(s, "height", &height);
     }
     GstFlowReturn result = GST_FLOW_OK;
     if (!buffer || width <= 0 || height <= 0) {
-        core->fail("a video frame without a size");
+        core->fail(MediaError::Code::FrameWithoutSize);
         result = GST_FLOW_ERROR;
     } else if (std::uint64_t(width) * std::uint64_t(height) > pictureCap()) {
-        core->fail(base::format("the video's frames (%d x %d) are larger than the picture limit", width, height));
+        core->fail(MediaError::Code::FrameTooLarge, base::format("%d x %d", width, height));
         result = GST_FLOW_ERROR;
     } else {
         double time = seconds(GST_BUFFER_PTS(buffer));
         double end = time + seconds(GST_BUFFER_DURATION(buffer));
         auto image = std::make_shared<graphics::Image>(width, height);
         GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        if (gst().gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             std::size_t row = std::size_t(width) * 4;
             std::size_t stride = map.size / std::size_t(height);
             if (stride >= row) {
                 for (int y = 0; y < height; ++y)
                     std::memcpy(image->mutableData() + y * row, map.data + y * stride, row);
             }
-            gst_buffer_unmap(buffer, &map);
+            gst().gst_buffer_unmap(buffer, &map);
         }
         std::unique_lock lock(core->mutex);
         if (core->waitForRoom(lock, time)) {
@@ -241,31 +245,31 @@ GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
             result = GST_FLOW_FLUSHING;
         }
     }
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
     return result;
 }
 
 GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
+    GstSample* sample = gst().gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_EOS;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst().gst_sample_get_buffer(sample);
+    GstCaps* caps = gst().gst_sample_get_caps(sample);
     AudioBlock block;
     if (caps) {
-        const GstStructure* s = gst_caps_get_structure(caps, 0);
-        gst_structure_get_int(s, "rate", &block.rate);
-        gst_structure_get_int(s, "channels", &block.channels);
+        const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
+        gst().gst_structure_get_int(s, "rate", &block.rate);
+        gst().gst_structure_get_int(s, "channels", &block.channels);
     }
     GstFlowReturn result = GST_FLOW_OK;
     if (buffer && block.rate > 0 && block.channels > 0) {
         block.time = seconds(GST_BUFFER_PTS(buffer));
         GstMapInfo map;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        if (gst().gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             block.samples.resize(map.size / 2);
             std::memcpy(block.samples.data(), map.data, block.samples.size() * 2);
-            gst_buffer_unmap(buffer, &map);
+            gst().gst_buffer_unmap(buffer, &map);
         }
         double end = block.time + double(block.samples.size() / std::size_t(block.channels)) / block.rate;
         std::unique_lock lock(core->mutex);
@@ -278,7 +282,7 @@ GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
             result = GST_FLOW_FLUSHING;
         }
     }
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
     return result;
 }
 
@@ -301,52 +305,52 @@ void audioEnded(GstAppSink*, gpointer data) {
 // convert ! capsfilter ! appsink behind one decoded pad.
 bool addBranch(Core* core, GstPad* pad, bool video) {
     GstBin* bin = GST_BIN_CAST(core->pipeline);
-    GstElement* convert = gst_element_factory_make(video ? "videoconvert" : "audioconvert", nullptr);
-    GstElement* resample = video ? nullptr : gst_element_factory_make("audioresample", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    GstElement* convert = gst().gst_element_factory_make(video ? "videoconvert" : "audioconvert", nullptr);
+    GstElement* resample = video ? nullptr : gst().gst_element_factory_make("audioresample", nullptr);
+    GstElement* filter = gst().gst_element_factory_make("capsfilter", nullptr);
+    GstElement* sink = gst().gst_element_factory_make("appsink", nullptr);
     if (!convert || !filter || !sink || (!video && !resample)) return false;
-    GstCaps* caps = gst_caps_from_string(video ? "video/x-raw,format=BGRA"
+    GstCaps* caps = gst().gst_caps_from_string(video ? "video/x-raw,format=BGRA"
                                                : "audio/x-raw,format=S16LE,layout=interleaved");
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+    gst().g_object_set(filter, "caps", caps, nullptr);
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
     // Samples are taken as fast as they decode; the position decides when they show.
-    g_object_set(sink, "sync", FALSE, "max-buffers", 2u, "enable-last-sample", FALSE, nullptr);
+    gst().g_object_set(sink, "sync", FALSE, "max-buffers", 2u, "enable-last-sample", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = video ? newVideoSample : newAudioSample;
     callbacks.eos = video ? videoEnded : audioEnded;
-    gst_app_sink_set_callbacks(GST_APP_SINK_CAST(sink), &callbacks, core, nullptr);
-    gst_bin_add(bin, convert);
-    if (resample) gst_bin_add(bin, resample);
-    gst_bin_add(bin, filter);
-    gst_bin_add(bin, sink);
-    bool linked = resample ? gst_element_link_many(convert, resample, filter, sink, nullptr)
-                           : gst_element_link_many(convert, filter, sink, nullptr);
+    gst().gst_app_sink_set_callbacks(GST_APP_SINK_CAST(sink), &callbacks, core, nullptr);
+    gst().gst_bin_add(bin, convert);
+    if (resample) gst().gst_bin_add(bin, resample);
+    gst().gst_bin_add(bin, filter);
+    gst().gst_bin_add(bin, sink);
+    bool linked = resample ? gst().gst_element_link_many(convert, resample, filter, sink, nullptr)
+                           : gst().gst_element_link_many(convert, filter, sink, nullptr);
     for (GstElement* e : {sink, filter, resample, convert})
-        if (e) gst_element_sync_state_with_parent(e);
-    GstPad* input = gst_element_get_static_pad(convert, "sink");
-    linked = linked && gst_pad_link(pad, input) == GST_PAD_LINK_OK;
-    gst_object_unref(input);
+        if (e) gst().gst_element_sync_state_with_parent(e);
+    GstPad* input = gst().gst_element_get_static_pad(convert, "sink");
+    linked = linked && gst().gst_pad_link(pad, input) == GST_PAD_LINK_OK;
+    gst().gst_object_unref(input);
     return linked;
 }
 
 void padAdded(GstElement*, GstPad* pad, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+    GstCaps* caps = gst().gst_pad_get_current_caps(pad);
+    if (!caps) caps = gst().gst_pad_query_caps(pad, nullptr);
     if (!caps) return;
-    const char* name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    bool video = g_str_has_prefix(name, "video/");
-    bool audio = g_str_has_prefix(name, "audio/");
-    gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+    const char* name = gst().gst_structure_get_name(gst().gst_caps_get_structure(caps, 0));
+    bool video = gst().g_str_has_prefix(name, "video/");
+    bool audio = gst().g_str_has_prefix(name, "audio/");
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(caps));
     {
         std::lock_guard lock(core->mutex);
         // One stream of each kind; others are left unlinked.
         if ((video && core->hasVideo) || (audio && core->hasAudio) || (!video && !audio)) return;
         (video ? core->hasVideo : core->hasAudio) = true;
     }
-    if (!addBranch(core, pad, video)) core->fail("the decoded stream could not be converted");
+    if (!addBranch(core, pad, video)) core->fail(MediaError::Code::Unconvertible);
 }
 
 void noMorePads(GstElement*, gpointer data) {
@@ -354,7 +358,7 @@ void noMorePads(GstElement*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->streamsKnown = true;
-    if (!core->hasVideo && !core->hasAudio) core->failLocked("the address holds no video or sound");
+    if (!core->hasVideo && !core->hasAudio) core->failLocked(MediaError::make(MediaError::Code::NoStreams));
     core->notifyLocked();
 }
 
@@ -364,23 +368,21 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
     if (typeOf(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gchar* debug = nullptr;
-        gst_message_parse_error(message, &error, &debug);
-        std::string reason = "the video cannot play";
+        gst().gst_message_parse_error(message, &error, &debug);
+        auto failure = MediaError::make(MediaError::Code::DecodeFailed);
         if (error) {
             // Bytes of another kind (a page, a picture) or a format no decoder here reads.
-            bool unknown = error->domain == gst_stream_error_quark() &&
+            bool unknown = error->domain == gst().gst_stream_error_quark() &&
                            (error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND ||
                             error->code == GST_STREAM_ERROR_WRONG_TYPE ||
                             error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
-            unknown |= error->domain == gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
-            if (unknown)
-                reason = "the address holds no video or sound that can play";
-            else
-                reason = std::string("the video cannot play: ") + error->message;
-            g_error_free(error);
+            unknown |= error->domain == gst().gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
+            failure = unknown ? MediaError::make(MediaError::Code::NotPlayable)
+                              : MediaError::make(MediaError::Code::DecodeFailed, error->message);
+            gst().g_error_free(error);
         }
-        g_free(debug);
-        core->fail(reason);
+        gst().g_free(debug);
+        core->fail(std::move(failure));
     }
     return GST_BUS_DROP;
 }
@@ -388,31 +390,31 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
 }  // namespace
 
 bool Core::build() {
-    pipeline = gst_pipeline_new(nullptr);
-    appsrc = gst_element_factory_make("appsrc", nullptr);
-    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    pipeline = gst().gst_pipeline_new(nullptr);
+    appsrc = gst().gst_element_factory_make("appsrc", nullptr);
+    GstElement* decode = gst().gst_element_factory_make("decodebin", nullptr);
     if (pipeline) ++gLive;
     if (!pipeline || !appsrc || !decode) {
-        fail("GStreamer lacks its base elements (appsrc, decodebin)");
+        fail(MediaError::Code::ElementsMissing);
         return false;
     }
     GstAppSrc* src = GST_APP_SRC_CAST(appsrc);
-    gst_app_src_set_stream_type(src, GST_APP_STREAM_TYPE_SEEKABLE);
-    if (auto size = source->size()) gst_app_src_set_size(src, gint64(*size));
-    g_object_set(appsrc, "format", GST_FORMAT_BYTES, "max-bytes", guint64(1 << 20), nullptr);
+    gst().gst_app_src_set_stream_type(src, GST_APP_STREAM_TYPE_SEEKABLE);
+    if (auto size = source->size()) gst().gst_app_src_set_size(src, gint64(*size));
+    gst().g_object_set(appsrc, "format", GST_FORMAT_BYTES, "max-bytes", guint64(1 << 20), nullptr);
     GstAppSrcCallbacks callbacks{};
     callbacks.need_data = needData;
     callbacks.seek_data = seekData;
-    gst_app_src_set_callbacks(src, &callbacks, this, nullptr);
-    g_signal_connect_data(decode, "pad-added", G_CALLBACK(padAdded), this, nullptr, GConnectFlags(0));
-    g_signal_connect_data(decode, "no-more-pads", G_CALLBACK(noMorePads), this, nullptr, GConnectFlags(0));
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, busMessage, this, nullptr);
-    gst_object_unref(bus);
-    gst_bin_add(GST_BIN_CAST(pipeline), appsrc);
-    gst_bin_add(GST_BIN_CAST(pipeline), decode);
-    if (!gst_element_link(appsrc, decode)) {
-        fail("the stream could not be joined to the decoder");
+    gst().gst_app_src_set_callbacks(src, &callbacks, this, nullptr);
+    gst().g_signal_connect_data(decode, "pad-added", G_CALLBACK(padAdded), this, nullptr, GConnectFlags(0));
+    gst().g_signal_connect_data(decode, "no-more-pads", G_CALLBACK(noMorePads), this, nullptr, GConnectFlags(0));
+    GstBus* bus = gst().gst_element_get_bus(pipeline);
+    gst().gst_bus_set_sync_handler(bus, busMessage, this, nullptr);
+    gst().gst_object_unref(bus);
+    gst().gst_bin_add(GST_BIN_CAST(pipeline), appsrc);
+    gst().gst_bin_add(GST_BIN_CAST(pipeline), decode);
+    if (!gst().gst_element_link(appsrc, decode)) {
+        fail(MediaError::Code::NotJoined);
         return false;
     }
     return true;
@@ -423,30 +425,29 @@ void Core::run() {
         std::lock_guard lock(mutex);
         return stopRequested;
     };
-    std::string reason;
-    source = ByteSource::open(url, reason);
-    if (!source) return fail(reason);
+    MediaError opening;
+    source = ByteSource::open(url, opening);
+    if (!source) return fail(std::move(opening));
     if (stopped()) return;
-    const auto& library = gstLibrary();
-    if (library.problem) return fail(*library.problem);
+    if (const auto& problem = gstProblem()) return fail(*problem);
     if (!build()) return;
     // Paused first, so that the initial time is sought before anything plays.
     handedOver(this);
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    gst().gst_element_set_state(pipeline, GST_STATE_PAUSED);
     double wait = net::Request(net::Url::fileUrl("/")).effectiveTimeout() * 2 + 5;
     GstState state = GST_STATE_NULL;
-    auto change = gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+    auto change = gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
     if (stopped()) return;
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element's own error, which names the cause, may still be on its way.
         std::unique_lock lock(mutex);
         cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return error || stopRequested; });
-        return failLocked("the video cannot play");
+        return failLocked(MediaError::make(MediaError::Code::DecodeFailed));
     }
     if (change != GST_STATE_CHANGE_SUCCESS && change != GST_STATE_CHANGE_NO_PREROLL)
-        return fail("the video did not start in time");
+        return fail(MediaError::Code::StartTimedOut);
     gint64 length = -1;
-    if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) && length >= 0) {
+    if (gst().gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) && length >= 0) {
         std::lock_guard lock(mutex);
         duration = double(length) / GST_SECOND;
     }
@@ -460,11 +461,12 @@ void Core::run() {
                 return;
             }
         }
-        gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                gint64(initialTime * GST_SECOND));
-        gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+        gst().gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                      gint64(initialTime * GST_SECOND));
+        gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
     }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    gst().gst_element_set_state(pipeline, GST_STATE_PLAYING);
 }
 
 void Core::teardown() {
@@ -474,25 +476,25 @@ void Core::teardown() {
         stopRequested = true;
     }
     cv.notify_all();
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst().gst_element_set_state(pipeline, GST_STATE_NULL);
     takenOver(this);
-    gst_object_unref(pipeline);
+    gst().gst_object_unref(pipeline);
     pipeline = nullptr;
     --gLive;
 }
 
-Playback::Playback(Listener listener) : _listener(std::move(listener)) {}
+Playback::Playback(std::shared_ptr<Core> core, Listener listener)
+    : _listener(std::move(listener)), _core(std::move(core)), _basePosition(_core->initialTime) {}
 
 std::shared_ptr<Playback> Playback::start(const std::string& url, double initialTime, Listener listener) {
-    auto playback = std::make_shared<Playback>(std::move(listener));
+    VORL_MAIN_THREAD_ONLY();
     auto core = std::make_shared<Core>();
     core->url = url;
     core->initialTime = std::max(0.0, initialTime);
     core->consumerPosition = core->initialTime;
-    core->owner = playback;
     if (base::Clock::isVirtual()) core->startToken = base::WorkToken("video " + url);
-    playback->_core = core;
-    playback->_basePosition = core->initialTime;
+    std::shared_ptr<Playback> playback(new Playback(core, std::move(listener)));
+    core->owner = playback;
     std::thread([core] {
         base::setCurrentThreadName("media");
         core->run();
@@ -515,6 +517,7 @@ std::shared_ptr<Playback> Playback::start(const std::string& url, double initial
 Playback::~Playback() { stop(); }
 
 void Playback::stop() {
+    VORL_MAIN_THREAD_ONLY();
     if (_stopped) return;
     _stopped = true;
     if (_timer) _timer->invalidate();
@@ -528,44 +531,59 @@ void Playback::stop() {
     _core->cv.notify_all();
 }
 
-bool Playback::isStopped() const { return _stopped; }
+bool Playback::isStopped() const {
+    VORL_MAIN_THREAD_ONLY();
+    return _stopped;
+}
 
 void Playback::setPaused(bool paused) {
+    VORL_MAIN_THREAD_ONLY();
     if (paused == _paused) return;
     _basePosition = position();
     _baseClock = base::Clock::monotonicSeconds();
     _paused = paused;
 }
 
-bool Playback::isPaused() const { return _paused; }
+bool Playback::isPaused() const {
+    VORL_MAIN_THREAD_ONLY();
+    return _paused;
+}
 
 void Playback::setRate(double rate) {
+    VORL_MAIN_THREAD_ONLY();
     _basePosition = position();
     _baseClock = base::Clock::monotonicSeconds();
     _rate = std::clamp(rate, 0.0, 16.0);
 }
 
 double Playback::position() const {
+    VORL_MAIN_THREAD_ONLY();
     if (!_started || _paused) return _basePosition;
     return _basePosition + (base::Clock::monotonicSeconds() - _baseClock) * _rate;
 }
 
 std::optional<double> Playback::duration() const {
+    VORL_MAIN_THREAD_ONLY();
     std::lock_guard lock(_core->mutex);
     return _core->duration;
 }
 
 bool Playback::hasVideo() const {
+    VORL_MAIN_THREAD_ONLY();
     std::lock_guard lock(_core->mutex);
     return _core->hasVideo;
 }
 
 bool Playback::hasAudio() const {
+    VORL_MAIN_THREAD_ONLY();
     std::lock_guard lock(_core->mutex);
     return _core->hasAudio;
 }
 
-std::shared_ptr<const graphics::Image> Playback::frame() const { return _frame; }
+std::shared_ptr<const graphics::Image> Playback::frame() const {
+    VORL_MAIN_THREAD_ONLY();
+    return _frame;
+}
 
 int Playback::livePipelines() { return gLive; }
 
@@ -573,13 +591,13 @@ bool Playback::gstreamerOpened() { return gstOpened(); }
 
 void Playback::wake() { tick(); }
 
-void Playback::finish(bool failed, const std::string& reason) {
+void Playback::finish(const std::optional<MediaError>& error) {
     auto self = shared_from_this();
     auto listener = _listener;
     stop();
-    if (failed) {
-        base::logf("Video: %s cannot play: %s", _core->url, reason);
-        if (listener.failed) listener.failed(reason);
+    if (error) {
+        base::logf("Video: %s cannot play: %s", _core->url, error->message);
+        if (listener.failed) listener.failed(*error);
     } else if (listener.ended) {
         listener.ended();
     }
@@ -590,7 +608,7 @@ void Playback::tick() {
     auto self = shared_from_this();
     bool becameReady = false, changed = false;
     std::vector<AudioBlock> due;
-    std::optional<std::string> error;
+    std::optional<MediaError> error;
     bool ended = false;
     {
         std::lock_guard lock(_core->mutex);
@@ -634,13 +652,13 @@ void Playback::tick() {
         error = c.error;
         if (c.endsAtStart) ended = true;
     }
-    if (error) return finish(true, *error);
+    if (error) return finish(error);
     if (becameReady && _listener.ready) _listener.ready();
     if (_stopped) return;
     if (changed && _listener.frameChanged) _listener.frameChanged();
     if (_listener.audio)
         for (const auto& block : due) _listener.audio(block);
-    if (ended && !_stopped) finish(false, {});
+    if (ended && !_stopped) finish(std::nullopt);
 }
 
 }  // namespace platform::media

@@ -8,6 +8,7 @@
 
 #include "platform/base/Timer.h"
 #include "platform/graphics/Image.h"
+#include "platform/media/MediaError.h"
 
 namespace platform::media {
 
@@ -25,15 +26,15 @@ struct AudioBlock {
 // process clock from the moment the first frame is ready, so on the virtual
 // clock each moment shows the same frame on every run: while the frame or
 // sound for the position has not been decoded yet, the clock waits for it.
-// Made, driven and stopped on the main thread; every listener call comes there
-// too, none after stop().
+// Made (by start() only), driven and stopped on the main thread, which debug
+// builds check; every listener call comes there too, none after stop().
 class Playback : public std::enable_shared_from_this<Playback> {
 public:
     struct Listener {
         std::function<void()> ready;         // the first frame (or the first sound) is there
         std::function<void()> frameChanged;  // frame() shows another picture
         std::function<void()> ended;         // the position passed the end of the stream
-        std::function<void(const std::string& reason)> failed;
+        std::function<void(const MediaError& error)> failed;
         std::function<void(const AudioBlock&)> audio;  // sound whose time has come
     };
 
@@ -63,15 +64,17 @@ public:
     // Whether GStreamer was opened in this process.
     static bool gstreamerOpened();
 
+    // The decoding side, shared with the worker thread and GStreamer's callbacks.
     struct Core;
-    explicit Playback(Listener listener);
 
 private:
+    Playback(std::shared_ptr<Core> core, Listener listener);
     void tick();
     void wake();
-    void finish(bool failed, const std::string& reason);
+    // With an error a failure, without one the end.
+    void finish(const std::optional<MediaError>& error);
     Listener _listener;
-    std::shared_ptr<Core> _core;
+    const std::shared_ptr<Core> _core;  // never null
     std::shared_ptr<base::Timer> _timer;
     std::shared_ptr<const graphics::Image> _frame;
     double _basePosition = 0;

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <type_traits>
 
 #include "platform/base/RunLoop.h"
 #include "platform/media/ByteSource.h"
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Settings.h"
 #include "platform/system/TestEnvironment.h"
@@ -19,33 +21,41 @@ namespace {
 
 using base::RunLoop;
 using graphics::Pixel;
-using testing::Clip;
-using testing::near;
+using tests::Clip;
+using tests::near;
 
 const std::string& clip() {
-    static const std::string bytes = testing::makeWebm();
+    static const std::string bytes = tests::makeWebm();
     return bytes;
 }
 const std::string& sound() {
-    static const std::string bytes = testing::makeOggSound(1.0);
+    static const std::string bytes = tests::makeOggSound(1.0);
     return bytes;
 }
+
+using Code = MediaError::Code;
 
 // What a playback told, in order.
 struct Recorder {
     std::vector<std::string> events;
     std::vector<AudioBlock> sounds;
+    std::optional<MediaError> error;
     std::string reason;
     Playback::Listener listener() {
         return {[this] { events.push_back("ready"); }, [this] { if (events.empty() || events.back() != "frame") events.push_back("frame"); },
                 [this] { events.push_back("ended"); },
-                [this](const std::string& why) {
+                [this](const MediaError& e) {
                     events.push_back("failed");
-                    reason = why;
+                    error = e;
+                    reason = e.message;
                 },
                 [this](const AudioBlock& b) { sounds.push_back(b); }};
     }
 };
+
+// Only start() makes a playback, so none is ever without its decoding side.
+static_assert(!std::is_constructible_v<Playback, Playback::Listener>);
+static_assert(!std::is_default_constructible_v<Playback>);
 
 // The colour in the middle of the frame's right half (away from the stripe).
 Pixel middle(const Playback& p) {
@@ -77,7 +87,7 @@ TEST_F(PlaybackTest, PlaysToItsEndOnTheVirtualClockShowingTheFrameOfEachMoment) 
     ASSERT_TRUE(p->frame());
     EXPECT_EQ(p->frame()->pixelWidth(), 64);
     EXPECT_TRUE(near(middle(*p), Clip{}.early));
-    EXPECT_TRUE(near(p->frame()->pixelAt(4, 24), testing::kStripe));
+    EXPECT_TRUE(near(p->frame()->pixelAt(4, 24), tests::kStripe));
     RunLoop::main().advance(0.9);
     EXPECT_TRUE(near(middle(*p), Clip{}.early));
     RunLoop::main().advance(0.1);
@@ -136,14 +146,15 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
     int closedPort = tests::refusedPort();
     struct Case {
         std::string url;
-        std::string reason;
+        Code code;
     } cases[] = {
-        {server.url("/missing.webm"), "the server answered 404"},
-        {server.url("/page.html"), "the address holds no video or sound that can play"},
-        {server.url("/stall.webm"), "the server did not answer in time"},
-        {"http://127.0.0.1:" + std::to_string(closedPort) + "/clip.webm", "could not connect to the server"},
-        {"ftp://127.0.0.1/clip.webm", "addresses of the scheme \"ftp\" do not play"},
-        {"file:///etc/passwd", "only files of the application's bundle play"},
+        {server.url("/missing.webm"), Code::ErrorStatus},
+        {server.url("/page.html"), Code::NotPlayable},
+        {server.url("/stall.webm"), Code::ServerTimedOut},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/clip.webm", Code::CannotConnect},
+        {"ftp://127.0.0.1/clip.webm", Code::SchemeNotPlayed},
+        {"file:///etc/passwd", Code::OutsideBundle},
+        {"clip.webm", Code::NotAnAddress},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -151,7 +162,8 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
         auto p = Playback::start(c.url, 0, r.listener());
         for (int i = 0; i < 50 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
         EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
-        EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->code, c.code) << r.reason;
     }
 }
 
@@ -172,7 +184,8 @@ TEST_F(PlaybackTest, AnAnswerWithoutRangesPlaysWithinTheBodyLimitAndFailsBeyondI
     auto q = Playback::start(server.url("/whole.webm"), 0, huge.listener());
     for (int i = 0; i < 20 && huge.events.empty(); ++i) RunLoop::main().advance(0.1);
     EXPECT_EQ(huge.events, std::vector<std::string>{"failed"});
-    EXPECT_EQ(huge.reason, "the answer is larger than the limit of bytes held in memory");
+    ASSERT_TRUE(huge.error);
+    EXPECT_EQ(huge.error->code, Code::BodyTooLarge) << huge.reason;
 }
 
 TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
@@ -181,7 +194,8 @@ TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
     auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
     for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
     EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
-    EXPECT_NE(r.reason.find("larger than the picture limit"), std::string::npos) << r.reason;
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
 }
 
 TEST_F(PlaybackTest, FilesOfTheBundlePlay) {
@@ -192,7 +206,42 @@ TEST_F(PlaybackTest, FilesOfTheBundlePlay) {
     auto p = Playback::start("file://" + bundle.file("clip.webm"), 0, r.listener());
     RunLoop::main().runOnce();
     EXPECT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
-    EXPECT_FALSE(ByteSource::refusal("file://" + bundle.file("../elsewhere.webm")) == std::nullopt);
+    auto outside = ByteSource::refusal("file://" + bundle.file("../elsewhere.webm"));
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->code, Code::OutsideBundle);
+}
+
+using PlaybackDeathTest = PlaybackTest;
+
+TEST_F(PlaybackDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Recorder r;
+    auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {"start", [&] { Playback::start(server.url("/clip.webm"), 0, {}); }, "Playback::start"},
+        {"stop", [&] { p->stop(); }, "Playback::stop"},
+        {"pause", [&] { p->setPaused(true); }, "Playback::setPaused"},
+        {"ask for the length", [&] { p->duration(); }, "Playback::duration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                std::thread worker(c.call);
+                worker.join();
+            },
+            std::string(c.message) + ".* is main thread only");
+    }
+    p->stop();  // the main thread may
+    EXPECT_TRUE(p->isStopped());
+#endif
 }
 
 }  // namespace

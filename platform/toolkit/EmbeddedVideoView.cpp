@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/media/Playback.h"
@@ -41,6 +42,7 @@ void EmbeddedVideoView::clearPlayedURLs() {
 }
 
 void EmbeddedVideoView::didMoveToWindow() {
+    VORL_MAIN_THREAD_ONLY();
     // The first frame is read once, when the pane first comes on screen.
     if (!window() || _preview || _firstFrame || _unavailable) return;
     std::weak_ptr<EmbeddedVideoView> weak = std::static_pointer_cast<EmbeddedVideoView>(shared_from_this());
@@ -53,10 +55,10 @@ void EmbeddedVideoView::didMoveToWindow() {
         if (!self->_firstFrame) return self->showUnavailable();
         self->setNeedsDisplay();
     };
-    listener.failed = [weak](const std::string& reason) {
+    listener.failed = [weak](const media::MediaError& error) {
         auto self = weak.lock();
         if (!self) return;
-        base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url, reason);
+        base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url, error.message);
         self->showUnavailable();
     };
     _preview = media::Playback::start(_url, 0, std::move(listener));
@@ -107,6 +109,7 @@ void EmbeddedVideoView::touchesEndedWithEvent(const ui::TouchSet& touches, const
 }
 
 void EmbeddedVideoView::play() {
+    VORL_MAIN_THREAD_ONLY();
     {
         std::lock_guard lock(gMutex);
         played().push_back(_url);

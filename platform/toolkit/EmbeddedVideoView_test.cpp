@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/media/Playback.h"
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/MoviePlayerController.h"
@@ -13,8 +13,8 @@
 namespace platform::toolkit {
 namespace {
 
-using media::testing::Clip;
-using media::testing::near;
+using tests::Clip;
+using tests::near;
 using tests::ToolkitTest;
 
 class EmbeddedVideoTest : public ToolkitTest {
@@ -38,14 +38,14 @@ protected:
 };
 
 TEST_F(EmbeddedVideoTest, ShowsTheFirstFrameAndATapPlaysItFullScreen) {
-    server.on("GET", "/clip.webm", tests::Answer::text(media::testing::makeWebm()));
+    server.on("GET", "/clip.webm", tests::Answer::text(tests::makeWebm()));
     auto video = pane(server.url("/clip.webm"));
     EXPECT_FALSE(video->firstFrame()) << "read in the background";
     base::RunLoop::main().runOnce();
     ASSERT_TRUE(video->firstFrame());
     auto picture = ui::Renderer::renderView(*video);
     // 64 x 48 fitted into 140 x 100: the stripe on the left, the colour beside the play mark.
-    EXPECT_TRUE(near(picture->pixelAt(20, 50), media::testing::kStripe));
+    EXPECT_TRUE(near(picture->pixelAt(20, 50), tests::kStripe));
     EXPECT_TRUE(near(picture->pixelAt(110, 20), Clip{}.early));
     EXPECT_TRUE(near(picture->pixelAt(70, 50), {250, 220, 220, 255}, 30)) << "the play mark over the frame";
 
@@ -66,6 +66,23 @@ TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
     EXPECT_TRUE(video->isUnavailable());
     EXPECT_FALSE(video->firstFrame());
     EXPECT_TRUE(ui::Inspector::findVisibleText(EmbeddedVideoView::kUnavailableText));
+}
+
+using EmbeddedVideoDeathTest = EmbeddedVideoTest;
+
+TEST_F(EmbeddedVideoDeathTest, ATapFromAWorkerStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto video = pane("http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/none.webm");
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] { video->play(); });
+            worker.join();
+        },
+        "EmbeddedVideoView::play.* is main thread only");
+#endif
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTestSupport.h"
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::ui {
@@ -177,7 +177,7 @@ TEST_F(MediaTest, MoviePlayersTellTheEndOfPlaybackToEveryObserver) {
     EXPECT_FALSE(MoviePlayerController::create("not a url"));
     EXPECT_FALSE(MoviePlayerController::create("relative/path.mp4"));
     tests::FakeServer server;
-    server.on("GET", "/video.webm", tests::Answer::text(media::testing::makeWebm()));
+    server.on("GET", "/video.webm", tests::Answer::text(tests::makeWebm()));
     auto player = MoviePlayerController::create(server.url("/video.webm"));
     ASSERT_TRUE(player);
     int finished = 0;

@@ -6,6 +6,7 @@
 #include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
@@ -153,6 +154,7 @@ std::vector<std::uint8_t> waveOf(const media::AudioBlock& block, float volume) {
 }  // namespace
 
 std::shared_ptr<MoviePlayerController> MoviePlayerController::create(const std::string& contentURL) {
+    VORL_MAIN_THREAD_ONLY();
     auto url = net::Url::parse(contentURL);
     if (!url || !url->scheme() || (!url->host() && !url->isFileUrl())) return nullptr;
     return std::make_shared<MoviePlayerController>(contentURL);
@@ -165,6 +167,7 @@ MoviePlayerController::~MoviePlayerController() {
 }
 
 void MoviePlayerController::setScalingMode(int mode) {
+    VORL_MAIN_THREAD_ONLY();
     if (mode == _scalingMode) return;
     _scalingMode = mode;
     if (_movieView) static_cast<MovieView&>(*_movieView).show(currentFrame(), mode);
@@ -181,12 +184,14 @@ double MoviePlayerController::duration() const {
 bool MoviePlayerController::isPaused() const { return _playback && _playback->isPaused(); }
 
 void MoviePlayerController::setPaused(bool paused) {
+    VORL_MAIN_THREAD_ONLY();
     if (!_playback) return;
     _playback->setPaused(paused);
     updateControls();
 }
 
 void MoviePlayerController::setVolume(float volume) {
+    VORL_MAIN_THREAD_ONLY();
     _volume = std::clamp(volume, 0.0f, 1.0f);
     if (_volumeControl) static_cast<VolumeControl&>(*_volumeControl).setLevel(_volume);
 }
@@ -253,6 +258,7 @@ void MoviePlayerController::updateControls() {
 }
 
 void MoviePlayerController::play() {
+    VORL_MAIN_THREAD_ONLY();
     auto self = weak_from_this().lock();
     movies().players.push_back(self);
     if (_playing) return;
@@ -279,8 +285,8 @@ void MoviePlayerController::play() {
     listener.ended = [weak] {
         if (auto p = weak.lock()) p->finishWith(MovieFinishReason::PlaybackEnded, {});
     };
-    listener.failed = [weak](const std::string& reason) {
-        if (auto p = weak.lock()) p->finishWith(MovieFinishReason::PlaybackError, reason);
+    listener.failed = [weak](const media::MediaError& error) {
+        if (auto p = weak.lock()) p->finishWith(MovieFinishReason::PlaybackError, error.message);
     };
     listener.audio = [weak](const media::AudioBlock& block) {
         if (auto p = weak.lock()) p->playSound(&block);
@@ -297,6 +303,7 @@ void MoviePlayerController::playSound(const void* data) {
 }
 
 void MoviePlayerController::stop() {
+    VORL_MAIN_THREAD_ONLY();
     _playing = false;
     if (_playback) _playback->stop();
     if (_window) {
@@ -311,6 +318,7 @@ void MoviePlayerController::stop() {
 void MoviePlayerController::finishPlayback() { finishWith(MovieFinishReason::PlaybackEnded, {}); }
 
 void MoviePlayerController::finishWith(MovieFinishReason reason, const std::string& error) {
+    VORL_MAIN_THREAD_ONLY();
     auto self = weak_from_this().lock();
     stop();
     if (movies().current.lock() == self) movies().current.reset();
@@ -323,9 +331,15 @@ void MoviePlayerController::finishWith(MovieFinishReason reason, const std::stri
                                                    std::move(info));
 }
 
-std::vector<std::shared_ptr<MoviePlayerController>> MoviePlayerController::playedPlayers() { return movies().players; }
+std::vector<std::shared_ptr<MoviePlayerController>> MoviePlayerController::playedPlayers() {
+    VORL_MAIN_THREAD_ONLY();
+    return movies().players;
+}
 
-std::shared_ptr<MoviePlayerController> MoviePlayerController::current() { return movies().current.lock(); }
+std::shared_ptr<MoviePlayerController> MoviePlayerController::current() {
+    VORL_MAIN_THREAD_ONLY();
+    return movies().current.lock();
+}
 
 void resetMoviePlayers() {
     movies().players.clear();

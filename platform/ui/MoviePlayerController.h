@@ -31,7 +31,8 @@ enum class MovieFinishReason : int { PlaybackEnded = 0, PlaybackError = 1, UserE
 // Plays a video or audio address (http, https or a file of the application's
 // bundle) full screen in a window of its own: the frames drawn with the scaling
 // mode over the background colour, the controls of the control mode, the sound
-// through the host's sound output. Made and used on the main thread.
+// through the host's sound output. Made and used on the main thread, which
+// debug builds check.
 class MoviePlayerController : public std::enable_shared_from_this<MoviePlayerController> {
 public:
     // None for an address that is not an absolute URL.

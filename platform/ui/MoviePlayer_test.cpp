@@ -1,12 +1,13 @@
 #include "platform/ui/MoviePlayerController.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/Playback.h"
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Renderer.h"
@@ -18,12 +19,12 @@ namespace platform::ui {
 namespace {
 
 using graphics::Pixel;
-using media::testing::Clip;
-using media::testing::near;
+using tests::Clip;
+using tests::near;
 using tests::UiTest;
 
 const std::string& clip() {
-    static const std::string bytes = media::testing::makeWebm();
+    static const std::string bytes = tests::makeWebm();
     return bytes;
 }
 
@@ -108,7 +109,7 @@ TEST_F(MovieTest, DoneEndsThePlaybackEarly) {
 }
 
 TEST_F(MovieTest, EachScalingModeDrawsTheFrameAsItSays) {
-    const Pixel white{255, 255, 255, 255}, colour = Clip{}.early, stripe = media::testing::kStripe;
+    const Pixel white{255, 255, 255, 255}, colour = Clip{}.early, stripe = tests::kStripe;
     // The 64 x 48 clip on the 320 x 480 screen.
     struct Case {
         MovieScalingMode mode;
@@ -201,7 +202,7 @@ TEST_F(MovieTest, AFailedPlaybackFinishesWithItsReason) {
 }
 
 TEST_F(MovieTest, SoundAloneShowsTheBackgroundAndControlsAndGoesToTheSoundOutput) {
-    server.on("GET", "/tone.ogg", tests::Answer::text(media::testing::makeOggSound(1.0)));
+    server.on("GET", "/tone.ogg", tests::Answer::text(tests::makeOggSound(1.0)));
     std::size_t heard = 0;
     std::string header;
     setSoundOutput([&](const std::string&, const std::vector<std::uint8_t>& wav) {
@@ -220,6 +221,39 @@ TEST_F(MovieTest, SoundAloneShowsTheBackgroundAndControlsAndGoesToTheSoundOutput
     advance(0.6);
     EXPECT_EQ(notices.seen, (std::vector<std::string>{"preloaded", "finished 0"}));
     setSoundOutput(nullptr);
+}
+
+using MovieDeathTest = MovieTest;
+
+TEST_F(MovieDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto p = player();
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {"play", [&] { p->play(); }, "MoviePlayerController::play"},
+        {"pause", [&] { p->setPaused(true); }, "MoviePlayerController::setPaused"},
+        {"stop", [&] { p->stop(); }, "MoviePlayerController::stop"},
+        {"finish", [&] { p->finishPlayback(); }, "MoviePlayerController::finishWith"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                std::thread worker(c.call);
+                worker.join();
+            },
+            std::string(c.message) + ".* is main thread only");
+    }
+    p->play();  // the main thread may
+    EXPECT_TRUE(p->isPlaying());
+    p->stop();
+#endif
 }
 
 }  // namespace

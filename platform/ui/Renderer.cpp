@@ -7,6 +7,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Date.h"
 #include "platform/base/Format.h"
+#include "platform/graphics/DrawingLibrary.h"
 #include "platform/graphics/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Draw.h"
@@ -14,9 +15,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
-
-// Last: the drawing functions below call through the table it declares.
-#include "platform/graphics/DrawingLibrary.h"
 
 namespace platform::ui {
 
@@ -31,12 +29,18 @@ void drawTree(View& v, DrawingContext& ctx, bool asRoot);
 void turnToContent(DrawingContext& ctx, InterfaceOrientation o, Size size) {
     cairo_matrix_t m;
     switch (o) {
-        case InterfaceOrientation::LandscapeRight: cairo_matrix_init(&m, 0, 1, -1, 0, size.width, 0); break;
-        case InterfaceOrientation::LandscapeLeft: cairo_matrix_init(&m, 0, -1, 1, 0, 0, size.height); break;
-        case InterfaceOrientation::PortraitUpsideDown: cairo_matrix_init(&m, -1, 0, 0, -1, size.width, size.height); break;
+        case InterfaceOrientation::LandscapeRight:
+            graphics::drawing().cairo_matrix_init(&m, 0, 1, -1, 0, size.width, 0);
+            break;
+        case InterfaceOrientation::LandscapeLeft:
+            graphics::drawing().cairo_matrix_init(&m, 0, -1, 1, 0, 0, size.height);
+            break;
+        case InterfaceOrientation::PortraitUpsideDown:
+            graphics::drawing().cairo_matrix_init(&m, -1, 0, 0, -1, size.width, size.height);
+            break;
         case InterfaceOrientation::Portrait: return;
     }
-    cairo_transform(ctx.cairo(), &m);
+    graphics::drawing().cairo_transform(ctx.cairo(), &m);
 }
 
 void drawLayer(const Layer& layer, DrawingContext& ctx) {

@@ -10,7 +10,7 @@
 #include "ads/serving/ZT_FullScreenView.h"
 #include "ads/serving/ZT_WebBrowserView.h"
 #include "platform/base/Log.h"
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/system/Files.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/SystemUrls.h"
@@ -33,8 +33,8 @@ struct ClickTest : AdViewsTest {
     FakeServer media;
     void SetUp() override {
         AdViewsTest::SetUp();
-        static const std::string clip = platform::media::testing::makeWebm();
-        static const std::string tone = platform::media::testing::makeOggSound(1.0);
+        static const std::string clip = tests::makeWebm();
+        static const std::string tone = tests::makeOggSound(1.0);
         media.on("GET", "/clip.webm", Answer::text(clip));
         media.on("GET", "/tone.ogg", Answer::text(tone));
         media.on("GET", "/other.webm", Answer::text(clip));

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/graphics/Image.h"
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 #include "tests/support/FakeGalleryServer.h"
 
 namespace fs = std::filesystem;
@@ -132,10 +132,10 @@ namespace {
 // video's first frame; a tap plays it full screen on the virtual clock, so
 // that two runs of one script draw the same pictures.
 TEST_F(HeadlessGallery, TheVideoListShowsTheFirstFrameAndATapPlaysTheVideoTheSameEachRun) {
-    using platform::media::testing::Clip;
-    using platform::media::testing::near;
+    using tests::Clip;
+    using tests::near;
     tests::FakeServer media;
-    media.on("GET", "/clip.webm", tests::Answer::text(platform::media::testing::makeWebm()));
+    media.on("GET", "/clip.webm", tests::Answer::text(tests::makeWebm()));
     server.answer(FakeGalleryServer::kNews, "");
     server.answer(FakeGalleryServer::kVideoList,
                   media.url("/clip.webm") + "-----A clip-----Two seconds_-_-_tt://catalog-----Back-----home");

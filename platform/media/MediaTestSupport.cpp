@@ -1,4 +1,4 @@
-#include "platform/media/TestMedia.h"
+#include "platform/media/MediaTestSupport.h"
 
 #include <unistd.h>
 
@@ -10,14 +10,16 @@
 
 #include "platform/media/GstLibrary.h"
 
-namespace platform::media::testing {
+namespace tests {
+
+using platform::media::gst;
+using platform::media::gstProblem;
 
 namespace {
 
 // Runs a pipeline that ends in "filesink location=@" to its end; the file's bytes.
 std::string encode(const std::string& description, const std::function<void(GstElement*)>& feed) {
-    const auto& gst = gstLibrary();
-    if (gst.problem) return {};
+    if (gstProblem()) return {};
     char path[] = "/tmp/vorl-media-XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) return {};
@@ -25,20 +27,20 @@ std::string encode(const std::string& description, const std::function<void(GstE
     std::string text = description;
     text.replace(text.find('@'), 1, path);
     GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(text.c_str(), &error);
-    if (error) g_error_free(error);
+    GstElement* pipeline = gst().gst_parse_launch(text.c_str(), &error);
+    if (error) gst().g_error_free(error);
     std::string bytes;
     if (pipeline) {
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        gst().gst_element_set_state(pipeline, GST_STATE_PLAYING);
         if (feed) feed(pipeline);
-        GstBus* bus = gst_element_get_bus(pipeline);
-        GstMessage* end = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        GstBus* bus = gst().gst_element_get_bus(pipeline);
+        GstMessage* end =
+            gst().gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         bool ok = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
-        if (end) gst_mini_object_unref(GST_MINI_OBJECT_CAST(end));
-        gst_object_unref(bus);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
+        if (end) gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(end));
+        gst().gst_object_unref(bus);
+        gst().gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst().gst_object_unref(pipeline);
         if (ok) {
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -66,13 +68,13 @@ std::string makeWebm(const Clip& clip) {
     }
     return encode(description, [&](GstElement* pipeline) {
         if (!clip.pattern.empty()) return;
-        GstElement* src = gst_bin_get_by_name(GST_BIN_CAST(pipeline), "frames");
+        GstElement* src = gst().gst_bin_get_by_name(GST_BIN_CAST(pipeline), "frames");
         if (!src) return;
         std::string caps = "video/x-raw,format=BGRA,width=" + std::to_string(clip.width) +
                            ",height=" + std::to_string(clip.height) + ",framerate=" + std::to_string(clip.fps) + "/1";
-        GstCaps* c = gst_caps_from_string(caps.c_str());
-        g_object_set(src, "caps", c, nullptr);
-        gst_mini_object_unref(GST_MINI_OBJECT_CAST(c));
+        GstCaps* c = gst().gst_caps_from_string(caps.c_str());
+        gst().g_object_set(src, "caps", c, nullptr);
+        gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(c));
         int count = int(clip.seconds * clip.fps);
         std::size_t size = std::size_t(clip.width) * clip.height * 4;
         for (int i = 0; i < count; ++i) {
@@ -84,14 +86,14 @@ std::string makeWebm(const Clip& clip) {
                     char* at = pixels.data() + (std::size_t(y) * clip.width + x) * 4;
                     at[0] = char(p.b), at[1] = char(p.g), at[2] = char(p.r), at[3] = char(255);
                 }
-            GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
-            gst_buffer_fill(buffer, 0, pixels.data(), size);
+            GstBuffer* buffer = gst().gst_buffer_new_allocate(nullptr, size, nullptr);
+            gst().gst_buffer_fill(buffer, 0, pixels.data(), size);
             GST_BUFFER_PTS(buffer) = GstClockTime(i) * GST_SECOND / GstClockTime(clip.fps);
             GST_BUFFER_DURATION(buffer) = GST_SECOND / GstClockTime(clip.fps);
-            gst_app_src_push_buffer(GST_APP_SRC_CAST(src), buffer);
+            gst().gst_app_src_push_buffer(GST_APP_SRC_CAST(src), buffer);
         }
-        gst_app_src_end_of_stream(GST_APP_SRC_CAST(src));
-        gst_object_unref(src);
+        gst().gst_app_src_end_of_stream(GST_APP_SRC_CAST(src));
+        gst().gst_object_unref(src);
     });
 }
 
@@ -103,8 +105,8 @@ std::string makeOggSound(double seconds) {
                   nullptr);
 }
 
-bool near(graphics::Pixel a, graphics::Pixel b, int tolerance) {
+bool near(platform::graphics::Pixel a, platform::graphics::Pixel b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-}  // namespace platform::media::testing
+}  // namespace tests

@@ -3,7 +3,7 @@
 
 #include "platform/graphics/Image.h"
 
-namespace platform::media::testing {
+namespace tests {
 
 // A short clip made with GStreamer's encoders, for tests. Its frames are
 // green in their left quarter and, elsewhere, `early` before the middle of the
@@ -17,10 +17,10 @@ struct Clip {
     // A moving test pattern ("smpte", "ball", ...) in place of the colours, for
     // benchmarks that need pictures that cost something to decode.
     std::string pattern;
-    graphics::Pixel early{220, 20, 20, 255};
-    graphics::Pixel late{20, 20, 220, 255};
+    platform::graphics::Pixel early{220, 20, 20, 255};
+    platform::graphics::Pixel late{20, 20, 220, 255};
 };
-inline const graphics::Pixel kStripe{20, 220, 20, 255};
+inline const platform::graphics::Pixel kStripe{20, 220, 20, 255};
 
 // WebM: VP8 video (and Vorbis sound). Empty when GStreamer cannot make it.
 std::string makeWebm(const Clip& clip = {});
@@ -28,6 +28,6 @@ std::string makeWebm(const Clip& clip = {});
 std::string makeOggSound(double seconds = 1.0);
 
 // Whether two colours are within `tolerance` in each component (lossy video).
-bool near(graphics::Pixel a, graphics::Pixel b, int tolerance = 48);
+bool near(platform::graphics::Pixel a, platform::graphics::Pixel b, int tolerance = 48);
 
-}  // namespace platform::media::testing
+}  // namespace tests
