@@ -57,6 +57,7 @@ TEST_F(ObserverTest, AStartRemovesTheDownloadsOfKilledRunsAndNothingElse) {
     auto observer = std::make_shared<VDObserver>();
     observer->waitUntilUnpacked();
     EXPECT_EQ(treeOf(tmp), expected);
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp + "/9C0D1E2F-3A4B-4F60-8A7B-1D2E0B6EA5C4.zip"));
     EXPECT_EQ(platform::system::Files::read(outside.file("precious.zip")), "precious");
     EXPECT_EQ(platform::system::Files::read(Home::documents() + "/" + kUuid + ".zip"), "the user's");
     EXPECT_TRUE(platform::base::Log::contains("Vendra: removed 3 unfinished downloads"));
