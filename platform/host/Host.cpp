@@ -158,7 +158,9 @@ int runHost(int argc, char** argv, Program program) {
         return kExitUsage;
     }
     if (!claimed.unclaimedReason.empty())
-        std::fprintf(stderr, "vorl: warning: the data folder %s cannot be claimed (%s): a second vorl on it would not be stopped\n",
+        std::fprintf(stderr,
+                     "vorl: warning: the data folder %s cannot be claimed (%s): a second vorl on it would not be "
+                     "stopped\n",
                      o.dataDir.c_str(), claimed.unclaimedReason.c_str());
     // Held until the process is gone: whatever still writes while it ends
     // does so as the owner.
