@@ -64,13 +64,12 @@ struct DataFolderTest : ::testing::Test {
 }  // namespace
 
 TEST_F(DataFolderTest, ASecondProgramStopsAtOnceAndAKilledOneStandsInNoOnesWay) {
+    // The slow archive's first bytes come, then nothing more.
+    Answer stalling;
+    stalling.hang = true;
+    stalling.cutAfter = 100000;
     server.productWithArchive("slow", tests::ZipBuilder().file("slow/big.bin", std::string(400000, 's'), 0).bytes(),
-                              [] {
-                                  Answer a;
-                                  a.hang = true;
-                                  a.cutAfter = 100000;
-                                  return a;
-                              }());
+                              stalling);
     server.productWithArchive("pack", tests::ZipBuilder().file("pack/readme.txt", "hello").bytes());
     writeScript("slow.vorl", "slow");
     writeScript("other.vorl", "pack");
@@ -89,7 +88,8 @@ TEST_F(DataFolderTest, ASecondProgramStopsAtOnceAndAKilledOneStandsInNoOnesWay) 
     // The first one's own staging folder, as while it unpacks.
     fs::path liveStaging = plantStaging("96EDBEF3-0F12-4635-9BAD-6EDBEF3A9A75");
     auto liveBefore = tests::treeOf(liveStaging);
-    auto tmpBefore = tests::treeOf(home / "tmp");
+    // The running download's file, whose bytes may still be arriving.
+    auto tmpBefore = inTmp("");
 
     // The same folder however it is spelt: the lock is on a file in it.
     fs::create_directory_symlink(home, dir.path() / "link-to-home");
@@ -104,7 +104,7 @@ TEST_F(DataFolderTest, ASecondProgramStopsAtOnceAndAKilledOneStandsInNoOnesWay) 
         EXPECT_EQ(second.out, "");
     }
     EXPECT_EQ(tests::treeOf(liveStaging), liveBefore);
-    EXPECT_EQ(tests::treeOf(home / "tmp"), tmpBefore);
+    EXPECT_EQ(inTmp(""), tmpBefore);
     EXPECT_EQ(server.archiveRequests("pack.zip"), 0u);
     EXPECT_TRUE(first.running());
 
