@@ -75,13 +75,15 @@ VDObserver::VDObserver() : _unpackQueue(std::make_shared<platform::base::Operati
     // listed here, before a download of this run can add one of the names.
     auto archives = leftoverDownloads(platform::system::Home::tmp());
     _unpackQueue->addOperation([archives = std::move(archives)] {
+        // The archives first: quick to unlink, and the most bytes, where a
+        // run killed again at once gets no further.
+        unsigned long long unlinked = 0;
+        for (const auto& archive : archives)
+            if (::unlink(archive.c_str()) == 0) ++unlinked;
+        if (unlinked) platform::base::logf("Vendra: removed %llu unfinished downloads", unlinked);
         std::string documents = platform::system::Home::documents();
         if (auto removed = VDRZipUnpacker::removeLeftovers(documents))
             platform::base::logf("Vendra: removed %llu unfinished unpacking folders", static_cast<unsigned long long>(removed));
-        unsigned long long removed = 0;
-        for (const auto& archive : archives)
-            if (::unlink(archive.c_str()) == 0) ++removed;
-        if (removed) platform::base::logf("Vendra: removed %llu unfinished downloads", removed);
     });
 }
 
