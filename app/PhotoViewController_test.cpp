@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "app/AppTestSupport.h"
 #include "app/MockPhoto.h"
@@ -452,6 +453,28 @@ TEST_F(PhotoViewControllerTest, SaveWritesTheCentrePictureIntoTheAlbumAndBeeps) 
     auto beeps = platform::ui::playedSounds();
     ASSERT_EQ(beeps.size(), 2u);
     for (auto& beep : beeps) EXPECT_EQ(fs::path(beep.path).filename(), "beep.wav");
+}
+
+// A save that fails shows nothing and beeps all the same; the album's log line
+// tells the user who finds no picture why.
+TEST_F(PhotoViewControllerTest, AFailedSaveStillOnlyBeepsAndTheLogSaysWhy) {
+    auto viewer = open();
+    ASSERT_TRUE(viewer);
+    auto blocker = device->dataDir() / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    auto album = blocker / "album";
+    platform::ui::setPhotoAlbumFolder(album);
+    platform::ui::resetSystemSounds();
+    platform::base::Log::clear();
+    ASSERT_TRUE(tapItem(viewer->saveButton()));
+    device->wait(1);
+
+    EXPECT_TRUE(platform::base::Log::contains("cannot save the picture to " + album.string() + ": Not a directory"));
+    auto beeps = platform::ui::playedSounds();
+    ASSERT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(fs::path(beeps[0].path).filename(), "beep.wav");
+    EXPECT_FALSE(platform::ui::Application::shared().visibleAlert());
+    EXPECT_TRUE(platform::ui::savedPhotos().empty());
 }
 
 TEST_F(PhotoViewControllerTest, MissingPicturesShowThePlaceholderAndAMissingSoundIsSilent) {

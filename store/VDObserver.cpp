@@ -1,5 +1,9 @@
 #include "store/VDObserver.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "ads/serving/ZT_StringUtils.h"
 #include "platform/base/BindWeak.h"
 #include "platform/base/Format.h"
@@ -26,6 +30,33 @@ void removeArchive(const std::string& path) {
 std::string idOf(const std::shared_ptr<VDRProduct>& product) {
     return product ? product->productId().value_or("(null)") : "(null)";
 }
+
+bool isDownloadName(std::string_view name) {
+    // "UUID.zip" as downloadProduct names an archive (upper-case hex), and the
+    // download client's "UUID.zip.part-PID-N" while it arrives.
+    constexpr std::size_t kUuid = 36;
+    if (name.size() < kUuid) return false;
+    for (std::size_t i = 0; i < kUuid; ++i) {
+        char c = name[i];
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    name.remove_prefix(kUuid);
+    if (!name.starts_with(".zip")) return false;
+    name.remove_prefix(4);
+    if (name.empty()) return true;
+    if (!name.starts_with(".part-")) return false;
+    name.remove_prefix(6);
+    auto number = [&] {
+        std::size_t digits = 0;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+        name.remove_prefix(digits);
+        return digits > 0;
+    };
+    if (!number() || !name.starts_with('-')) return false;
+    name.remove_prefix(1);
+    return number() && name.empty();
+}
 }  // namespace
 
 double VDObserver::downloadTimeOut() {
@@ -39,12 +70,33 @@ std::uint64_t VDObserver::maxDownloadBytes() {
 }
 
 VDObserver::VDObserver() : _unpackQueue(std::make_shared<platform::base::OperationQueue>(1, "unpacking")) {
-    // What an unpack killed midway left goes before anything is unpacked again.
-    _unpackQueue->addOperation([] {
+    // What a run killed midway left goes before anything is unpacked again:
+    // its staging folders and its archives, whole or in part. The archives are
+    // listed here, before a download of this run can add one of the names.
+    auto archives = leftoverDownloads(platform::system::Home::tmp());
+    _unpackQueue->addOperation([archives = std::move(archives)] {
+        // The archives first: quick to unlink, and the most bytes, where a
+        // run killed again at once gets no further.
+        unsigned long long unlinked = 0;
+        for (const auto& archive : archives)
+            if (::unlink(archive.c_str()) == 0) ++unlinked;
+        if (unlinked) platform::base::logf("Vendra: removed %llu unfinished downloads", unlinked);
         std::string documents = platform::system::Home::documents();
         if (auto removed = VDRZipUnpacker::removeLeftovers(documents))
             platform::base::logf("Vendra: removed %llu unfinished unpacking folders", static_cast<unsigned long long>(removed));
     });
+}
+
+std::vector<std::string> VDObserver::leftoverDownloads(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statEc;
+        if (isDownloadName(it->path().filename().string()) && it->symlink_status(statEc).type() ==
+                                                                   std::filesystem::file_type::regular)
+            found.push_back(it->path().string());
+    }
+    return found;
 }
 
 void VDObserver::downloadProduct(const std::shared_ptr<VDRProduct>& product, const std::string& contentUrl) {

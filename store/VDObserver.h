@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/net/DownloadRequest.h"
 
@@ -19,7 +20,8 @@ class VDRDownloadRequest;
 // Runs content downloads and their unpacking, and raises the manager's
 // notices on the way: started, progress, unpacking started, then delivered
 // or failed. Archives are unpacked one at a time, in the order their
-// downloads finished; the temporary archive is removed in every case.
+// downloads finished; the temporary archive is removed in every case. At its
+// start it removes what runs killed midway left: staging folders and archives.
 class VDObserver : public platform::net::DownloadRequestDelegate, public std::enable_shared_from_this<VDObserver> {
 public:
     VDObserver();
@@ -41,6 +43,11 @@ public:
     static double downloadTimeOut();
     // The setting "store.maxDownloadBytes"; by default the unpacked cap.
     static std::uint64_t maxDownloadBytes();
+
+    // The plain files of the folder named as the store's downloads are:
+    // "UUID.zip", or "UUID.zip.part-PID-N" while one arrives. At the start of
+    // a run that holds its data folder alone, what killed runs left.
+    static std::vector<std::string> leftoverDownloads(const std::string& folder);
 
     // The queue of the latest download.
     std::shared_ptr<platform::net::DownloadQueue> networkQueue() const;

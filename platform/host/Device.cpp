@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
+#include "platform/host/DataFolderClaim.h"
 #include "platform/host/Script.h"
 #include "platform/host/StoreEntry.h"
 #include "platform/system/Bundle.h"
@@ -77,9 +78,16 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
             _dataDir = _options.dataDir;
         }
         system::Home::setRoot(_dataDir.string());
+        // A folder of its own is nobody else's; a given one may be a program's.
+        if (std::error_code ec; !_ownsDataDir && fs::is_directory(_dataDir, ec)) {
+            auto claimed = DataFolderClaim::claim(_dataDir.string(), _dataDir.string());
+            if (claimed.refusal) throw Exception::invalidArgument(*claimed.refusal);
+            _claim = std::move(claimed.claim);
+        }
         system::Bundle::setMainPath(_options.resources.empty() ? defaultResourcesDir() : _options.resources);
         ui::Screen::setScale(_options.scale);
     } catch (...) {
+        _claim.reset();
         if (_ownsDataDir) {
             std::error_code ec;
             fs::remove_all(_dataDir, ec);
@@ -91,6 +99,8 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
 
 Device::~Device() {
     base::ResetRegistry::resetAll();
+    // After the reset, which waits for the store's unpacking to end.
+    _claim.reset();
     if (_ownsDataDir) {
         std::error_code ec;
         fs::remove_all(_dataDir, ec);

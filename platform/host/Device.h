@@ -9,8 +9,12 @@
 
 namespace platform::host {
 
+class DataFolderClaim;
+
 struct DeviceOptions {
     // The phone's home folder; empty: a new temporary folder, removed with the device.
+    // A given folder is claimed as a program claims it (DataFolderClaim.h):
+    // making a device on a folder another program uses throws.
     std::string dataDir;
     // The application's resources; empty: the bundle the build generates.
     std::string resources;
@@ -107,6 +111,7 @@ private:
     DeviceOptions _options;
     std::filesystem::path _dataDir;
     bool _ownsDataDir = false;
+    std::shared_ptr<DataFolderClaim> _claim;
 };
 
 // The folder of the generated application bundle in this build tree.

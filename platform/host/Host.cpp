@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/host/CommandLine.h"
+#include "platform/host/DataFolderClaim.h"
 #include "platform/host/DesktopWindow.h"
 #include "platform/host/Device.h"
 #include "platform/host/ScriptRunner.h"
@@ -149,6 +150,22 @@ int runHost(int argc, char** argv, Program program) {
         std::fprintf(stderr, "vorl: cannot use the data folder %s: %s\n", o.dataDir.c_str(), problem->c_str());
         return kExitUsage;
     }
+    // One program a data folder: a second one would take the first's
+    // unfinished files for a killed run's leftovers and remove them.
+    auto claimed = DataFolderClaim::claim(o.dataDir, o.dataDir);
+    if (claimed.refusal) {
+        std::fprintf(stderr, "vorl: %s\n", claimed.refusal->c_str());
+        return kExitUsage;
+    }
+    if (!claimed.unclaimedReason.empty())
+        std::fprintf(stderr,
+                     "vorl: warning: the data folder %s cannot be claimed (%s): a second vorl on it would not be "
+                     "stopped\n",
+                     o.dataDir.c_str(), claimed.unclaimedReason.c_str());
+    // Held until the process is gone: whatever still writes while it ends
+    // does so as the owner.
+    static auto* const held = new std::shared_ptr<DataFolderClaim>();
+    *held = std::move(claimed.claim);
     std::error_code ec;
     if (auto absolute = fs::absolute(o.dataDir, ec); !ec) o.dataDir = absolute.string();
     if (o.resources.empty()) {

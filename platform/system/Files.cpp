@@ -69,10 +69,16 @@ bool Files::writeAtomically(const std::string& path, const base::Data& bytes) {
 Files::NewFile Files::writeNew(const std::string& path, std::string_view bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+    errno = 0;
     bool ok = writeAll(fd, bytes);
-    ok = (::close(fd) == 0) && ok;
+    int error = ok ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok) return NewFile::Written;
     ::unlink(path.c_str());
+    errno = error;
     return NewFile::Failed;
 }
 

@@ -21,7 +21,7 @@ public:
     static bool writeAtomically(const std::string& path, std::string_view bytes);
     static bool writeAtomically(const std::string& path, const base::Data& bytes);
     // Creates the file exclusively and writes it: never over anything already
-    // there (Exists). A failed write leaves no file.
+    // there (Exists). A failed write leaves no file, and errno says why.
     enum class NewFile { Written, Exists, Failed };
     static NewFile writeNew(const std::string& path, std::string_view bytes);
     // All of `bytes` to an open descriptor, past short writes and interruptions.

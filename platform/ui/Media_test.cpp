@@ -3,9 +3,14 @@
 #include "platform/ui/PhotoAlbum.h"
 #include "platform/ui/SystemSound.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
@@ -121,6 +126,64 @@ TEST_F(MediaTest, SavingNothingOrIntoAnUnusableFolderCompletesWithAnError) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(errors[0]);
     EXPECT_TRUE(errors[1]);
+}
+
+// Callers of the album show nothing when a save fails, so the log says where
+// and why. The cases fail for root too; a write cut short (the disk full) leaves
+// no part of a picture.
+TEST_F(MediaTest, AFailedSaveLogsTheFolderAndWhy) {
+    auto blocker = writeFile("not-a-folder", "x");
+    fs::create_directories(_home / "album");
+    // Writes past a few bytes fail as on a full disk, while it lives.
+    struct SmallFileLimit {
+        rlimit old{};
+        void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+        SmallFileLimit() {
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = 8;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~SmallFileLimit() {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            ::signal(SIGXFSZ, oldHandler);
+        }
+    };
+    struct Case {
+        const char* what;
+        fs::path folder;
+        bool withPicture;
+        bool smallFiles;
+        std::string reason;
+    } cases[] = {
+        {"below a file", blocker / "album", true, false, "Not a directory"},
+        {"a name too long", _home / std::string(300, 'n'), true, false, "File name too long"},
+        {"the disk full", _home / "album", true, true, "File too large"},
+        {"no picture", _home / "album", false, false, "there is no picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        base::Log::clear();
+        setPhotoAlbumFolder(c.folder);
+        std::optional<Error> error;
+        {
+            std::optional<SmallFileLimit> limit;
+            if (c.smallFiles) limit.emplace();
+            writeImageToSavedPhotosAlbum(c.withPicture ? picture(40, 30) : nullptr,
+                                         [&](ImageRef, std::optional<Error> e) { error = e; });
+        }
+        turn();
+        EXPECT_TRUE(error);
+        EXPECT_EQ(base::Log::lines(),
+                  (std::vector<std::string>{"cannot save the picture to " + c.folder.string() + ": " + c.reason}));
+        EXPECT_TRUE(savedPhotos().empty());
+    }
+    EXPECT_TRUE(fs::is_empty(_home / "album"));
+    resetPhotoAlbum();
+    base::Log::clear();
+    writeImageToSavedPhotosAlbum(picture());
+    EXPECT_EQ(savedPhotos().size(), 1u);
+    EXPECT_TRUE(base::Log::lines().empty()) << "a save that works logs nothing";
 }
 
 TEST_F(MediaTest, TheCompletionWaitsForTheAlbumsDelay) {

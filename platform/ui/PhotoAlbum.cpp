@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Strings.h"
@@ -72,22 +75,25 @@ bool readingOrder(const fs::path& a, const fs::path& b) {
 }
 
 // Writes the picture under the first free name after every saved one, created
-// exclusively: a save never replaces a file, however many there are.
-bool saveNew(const fs::path& folder, const std::vector<uint8_t>& png) {
-    if (png.empty()) return false;
-    std::uint64_t next = 1;
+// exclusively: a save never replaces a file, however many there are. Answers
+// why it could not, if it could not.
+std::optional<std::string> saveNew(const fs::path& folder, const std::vector<uint8_t>& png) {
+    if (png.empty()) return "the picture cannot be encoded";
     std::error_code ec;
-    for (auto& entry : fs::directory_iterator(folder, ec))
-        if (auto n = savedNumber(entry.path().filename().string()); n && *n >= next) next = *n + 1;
-    if (ec) return false;
+    if (!fs::create_directories(folder, ec) && ec) return ec.message();
+    std::uint64_t next = 1;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (auto n = savedNumber(it->path().filename().string()); n && *n >= next) next = *n + 1;
+    if (ec) return ec.message();
     std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     for (; next != 0; ++next) {
         fs::path file = folder / base::format("IMG_%06llu.png", static_cast<unsigned long long>(next));
         auto written = system::Files::writeNew(file.string(), bytes);
-        if (written != system::Files::NewFile::Exists) return written == system::Files::NewFile::Written;
+        if (written == system::Files::NewFile::Written) return std::nullopt;
+        if (written == system::Files::NewFile::Failed) return std::string(std::strerror(errno));
         // Saved by someone else meanwhile: the next name.
     }
-    return false;
+    return "no name is left for it";
 }
 }  // namespace
 
@@ -111,14 +117,14 @@ void setPhotoAlbumCompletionDelay(double seconds) {
 
 void writeImageToSavedPhotosAlbum(ImageRef image, PhotoAlbumCompletion completion) {
     std::optional<Error> error;
+    fs::path folder = photoAlbumFolder();
+    // Callers show nothing when a save fails: the log says why.
     if (!image) {
         error = Error{"PhotoAlbum", 1, "There is no picture to save."};
-    } else {
-        fs::path folder = photoAlbumFolder();
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (!saveNew(folder, image->encodePNG()))
-            error = Error{"PhotoAlbum", 2, "The picture could not be written to the album."};
+        base::logf("cannot save the picture to %s: there is no picture", folder.string());
+    } else if (auto why = saveNew(folder, image->encodePNG())) {
+        error = Error{"PhotoAlbum", 2, "The picture could not be written to the album."};
+        base::logf("cannot save the picture to %s: %s", folder.string(), *why);
     }
     if (!completion) return;
     double delay;

@@ -20,7 +20,8 @@ using PhotoAlbumCompletion = std::function<void(ImageRef image, std::optional<Er
 // Stores the picture as a new PNG file in the album folder, named after the
 // last saved one ("IMG_001001.png" after "IMG_001000.png") and never over a
 // file; the completion (if any) runs on the main thread afterwards, with an
-// error when there was no picture or it could not be written.
+// error when there was no picture or it could not be written. Such a save is
+// logged as "cannot save the picture to FOLDER: REASON".
 void writeImageToSavedPhotosAlbum(ImageRef image, PhotoAlbumCompletion completion = {});
 // Pictures in the album, oldest first (numbers in names by their value).
 std::vector<std::filesystem::path> savedPhotos();

@@ -1,12 +1,17 @@
 #include "platform/host/Device.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "FixtureApp.h"
+#include "Process.h"
+#include "platform/base/Exception.h"
 #include "platform/base/Clock.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/Script.h"
@@ -124,6 +129,51 @@ TEST(DeviceTest, EachDeviceStartsAFreshPhone) {
     Device device(fixtureOptions());
     EXPECT_TRUE(device.systemUrls().empty());
     EXPECT_TRUE(device.expect("Colours"));
+}
+
+// A device claims a folder it is given as a program does: refused while a
+// program holds it, taken once that one is killed, handed on from one device
+// to the next in one process, and held against a program while it lives.
+TEST(DeviceTest, ADeviceClaimsTheFolderItIsGivenAsAProgramDoes) {
+    tests::TempDir dir;
+    const auto home = dir.path() / "home";
+    // The program holds the folder while it waits for its script to arrive.
+    ASSERT_EQ(::mkfifo((dir.path() / "arriving.vorl").c_str(), 0644), 0);
+    tests::Child program({HOST_FIXTURE_APP, "--headless", "--script", "arriving.vorl", "--data-dir", home.string()},
+                         dir.path());
+    const std::string programLine = std::to_string(program.pid()) + "\n";
+    for (int i = 0; i < 2000 && tests::readFile(home / "vorl.lock") != programLine; ++i) ::usleep(10000);
+    ASSERT_EQ(tests::readFile(home / "vorl.lock"), programLine) << program.err();
+
+    auto options = fixtureOptions();
+    options.dataDir = home.string();
+    try {
+        Device refused(options);
+        ADD_FAILURE() << "a device was made on a folder a program holds";
+    } catch (const platform::base::Exception& e) {
+        EXPECT_EQ(e.reason(), "the data folder " + home.string() + " is in use by another vorl (process " +
+                                  std::to_string(program.pid()) + ")");
+    }
+    EXPECT_EQ(program.stop(SIGKILL), 128 + SIGKILL);
+
+    for (int round = 0; round < 2; ++round) {
+        Device device(options);
+        EXPECT_TRUE(device.expect("Colours")) << "round " << round;
+    }
+    tests::writeFile(dir.path() / "second.vorl", "snapshot second.png\n");
+    const std::vector<std::string> second = {HOST_FIXTURE_APP, "--headless", "--script", "second.vorl", "--data-dir",
+                                             home.string()};
+    {
+        Device device(options);
+        auto refused = tests::run(second, dir.path());
+        EXPECT_EQ(refused.status, 2) << refused.err;
+        EXPECT_EQ(refused.err, "vorl: the data folder " + home.string() + " is in use by another vorl (process " +
+                                   std::to_string(::getpid()) + ")\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "second.png"));
+    }
+    auto after = tests::run(second, dir.path());
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "second.png"));
 }
 
 TEST(DeviceTest, PickChoosesAPictureInTheOpenPhotoPicker) {

@@ -1,6 +1,7 @@
 // The headless driver as a user runs it: the whole process, a script file,
 // its output, its exit status and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -118,6 +119,12 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
     tests::writeFile(dir.path() / "script.vorl", "snapshot first.png\n");
     tests::writeFile(dir.path() / "a-file", "x");
     std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
+    // A folder whose lock file is not one: never followed, never replaced.
+    std::filesystem::create_directories(dir.path() / "lock-a-folder" / "vorl.lock");
+    std::filesystem::create_directories(dir.path() / "lock-a-link");
+    std::filesystem::create_symlink(dir.path() / "a-file", dir.path() / "lock-a-link" / "vorl.lock");
+    std::filesystem::create_directories(dir.path() / "lock-a-pipe");
+    ASSERT_EQ(::mkfifo((dir.path() / "lock-a-pipe" / "vorl.lock").c_str(), 0644), 0);
     struct Case {
         const char* name;
         std::filesystem::path dataDir;
@@ -127,6 +134,11 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
         {"under a file", dir.path() / "a-file" / "home", "Not a directory"},
         {"a name too long for the system", dir.path() / std::string(300, 'n') / "home", "File name too long"},
         {"through a loop of links", dir.path() / "loop" / "home", "Too many levels of symbolic links"},
+        {"a lock file that is a folder", dir.path() / "lock-a-folder",
+         "cannot open its lock file vorl.lock: Is a directory"},
+        {"a lock file that is a link", dir.path() / "lock-a-link",
+         "cannot open its lock file vorl.lock: Too many levels of symbolic links"},
+        {"a lock file that is a pipe", dir.path() / "lock-a-pipe", "its lock file vorl.lock is not a plain file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +152,7 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
         EXPECT_EQ(r.err.find("uncaught exception"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.png"));
     }
+    EXPECT_EQ(tests::readFile(dir.path() / "a-file"), "x");
 }
 
 TEST_F(HeadlessScriptTest, PickingAFolderOrASpecialFileIsNotAPicture) {
