@@ -72,8 +72,8 @@ TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
         {{"--set", "gallery.bse=http://127.0.0.1:1"},
          "--set gallery.bse=http://127.0.0.1:1: no setting is named gallery.bse; the closest is gallery.base"},
         {{"--set", "net.timeout=0"}, "--set net.timeout=0: net.timeout takes seconds, 0.001 to 86400, not '0'"},
-        {{"--set", "store.maxEntries=many"}, "store.maxEntries takes whole number"},
-        {{"--set", "ads.server=http://127.0.0.1:1"}, "ads.server takes http(s) address ending in /"},
+        {{"--set", "store.maxEntries=many"}, "store.maxEntries takes a whole number"},
+        {{"--set", "ads.server=http://127.0.0.1:1"}, "ads.server takes an http(s) address ending in /"},
         {{"--settings=json"}, "--settings takes no value, or =markdown"},
     };
     for (const auto& c : cases) {
