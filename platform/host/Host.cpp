@@ -172,6 +172,7 @@ int runHost(int argc, char** argv, Program program) {
         d.settings = o.settings;
         d.scale = static_cast<float>(o.scale);
         d.delegate = std::move(makeDelegate);
+        d.opensScreenFor = std::move(program.opensScreenFor);
         try {
             return runScriptFile(o.script, std::move(d), std::cout, std::cerr);
         } catch (const std::exception& e) {
