@@ -208,3 +208,72 @@ TEST_F(HeadlessScriptTest, SettingsAreListedWithTheirDefaultsAndHelpPointsThere)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--settings"), std::string::npos) << help.out;
 }
+
+// scripts/tour, as scripts/run starts it where there is no display: each tour
+// starts from an empty folder and a fresh data folder of its own, and a
+// failed one says where it stopped and what it took.
+TEST_F(HeadlessScriptTest, ATourStartsFreshAndAFailedOneSaysWhereItStopped) {
+    namespace fs = std::filesystem;
+    const fs::path out = dir.path() / "tour";
+    auto lastLine = [](const std::string& text) {
+        auto end = text.find_last_not_of('\n');
+        if (end == std::string::npos) return std::string();
+        auto start = text.rfind('\n', end);
+        return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    };
+    auto tour = [&](const std::string& script, std::vector<std::string> extra = {}) {
+        tests::writeFile(dir.path() / "tour.vorl", script);
+        std::vector<std::string> args = {VORL_TOUR_SCRIPT, "--copy", (dir.path() / "tour.vorl").string(), "copied.png",
+                                         out.string(), (dir.path() / "tour.vorl").string(), HOST_FIXTURE_APP};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return tests::run(args, dir.path(), {"XDG_DATA_HOME=" + (dir.path() / "xdg").string()});
+    };
+
+    // An earlier tour left a snapshot and a saved file behind.
+    ASSERT_EQ(tour("snapshot old.png\n").status, 0);
+    tests::writeFile(out / "data" / "saved-earlier", "x");
+    ASSERT_TRUE(fs::exists(out / "data" / "saved-earlier")) << "the tour made no data folder of its own";
+    auto fine = tour("snapshot first.png\n");
+    ASSERT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(lastLine(fine.out), "The tour's snapshots are in " + out.string());
+    EXPECT_TRUE(fs::exists(out / "first.png"));
+    EXPECT_TRUE(fs::exists(out / "copied.png"));
+    EXPECT_FALSE(fs::exists(out / "old.png")) << "an earlier tour's snapshot is left";
+    EXPECT_TRUE(fs::is_directory(out / "data"));
+    EXPECT_FALSE(fs::exists(out / "data" / "saved-earlier")) << "the data folder is not fresh";
+    EXPECT_FALSE(fs::exists(dir.path() / "xdg" / "vorl")) << "the tour used the user's data folder";
+
+    const std::string script = (dir.path() / "tour.vorl").string();
+    struct Case {
+        std::string script;
+        std::vector<std::string> extra;
+        int status;
+        std::string last;
+    };
+    const std::vector<Case> cases = {
+        {"snapshot one.png\nsnapshot two.png\nexpect \"Purple\"\n", {}, 1,
+         "The tour failed at line 3 of " + script + " (exit status 1); the 2 snapshots it took are in " + out.string()},
+        {"snapshot one.png\n\nexpect \"Purple\"\n", {}, 1,
+         "The tour failed at line 3 of " + script + " (exit status 1); the snapshot it took is in " + out.string()},
+        {"wait 1\nsnapshto x.png\n", {}, 2,
+         "The tour failed at line 2 of " + script + " (exit status 2); it took no snapshots"},
+        {"snapshot one.png\n", {"--bogus"}, 2, "The tour failed (exit status 2, as said above); it took no snapshots"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto r = tour(c.script, c.extra);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(lastLine(r.out), c.last) << r.out;
+        EXPECT_FALSE(fs::exists(out / "first.png"));
+    }
+
+    // A folder of other files is not emptied.
+    fs::remove_all(out);
+    fs::create_directories(out);
+    tests::writeFile(out / "keep.txt", "mine");
+    auto refused = tour("snapshot one.png\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(out.string() + " holds other files"), std::string::npos) << refused.err;
+    EXPECT_TRUE(fs::exists(out / "keep.txt"));
+    EXPECT_FALSE(fs::exists(out / "one.png"));
+}
