@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 using namespace platform::host;
 
@@ -81,4 +83,24 @@ TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
         EXPECT_FALSE(p.options) << c.message;
         EXPECT_NE(p.error.find(c.message), std::string::npos) << p.error;
     }
+}
+
+// The README says what --scale does in the words of --help.
+TEST(CommandLineTest, TheReadmeDescribesTheScaleAsHelpDoes) {
+    std::string help = usageText();
+    auto at = help.find("--scale N");
+    ASSERT_NE(at, std::string::npos) << help;
+    auto start = help.find_first_not_of(' ', at + 9);
+    std::string words = help.substr(start, help.find('\n', start) - start);
+    std::ifstream in(std::string(VORL_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string readme;
+    for (char c : text.str()) {
+        if (c == '\n') c = ' ';
+        if (c == ' ' && !readme.empty() && readme.back() == ' ') continue;
+        readme += c;
+    }
+    ASSERT_FALSE(readme.empty());
+    EXPECT_NE(readme.find("`--scale N` sets " + words), std::string::npos) << words;
 }
