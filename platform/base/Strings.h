@@ -43,6 +43,10 @@ bool contains(std::string_view text, std::string_view part);
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+// The candidate that the fewest one-letter edits (insert, delete, replace; letter
+// case ignored) turn `text` into, the first of equals: the "did you mean" of a
+// misspelt name. Empty when there are no candidates.
+std::string nearestOf(std::string_view text, const std::vector<std::string>& candidates);
 
 // The integer a text begins with, after blanks and an optional sign; 0 when there is
 // none ("12abc" 12, " -7" -7, "x1" 0). Saturates at the type's limits.

@@ -38,7 +38,7 @@ std::string usageText() {
            "  --set name=value      override a setting (may be repeated; --settings lists them)\n"
            "  --settings            list every setting with its default, values and meaning\n"
            "  --resources DIR       the application's resources\n"
-           "  --scale N             window and snapshot scale (0.5 to 4, default 1)\n"
+           "  --scale N             the window's size and the snapshots' pixels: N per point (0.5 to 4, default 1)\n"
            "  --help                show this text\n";
 }
 

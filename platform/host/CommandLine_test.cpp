@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 using namespace platform::host;
 
@@ -72,8 +74,8 @@ TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
         {{"--set", "gallery.bse=http://127.0.0.1:1"},
          "--set gallery.bse=http://127.0.0.1:1: no setting is named gallery.bse; the closest is gallery.base"},
         {{"--set", "net.timeout=0"}, "--set net.timeout=0: net.timeout takes seconds, 0.001 to 86400, not '0'"},
-        {{"--set", "store.maxEntries=many"}, "store.maxEntries takes whole number"},
-        {{"--set", "ads.server=http://127.0.0.1:1"}, "ads.server takes http(s) address ending in /"},
+        {{"--set", "store.maxEntries=many"}, "store.maxEntries takes a whole number"},
+        {{"--set", "ads.server=http://127.0.0.1:1"}, "ads.server takes an http(s) address ending in /"},
         {{"--settings=json"}, "--settings takes no value, or =markdown"},
     };
     for (const auto& c : cases) {
@@ -81,4 +83,24 @@ TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
         EXPECT_FALSE(p.options) << c.message;
         EXPECT_NE(p.error.find(c.message), std::string::npos) << p.error;
     }
+}
+
+// The README says what --scale does in the words of --help.
+TEST(CommandLineTest, TheReadmeDescribesTheScaleAsHelpDoes) {
+    std::string help = usageText();
+    auto at = help.find("--scale N");
+    ASSERT_NE(at, std::string::npos) << help;
+    auto start = help.find_first_not_of(' ', at + 9);
+    std::string words = help.substr(start, help.find('\n', start) - start);
+    std::ifstream in(std::string(VORL_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string readme;
+    for (char c : text.str()) {
+        if (c == '\n') c = ' ';
+        if (c == ' ' && !readme.empty() && readme.back() == ' ') continue;
+        readme += c;
+    }
+    ASSERT_FALSE(readme.empty());
+    EXPECT_NE(readme.find("`--scale N` sets " + words), std::string::npos) << words;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct DeviceOptions {
     float scale = 1;
     // Makes the application's delegate; empty: an application without a delegate.
     ui::DelegateFactory delegate;
+    // Whether a screen of the application answers a URL handed in; empty:
+    // every URL is taken. A script's `open` of a URL it refuses is a bad line.
+    std::function<bool(const std::string& url)> opensScreenFor;
 };
 
 // Whether a step worked, and if not, a message for people.

@@ -21,6 +21,7 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
+#include "platform/system/SystemUrls.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SystemSound.h"
 #include "platform/ui/Renderer.h"
@@ -119,10 +120,13 @@ int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
         ui::setScreenNeedsDisplay();
     };
     ui::setSoundOutput([](const std::string&, const std::vector<std::uint8_t>& wav) { DesktopWindow::playSound(wav); });
+    // What the application hands the system goes to the desktop's own handler.
+    system::SystemUrls::setHandsToDesktop(true);
     int status = DesktopWindow::run({ui::Screen::kWidth, ui::Screen::kHeight}, o.scale, h);
     ui::setSoundOutput(nullptr);
     // Closing the window is the user quitting.
     if (launched && !app.isTerminated()) app.terminate();
+    system::SystemUrls::setHandsToDesktop(false);
     return status;
 }
 
@@ -189,6 +193,7 @@ int runHost(int argc, char** argv, Program program) {
         d.settings = o.settings;
         d.scale = static_cast<float>(o.scale);
         d.delegate = std::move(makeDelegate);
+        d.opensScreenFor = std::move(program.opensScreenFor);
         try {
             return runScriptFile(o.script, std::move(d), std::cout, std::cerr);
         } catch (const std::exception& e) {

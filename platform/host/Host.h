@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+#include <string>
+
 #include "platform/host/StoreEntry.h"
 #include "platform/ui/Application.h"
 
@@ -11,6 +14,9 @@ struct Program {
     // The content store's entry of `store URL` and `store-screens`; empty: the
     // program has no store.
     StoreEntry store;
+    // Whether a screen of the application answers a URL handed in (`open URL`);
+    // empty: every URL is taken.
+    std::function<bool(const std::string& url)> opensScreenFor;
 };
 
 // The process: reads the command line, prepares the phone (home folder,

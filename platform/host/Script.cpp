@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/base/Format.h"
+#include "platform/base/Strings.h"
 
 namespace platform::host {
 
@@ -126,7 +127,11 @@ std::string parseLine(const std::vector<Word>& words, Command& cmd) {
     }
 
     auto it = shapes().find(head.text);
-    if (it == shapes().end()) return "unknown command '" + head.text + "'";
+    if (it == shapes().end()) {
+        std::vector<std::string> names = {"tap"};
+        for (const auto& [name, shape] : shapes()) names.push_back(name);
+        return "unknown command '" + head.text + "'; did you mean " + base::nearestOf(head.text, names) + "?";
+    }
     const Shape& s = it->second;
     cmd.kind = s.kind;
     auto usage = [&] { return std::string("expected: ") + s.usage; };

@@ -77,6 +77,17 @@ int runScriptFile(const fs::path& script, DeviceOptions options, std::ostream& o
     }
     Device device(std::move(options));
     device.launch();
+    // The screens' routes stand once the application has launched: an `open`
+    // that none of them answers would pass unseen, so it is a bad line too.
+    if (const auto& answers = device.options().opensScreenFor) {
+        for (const auto& c : parsed.commands) {
+            if (c.kind != Command::Kind::Open || answers(c.text)) continue;
+            err << script.string() << ':' << c.line << ": open " << c.text
+                << ": no screen of the application answers this address\n";
+            device.terminate();
+            return kExitUsage;
+        }
+    }
     int status = runCommands(device, parsed.commands, script.string(), out, err);
     // The run ends as a user quitting would end it.
     device.terminate();

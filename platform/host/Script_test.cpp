@@ -68,7 +68,11 @@ TEST(ScriptTest, RejectsBadLinesNamingTheLineAndTheProblem) {
         std::string message;  // part of the message
     };
     const std::vector<Case> cases = {
-        {"tapp \"Home\"", "unknown command 'tapp'"},
+        {"tapp \"Home\"", "unknown command 'tapp'; did you mean tap?"},
+        {"snapshto home.png", "unknown command 'snapshto'; did you mean snapshot?"},
+        {"expectnot \"Home\"", "did you mean expect-not?"},
+        {"Wait 1", "unknown command 'Wait'; did you mean wait?"},
+        {"store-screen", "did you mean store-screens?"},
         {"tap Home", "expected: tap \"TEXT\" or tap X Y"},
         {"tap 1", "expected: tap \"TEXT\" or tap X Y"},
         {"tap \"Home", "unterminated quoted text"},

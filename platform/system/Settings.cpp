@@ -183,23 +183,6 @@ bool isWebAddress(const std::string& value) {
     return false;
 }
 
-// Edits that turn one text into the other, for the nearest-name hint.
-std::size_t distance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 }  // namespace
 
 std::string SettingInfo::range() const {
@@ -225,7 +208,13 @@ std::optional<std::string> Settings::problemWith(const std::string& name, const 
     if (!i) return "no setting is named " + name + "; the closest is " + closestName(name) +
                   " (vorl --settings lists them all)";
     using Kind = SettingInfo::Kind;
-    auto wants = [&] { return name + " takes " + i->range() + ", not '" + value + "'"; };
+    auto wants = [&] {
+        // The table's "values" column without an article; a sentence needs one.
+        const char* article = i->kind == Kind::Address || i->kind == Kind::BaseAddress ? "an "
+                              : i->kind == Kind::Count                                 ? "a "
+                                                                                       : "";
+        return name + " takes " + article + i->range() + ", not '" + value + "'";
+    };
     std::string trimmed = base::trimWhitespace(value);
     switch (i->kind) {
         case Kind::Text:
@@ -265,16 +254,9 @@ std::optional<std::string> Settings::problemWith(const std::string& name, const 
 }
 
 std::string Settings::closestName(const std::string& name) {
-    std::string best;
-    std::size_t bestDistance = std::numeric_limits<std::size_t>::max();
-    for (const auto& i : list()) {
-        std::size_t d = distance(name, i.name);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i.name;
-        }
-    }
-    return best;
+    std::vector<std::string> names;
+    for (const auto& i : list()) names.push_back(i.name);
+    return base::nearestOf(name, names);
 }
 
 std::string Settings::describe() {

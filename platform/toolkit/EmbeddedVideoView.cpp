@@ -90,7 +90,9 @@ void EmbeddedVideoView::drawRect(const graphics::Rect& rect) {
                                       size.height * s});
         ctx->restoreState();
     }
-    // A play mark in the middle.
+    // A play mark in the middle, on a dark disc that keeps it seen on a light frame.
+    ctx->setFillColor(graphics::Color::fromWhite(0, 0.45f));
+    ctx->fillEllipseInRect({b.midX() - 22, b.midY() - 22, 44, 44});
     ctx->setFillColor(graphics::Color::fromWhite(1, 0.85f));
     ctx->beginPath();
     ctx->moveTo({b.midX() - 12, b.midY() - 16});

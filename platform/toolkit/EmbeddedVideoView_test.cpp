@@ -60,6 +60,21 @@ TEST_F(EmbeddedVideoTest, ShowsTheFirstFrameAndATapPlaysItFullScreen) {
     EXPECT_EQ(ui::Application::shared().keyWindow(), window) << "Done returns to the list";
 }
 
+TEST_F(EmbeddedVideoTest, ThePlayMarkStaysSeenOnAWhiteFrame) {
+    Clip white;
+    white.early = white.late = {255, 255, 255, 255};
+    server.on("GET", "/white.webm", tests::Answer::text(media::testing::makeWebm(white)));
+    auto video = pane(server.url("/white.webm"));
+    base::RunLoop::main().runOnce();
+    ASSERT_TRUE(video->firstFrame());
+    auto picture = ui::Renderer::renderView(*video);
+    EXPECT_TRUE(near(picture->pixelAt(120, 20), {255, 255, 255, 255}, 20)) << "the frame is white";
+    auto mark = picture->pixelAt(70, 50), beside = picture->pixelAt(53, 50);
+    EXPECT_GT(mark.r, 200) << "the mark itself is light";
+    EXPECT_LT(beside.r, 170) << "nothing sets the mark off from the white frame";
+    EXPECT_GT(mark.r - beside.r, 60);
+}
+
 TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
     auto video = pane(server.url("/missing.webm"));
     for (int i = 0; i < 20 && !video->isUnavailable(); ++i) base::RunLoop::main().advance(0.1);

@@ -100,6 +100,26 @@ std::shared_ptr<ui::ViewController> Navigator::openURL(const std::optional<std::
     return present(controller, target, animated, transition);
 }
 
+bool Navigator::opensScreenFor(const std::string& url) const {
+    if (url.empty() || _map.isAppURL(url)) return false;
+    std::string target = url;
+    if (URLMap::schemeOf(target).empty()) {
+        if (target[0] == '#') {
+            auto current = URLOfViewController(topViewController().get());
+            if (!current) return false;
+            target = URLMap::stripQueryAndFragment(*current) + target;
+        } else {
+            target = "http://" + target;
+        }
+    }
+    if (_map.objectForURL(target)) return true;
+    auto pattern = _map.patternForURL(target);
+    if (!pattern) return false;
+    if (*pattern != "*") return true;
+    auto scheme = URLMap::schemeOf(target);
+    return scheme == "http" || scheme == "https";
+}
+
 std::shared_ptr<ui::ViewController> Navigator::present(const std::shared_ptr<ui::ViewController>& controller,
                                                       const std::string& url, bool animated,
                                                       ui::ViewAnimationTransition transition) {

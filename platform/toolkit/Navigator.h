@@ -60,6 +60,14 @@ public:
                                                 const SavedState& state, bool animated,
                                                 ui::ViewAnimationTransition transition, bool withDelay);
 
+    // Whether opening the URL would show a screen that takes it, asked without
+    // opening anything: a route other than the catch-all names it, or the
+    // catch-all gets a web address (http, https; a text without a scheme becomes
+    // one), since the catch-all is the web page screen, which loads no other.
+    // Other applications' addresses answer false. Neither the first step nor
+    // the delegate is asked.
+    bool opensScreenFor(const std::string& url) const;
+
     // The application's first step after the missing-URL test: answers true
     // when it has dealt with the URL, which then opens nothing.
     void setFirstStep(std::function<bool(const std::string& url)> step) { _firstStep = std::move(step); }

@@ -72,18 +72,22 @@ TEST_F(NavigatorTest, OpenFlowOutcomes) {
         std::string screen;  // class pushed; "" for none
         std::string handedToSystem;
         std::string webURL;  // URL the web page screen received
+        bool answered;       // what opensScreenFor says beforehand
     };
     const std::vector<Case> cases = {
-        {"tt://photoTest1", "PhotoScreen", "", ""},
-        {"TT://photoTest1", "PhotoScreen", "", ""},
-        {"mailto:support@example.invalid", "", "mailto:support@example.invalid", ""},
-        {"tel:555", "", "tel:555", ""},
-        {"sms:555", "", "sms:555", ""},
-        {"otherapp://store/page", "", "otherapp://store/page", ""},
-        {"tt://download", "WebViewController", "", "tt://download"},
-        {"http://127.0.0.1:9/page.html", "WebViewController", "", "http://127.0.0.1:9/page.html"},
-        {"127.0.0.1:9/page.html", "WebViewController", "", "http://127.0.0.1:9/page.html"},
-        {"", "", "", ""},
+        {"#top", "HomeScreen", "", "", true},  // on the current screen, tt://catalog
+        {"tt://photoTest1", "PhotoScreen", "", "", true},
+        {"TT://photoTest1", "PhotoScreen", "", "", true},
+        {"mailto:support@example.invalid", "", "mailto:support@example.invalid", "", false},
+        {"tel:555", "", "tel:555", "", false},
+        {"sms:555", "", "sms:555", "", false},
+        {"otherapp://store/page", "", "otherapp://store/page", "", false},
+        {"ftp://127.0.0.1/file", "", "ftp://127.0.0.1/file", "", false},
+        // The catch-all's web page screen, which loads no such address.
+        {"tt://download", "WebViewController", "", "tt://download", false},
+        {"http://127.0.0.1:9/page.html", "WebViewController", "", "http://127.0.0.1:9/page.html", true},
+        {"127.0.0.1:9/page.html", "WebViewController", "", "http://127.0.0.1:9/page.html", true},
+        {"", "", "", "", false},
     };
     nav->openURLAnimated("tt://catalog", false);
     for (auto& c : cases) {
@@ -91,6 +95,7 @@ TEST_F(NavigatorTest, OpenFlowOutcomes) {
         system::SystemUrls::clear();
         ui::Application::shared().reset();
         auto before = nav->rootViewController()->viewControllers().size();
+        EXPECT_EQ(nav->opensScreenFor(c.url), c.answered);
         auto opened = nav->openURLAnimated(c.url, false);
         auto after = nav->rootViewController()->viewControllers().size();
         if (c.screen.empty()) {

@@ -97,6 +97,31 @@ system
     EXPECT_LT(store, mail);
 }
 
+TEST_F(HeadlessGallery, AnOpenThatNoScreenAnswersIsABadLineAndNothingRuns) {
+    server.answer(FakeGalleryServer::kNews, "");
+    struct Case {
+        std::string url;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"ftp://127.0.0.1/file", 2},
+        {"tt://nothing", 2},  // the catch-all's web page screen loads no tt: address
+        {"mailto:fans@vorl.test", 2},
+        {"tt://photoTest1", 0},
+        {"http://127.0.0.1:9/page", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        fs::remove(folder / "before.png");
+        auto result = run("snapshot " + (folder / "before.png").string() + "\nwait 1\nopen " + c.url + "\n");
+        EXPECT_EQ(result.status, c.status) << result.output;
+        bool named = result.output.find("script.vorl:3: open " + c.url +
+                                        ": no screen of the application answers this address") != std::string::npos;
+        EXPECT_EQ(named, c.status == 2) << result.output;
+        EXPECT_EQ(fs::exists(folder / "before.png"), c.status == 0) << "a bad line runs nothing";
+    }
+}
+
 TEST_F(HeadlessGallery, FailedExpectationFailsTheRun) {
     auto result = run("expect \"No such text anywhere\"\n");
     EXPECT_EQ(result.status, 1) << result.output;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -92,6 +93,55 @@ TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
                        << "; vorl says: " << vorl.err();
     // Asked to end as a desktop asks, it closes cleanly.
     EXPECT_EQ(vorl.stop(SIGTERM), 0) << vorl.err();
+}
+
+// In the window, what the application hands the system reaches the desktop's
+// handler (here a stand-in on PATH that records what it is given); headless,
+// the same hand-over only lists it.
+TEST(DesktopWindowTest, WhatTheApplicationHandsOnGoesToTheDesktopsHandler) {
+    auto xvfb = findProgram("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it); the window is not tested";
+    TempDir dir;
+    auto bin = dir.path() / "bin";
+    std::filesystem::create_directories(bin);
+    tests::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#:$1\" >> \"$HANDLER_RECORD\"\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    auto record = dir.path() / "record";
+    const std::string handOn = "FIXTURE_HAND_ON=http://127.0.0.1:9/window file:///etc/passwd mailto:fans@vorl.test";
+    const std::vector<std::string> env = {handOn, "HANDLER_RECORD=" + record.string(),
+                                          "PATH=" + bin.string() + ":/usr/bin:/bin"};
+
+    auto script = dir.path() / "script.vorl";
+    tests::writeFile(script, "system\n");
+    auto headless = tests::run({HOST_FIXTURE_APP, "--headless", "--script", script.string(), "--data-dir",
+                                (dir.path() / "home").string()},
+                               dir.path(), env);
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    EXPECT_NE(headless.out.find("file:///etc/passwd\n"), std::string::npos) << headless.out;
+    EXPECT_FALSE(std::filesystem::exists(record)) << "a headless run started the handler";
+
+    VirtualDisplay display(*xvfb, dir.path());
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.err();
+    std::vector<std::string> windowEnv = env;
+    for (std::string e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"})
+        windowEnv.push_back(e);
+    windowEnv.push_back("DISPLAY=" + display.name());
+    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(), windowEnv);
+    std::string got;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < giveUp && vorl.running()) {
+        got = std::filesystem::exists(record) ? tests::readFile(record) : "";
+        if (std::count(got.begin(), got.end(), '\n') >= 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(vorl.stop(SIGTERM), 0) << vorl.err();
+    // One argument each (the two may start in either order); file: stays.
+    EXPECT_NE(got.find("1:http://127.0.0.1:9/window\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("1:mailto:fans@vorl.test\n"), std::string::npos) << got;
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << got;
+    std::string err = vorl.err();
+    EXPECT_NE(err.find("SystemUrls: handed http://127.0.0.1:9/window to xdg-open"), std::string::npos) << err;
+    EXPECT_NE(err.find("SystemUrls: file:///etc/passwd is kept from the desktop"), std::string::npos) << err;
 }
 
 // SDL used to fall back to an invisible window there and run on, unseen.

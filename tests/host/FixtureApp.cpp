@@ -1,7 +1,10 @@
 #include "FixtureApp.h"
 
+#include <cstdlib>
+
 #include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
+#include "platform/base/Strings.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ImagePickerController.h"
@@ -96,6 +99,10 @@ public:
         banner->setBackgroundColor(Color::fromRGBA(1, 0, 1));
         _window->addSubview(banner);
         _window->makeKeyAndVisible();
+        // Addresses handed on at launch, blank-separated: the window's tests have no finger to tap with.
+        if (const char* urls = std::getenv("FIXTURE_HAND_ON"))
+            for (const auto& url : platform::base::split(urls, " "))
+                if (!url.empty()) Application::shared().openURL(url);
     }
     bool applicationHandleOpenURL(Application& app, const std::string& url) override {
         record().handedUrls.push_back(url);

@@ -8,7 +8,8 @@
 // pixels and behaviour the tests know: a list of colours whose rows open a
 // screen of that colour, a "Photo" row that opens the photo picker, a "Help"
 // button with an alert, a magenta banner at the foot of every screen, and URLs
-// handed on to the system.
+// handed on to the system (those handed in, and at launch those of the
+// environment's FIXTURE_HAND_ON).
 namespace fixture {
 
 // Screen colours of the fixture (8-bit, for pixel checks).

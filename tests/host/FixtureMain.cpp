@@ -2,4 +2,4 @@
 #include "FixtureApp.h"
 #include "platform/host/Host.h"
 
-int main(int argc, char** argv) { return platform::host::runHost(argc, argv, {fixture::delegateFactory(), {}}); }
+int main(int argc, char** argv) { return platform::host::runHost(argc, argv, {fixture::delegateFactory(), {}, {}}); }
