@@ -290,7 +290,14 @@ TEST_F(PhotoViewControllerTest, AfterAMemoryWarningTheViewerKeepsItsPhotoAndShow
         int shown;      // the photo then shown (0-based)
     };
     // Each round starts where the one before ended.
-    const std::vector<Row> rows = {{"back without a thumbnail", -1, 2}, {"the 10th thumbnail", 9, 9}};
+    // The second photo is the first one's neighbour: a rebuilt scroller
+    // that starts on the first must not keep it there.
+    const std::vector<Row> rows = {{"back without a thumbnail", -1, 2},
+                                   {"the 10th thumbnail", 9, 9},
+                                   {"the 2nd thumbnail", 1, 1},
+                                   {"back without a thumbnail, on the second photo", -1, 1},
+                                   {"the 1st thumbnail", 0, 0},
+                                   {"back without a thumbnail, on the first photo", -1, 0}};
     viewer->nextAction();
     device->wait(1);
     viewer->nextAction();

@@ -192,6 +192,29 @@ TEST_F(UnpackerTest, AnArchiveWithoutEntriesUnpacksNothing) {
     claims[8] = claims[10] = 1;
     EXPECT_FALSE(unpack(claims));
     EXPECT_FALSE(unpack(ZipBuilder().bytes() + "x"));
+    // Nor is one whose any other field is not that of an empty archive: each
+    // alone, so that none of them is taken for an empty product.
+    struct Field {
+        const char* what;
+        std::size_t offset;
+    } fields[] = {
+        {"this disk's number", 4},
+        {"the directory's disk", 6},
+        {"one entry on this disk", 8},
+        {"one entry in all", 10},
+        {"the directory's size", 12},
+        {"the directory's offset", 16},
+        {"a comment that is not there", 20},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.what);
+        std::string bytes = ZipBuilder().bytes();
+        bytes[f.offset] = 1;
+        auto result = unpack(bytes);
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(treeOf(target), before);
+    }
 }
 
 // A folder that exists is replaced by one that holds its old files and the

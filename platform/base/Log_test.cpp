@@ -27,6 +27,8 @@ TEST_F(LogTest, ControlCharactersAreEscapedSoAMessageIsOneLine) {
         {std::string("nul\0end", 7), "nul\\x00end"},
         {"\x1b[2Jcleared\x7f", "\\x1b[2Jcleared\\x7f"},
         {"next\xc2\x85line", "next\\u0085line"},
+        // Every C1 control, the first and the last of them included.
+        {"\xc2\x80start, end\xc2\x9f", "\\u0080start, end\\u009f"},
         // Printable text is kept byte for byte, backslashes and UTF-8 included.
         {"caf\xc3\xa9 \\n \xc2\xa0", "caf\xc3\xa9 \\n \xc2\xa0"},
         {"cut\xc2", "cut\xc2"},

@@ -69,6 +69,29 @@ std::size_t afterCodePoints(std::string_view text, std::size_t count) {
     return i;
 }
 
+// The byte offset of the `count`th code point before `end`; 0 when there
+// are fewer.
+std::size_t beforeCodePoints(std::string_view text, std::size_t end, std::size_t count) {
+    std::size_t i = end;
+    for (; i > 0 && count > 0; --count) {
+        --i;
+        while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) --i;
+    }
+    return i;
+}
+
+// Where the paragraph that holds the byte at `from` ends: at the first
+// paragraph separator from there on (as the text layer breaks paragraphs:
+// line feed, carriage return, U+2029), else at the text's end.
+std::size_t paragraphEnd(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\n' || c == '\r') return i;
+        if (c == '\xE2' && text.substr(i, 3) == "\xE2\x80\xA9") return i;
+    }
+    return text.size();
+}
+
 // Layouts kept for reuse: enough for every text of a few screens, and a
 // bound on the bytes of text they hold (a long alert message is one).
 constexpr std::size_t kCachedLayouts = 256;
@@ -264,7 +287,8 @@ private:
     // layout does not depend on is left out of the key, so a measure and a
     // draw of the same text share one.
     Held layoutFor(std::string_view text, const Font& font, float maxWidth, int numberOfLines, LineBreakMode mode) {
-        text = partShown(text, font, maxWidth, numberOfLines, mode);
+        std::string joined;
+        text = partShown(text, font, maxWidth, numberOfLines, mode, joined);
         LayoutKey key;
         key.text.assign(text);
         key.family = int(font.family());
@@ -296,28 +320,45 @@ private:
     // The part of the text that the first numberOfLines lines are made of: a
     // text far longer than they can show (an ad answer's million characters
     // in two lines) is laid out only a little beyond them, and the lines kept
-    // come out as for the whole text. Truncation at the head or in the middle
-    // shows the text's end, and a layout without a line limit all of it: those
-    // take the whole text.
+    // come out as for the whole text. A layout without a line limit takes the
+    // whole text. Truncation at the head or in the middle ends the last line
+    // with the end of its paragraph: that end is kept too, and what lies
+    // between the two, which no line shows, is left out (`storage` holds the
+    // joined text then).
     std::string_view partShown(std::string_view text, const Font& font, float maxWidth, int numberOfLines,
-                               LineBreakMode mode) {
-        if (numberOfLines <= 0 || !wraps(maxWidth, numberOfLines, mode) || mode == LineBreakMode::HeadTruncation ||
-            mode == LineBreakMode::MiddleTruncation)
-            return text;
+                               LineBreakMode mode, std::string& storage) {
+        if (numberOfLines <= 0 || !wraps(maxWidth, numberOfLines, mode)) return text;
         double perLine = std::max(16.0, std::ceil(maxWidth / (kNarrowestAdvance * std::max(1.0f, font.pointSize()))));
+        std::size_t cut = firstLinesEnd(text, font, maxWidth, numberOfLines, mode, perLine);
+        if (cut >= text.size()) return text;
+        if (mode != LineBreakMode::HeadTruncation && mode != LineBreakMode::MiddleTruncation)
+            return text.substr(0, cut);
+        // Paragraphs after the one the cut falls in come after the last line.
+        std::size_t end = paragraphEnd(text, cut);
+        // More than a line of the paragraph's end, however narrow its characters.
+        std::size_t from = beforeCodePoints(text, end, static_cast<std::size_t>(2 * perLine));
+        if (from <= cut) return text.substr(0, end);
+        storage.assign(text.substr(0, cut));
+        storage.append(text.substr(from, end - from));
+        return storage;
+    }
+
+    // Where the part of the text ends whose lines up to the one after the
+    // last kept are whole; the text's size when it is all needed.
+    std::size_t firstLinesEnd(std::string_view text, const Font& font, float maxWidth, int numberOfLines,
+                              LineBreakMode mode, double perLine) {
         auto want = static_cast<std::size_t>(double(numberOfLines + 2) * perLine);
         LineBreakMode wrap = mode == LineBreakMode::CharacterWrap ? mode : LineBreakMode::WordWrap;
         for (;;) {
             std::size_t cut = afterCodePoints(text, want);
-            if (cut >= text.size()) return text;
-            std::string_view part = text.substr(0, cut);
+            if (cut >= text.size()) return text.size();
             // Lines up to the one after the last kept are whole: what comes
             // after the cut cannot move their breaks.
             std::vector<int> unused;
-            PangoLayout* probe = makeLayout(part, font, maxWidth, 0, wrap, unused);
+            PangoLayout* probe = makeLayout(text.substr(0, cut), font, maxWidth, 0, wrap, unused);
             int lines = drawing().pango_layout_get_line_count(probe);
             drawing().g_object_unref(probe);
-            if (lines > numberOfLines + 1) return part;
+            if (lines > numberOfLines + 1) return cut;
             want *= 2;
         }
     }

@@ -254,12 +254,15 @@ TEST(TextMetrics, FixedMetricsCanBeInstalledForTests) {
 
 // A text far longer than its lines can show (an ad answer's million
 // characters in a two-line banner) comes out as a shorter text with the same
-// beginning: the same size, every line there, the same pixels.
+// beginning: the same size, every line there, the same pixels. Truncated at
+// the head or in the middle, it shows its end as a short text with the same
+// beginning and end does: one of a few sentences, which nothing cuts short.
 TEST(TextMetrics, AVeryLongTextShowsItsFirstLinesAsAShorterOneDoes) {
     for (const std::string words : {"Collect every card of the season, trade them with friends and win prizes. ",
                                      "One paragraph a line,\nand more of them.\n"}) {
         SCOPED_TRACE(words);
-        std::string shorter, longer;
+        std::string few, shorter, longer;
+        while (few.size() < 100) few += words;
         while (shorter.size() < 20000) shorter += words;
         longer = shorter;
         while (longer.size() < 1000000) longer += words;
@@ -270,25 +273,31 @@ TEST(TextMetrics, AVeryLongTextShowsItsFirstLinesAsAShorterOneDoes) {
             LineBreakMode mode;
             int lines;
             float width;
+            bool showsTheEnd = false;
         };
         const Case cases[] = {
             {"banner label, as drawn", LineBreakMode::TailTruncation, 2, 270},
             {"banner label, its text rectangle", LineBreakMode::TailTruncation, 20, 270},
             {"one line", LineBreakMode::TailTruncation, 1, 200},
+            {"one line, truncated at the head", LineBreakMode::HeadTruncation, 1, 200, true},
+            {"one line, truncated in the middle", LineBreakMode::MiddleTruncation, 1, 200, true},
+            {"banner label, truncated at the head", LineBreakMode::HeadTruncation, 2, 270, true},
+            {"banner label, truncated in the middle", LineBreakMode::MiddleTruncation, 2, 270, true},
             {"word wrap", LineBreakMode::WordWrap, 3, 150},
             {"character wrap", LineBreakMode::CharacterWrap, 2, 150},
             {"clipped lines", LineBreakMode::Clip, 4, 120},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            Size small = measureText(shorter, font, c.width, c.lines, c.mode);
+            const std::string& alike = c.showsTheEnd ? few : shorter;
+            Size small = measureText(alike, font, c.width, c.lines, c.mode);
             Size large = measureText(longer, font, c.width, c.lines, c.mode);
             EXPECT_EQ(large, small);
             EXPECT_EQ(large.height, std::ceil(c.lines * lh - 1e-3f));
             Rect rect(0, 0, c.width, std::ceil(c.lines * lh));
             DrawingContext a(int(c.width), int(rect.height())), b(int(c.width), int(rect.height()));
             TextStyle style{font, Color::black(), TextAlignment::Left, c.mode, c.lines};
-            drawText(a, shorter, rect, style);
+            drawText(a, alike, rect, style);
             drawText(b, longer, rect, style);
             auto ia = a.makeImage(), ib = b.makeImage();
             ASSERT_TRUE(inkOf(*ib).any());

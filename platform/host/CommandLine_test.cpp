@@ -11,13 +11,15 @@ using namespace platform::host;
 
 TEST(CommandLineTest, ReadsEveryOptionInBothSpellings) {
     auto p = parseCommandLine({"--headless", "--script", "tour.vorl", "--data-dir=/tmp/d", "--set", "ads.zone=z=1",
-                               "--set=net.timeout=5", "--resources", "/r", "--scale", "2"});
+                               "--set=net.timeout=5", "--set", "store.downloadTimeout=86400", "--resources", "/r",
+                               "--scale", "2"});
     ASSERT_TRUE(p.options) << p.error;
     EXPECT_TRUE(p.options->headless);
     EXPECT_EQ(p.options->script, "tour.vorl");
     EXPECT_EQ(p.options->dataDir, "/tmp/d");
     EXPECT_EQ(p.options->resources, "/r");
-    EXPECT_EQ(p.options->settings, (std::vector<std::string>{"ads.zone=z=1", "net.timeout=5"}));
+    EXPECT_EQ(p.options->settings,
+              (std::vector<std::string>{"ads.zone=z=1", "net.timeout=5", "store.downloadTimeout=86400"}));
     EXPECT_EQ(p.options->scale, 2.0);
 
     auto list = parseCommandLine({"--settings"});
@@ -76,6 +78,9 @@ TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
         {{"--set", "net.timeout=0"}, "--set net.timeout=0: net.timeout takes seconds, 0.001 to 86400, not '0'"},
         {{"--set", "store.maxEntries=many"}, "store.maxEntries takes a whole number"},
         {{"--set", "ads.server=http://127.0.0.1:1"}, "ads.server takes an http(s) address ending in /"},
+        {{"--set", "gallery.base=http:///gallery"},
+         "--set gallery.base=http:///gallery: gallery.base takes an http(s) address, not 'http:///gallery'"},
+        {{"--set", "store.downloadTimeout=86401"}, "store.downloadTimeout takes seconds, 0.001 to 86400, not '86401'"},
         {{"--settings=json"}, "--settings takes no value, or =markdown"},
     };
     for (const auto& c : cases) {

@@ -55,6 +55,13 @@ std::vector<Outcome> outcomes() {
         {"over the limit", Answer::text(std::string(5000, 'x')), std::nullopt, 200, NetError::Code::BodyTooLarge},
         {"over the limit, chunked", chunked(std::string(5000, 'x'), 700), std::nullopt, 200,
          NetError::Code::BodyTooLarge},
+        // The limit is 1000 bytes: exactly that many are taken, one more is not.
+        {"at the limit", Answer::text(std::string(1000, 'a')), std::string(1000, 'a'), 200, std::nullopt},
+        {"at the limit, chunked", chunked(std::string(1000, 'a'), 300), std::string(1000, 'a'), 200, std::nullopt},
+        {"one byte over the limit", Answer::text(std::string(1001, 'x')), std::nullopt, 200,
+         NetError::Code::BodyTooLarge},
+        {"one byte over the limit, chunked", chunked(std::string(1001, 'x'), 300), std::nullopt, 200,
+         NetError::Code::BodyTooLarge},
     };
 }
 

@@ -112,6 +112,8 @@ TEST_F(SettingsTest, ValuesAreCheckedAgainstTheListAndUnknownNamesGetTheClosest)
         {"net.timeout", "0", "net.timeout takes seconds, 0.001 to 86400, not '0'"},
         {"net.timeout", "soon", "net.timeout takes seconds, 0.001 to 86400, not 'soon'"},
         {"net.timeout", "nan", "not 'nan'"},
+        {"store.downloadTimeout", "86400", nullptr},  // the highest value allowed
+        {"store.downloadTimeout", "86400.5", "store.downloadTimeout takes seconds, 0.001 to 86400, not '86400.5'"},
         {"store.maxEntries", "12.5", "store.maxEntries takes a whole number, 0 to 4294967296, not '12.5'"},
         {"store.maxEntries", "4294967297", "not '4294967297'"},
         {"net.maxBodyBytes", "-1", "net.maxBodyBytes takes a whole number, 0 or more, not '-1'"},
@@ -120,6 +122,7 @@ TEST_F(SettingsTest, ValuesAreCheckedAgainstTheListAndUnknownNamesGetTheClosest)
         {"gallery.base", "127.0.0.1:8080", "gallery.base takes an http(s) address, not '127.0.0.1:8080'"},
         {"gallery.base", "", "not ''"},
         {"gallery.base", "http://", "not 'http://'"},
+        {"gallery.base", "http:///gallery", "gallery.base takes an http(s) address, not 'http:///gallery'"},
         {"ads.server", "http://127.0.0.1:1/ads", "ads.server takes an http(s) address ending in /"},
         {"ads.server", "http://127.0.0.1:1/ads/", nullptr},
         {"adnetworks.quattro.server", "", nullptr},  // unset: the network never fills

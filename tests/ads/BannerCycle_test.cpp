@@ -312,6 +312,28 @@ TEST_F(BannerCycleTest, ACustomCandidateIsHandedOverAndTheNextOneRunsHalfASecond
     EXPECT_EQ(adRequests().size(), 1u);
 }
 
+// The last candidate is custom and its network reports the failure twice
+// within the half second before the step runs: one step, one follow-up
+// request for each round, and the banner's rounds are not used up sooner.
+TEST_F(BannerCycleTest, TwoFailureReportsOfTheLastCustomCandidateRunItsFailureStepOnce) {
+    server.answer(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::custom("mobclix?{}", 41)}));
+    auto banner = showBanner();
+    wait();
+    const std::size_t rounds = ZT_ZentrelViewController::kMaximumFollowUpRounds;
+    for (std::size_t round = 0; round <= rounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(adRequests().size(), round + 1);
+        EXPECT_EQ(delegate->count("custom mobclix?{}"), round + 1);
+        banner->customAdFailed();
+        wait(0.3);
+        banner->customAdFailed();
+        wait(3);
+        if (round < rounds) EXPECT_EQ(member(adRequests().back(), "rvCR"), "41");
+    }
+    EXPECT_EQ(adRequests().size(), 1 + rounds);
+    EXPECT_EQ(delegate->count("failed"), 1u);
+}
+
 TEST_F(BannerCycleTest, AConfirmedCustomAdIsReportedAsShownOnce) {
     FakeAd custom = FakeAd::custom("quattro?{}", 41);
     custom.iTrkData = "trk-custom";

@@ -372,19 +372,23 @@ TEST_F(ClickTest, TheHighlightShowsWhileAFingerIsDownAndGoesWithACancelledTouch)
     // back); a finger that wanders less is.
     struct Row {
         const char* what;
+        platform::graphics::Point start;
         std::vector<platform::graphics::Point> path;
         bool click;
     };
+    const float foot = view->screenFrame().maxY();
     const std::vector<Row> rows = {
-        {"ends outside", {{p.x, 100}}, false},
-        {"along the banner", {{p.x + 60, p.y}}, false},
-        {"away and back", {{p.x + 60, p.y}, p}, false},
-        {"within the slop", {{p.x + 5, p.y + 5}}, true},
+        {"ends outside", p, {{p.x, 100}}, false},
+        {"along the banner", p, {{p.x + 60, p.y}}, false},
+        {"away and back", p, {{p.x + 60, p.y}, p}, false},
+        // Within the slop, but it lifts off the banner.
+        {"from 3 points inside its foot to 6 points below", {p.x, foot - 3}, {{p.x, foot + 6}}, false},
+        {"within the slop", p, {{p.x + 5, p.y + 5}}, true},
     };
     std::size_t expected = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        platform::ui::Input::touchDown(p);
+        platform::ui::Input::touchDown(row.start);
         for (std::size_t i = 0; i + 1 < row.path.size(); ++i) platform::ui::Input::touchMove(row.path[i]);
         platform::ui::Input::touchUp(row.path.back());
         EXPECT_TRUE(view->coverView()->isHidden());

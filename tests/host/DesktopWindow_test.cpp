@@ -2,10 +2,13 @@
 // shows a frame of the application.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -60,6 +63,57 @@ private:
     std::string _name;
 };
 
+// Looks, in real time and up to a generous limit, for the fixture's magenta
+// banner in the phone's window; true once it shows.
+bool bannerShows(tests::XProbe& x, Child& vorl, std::optional<tests::XRgb>& seen) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < giveUp && vorl.running()) {
+        seen = x.pixelOfWindow(320, 480, 160, 470);
+        if (seen && seen->r > 250 && seen->g < 5 && seen->b > 250) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string described(const std::optional<tests::XRgb>& seen) {
+    return seen ? std::to_string(seen->r) + "," + std::to_string(seen->g) + "," + std::to_string(seen->b)
+                : std::string("never read");
+}
+
+// A Wayland socket in `dir` that is bound but never listens: a display
+// server that does not answer.
+class DeadWaylandSocket {
+public:
+    explicit DeadWaylandSocket(const std::filesystem::path& dir) : _name("wayland-vorl-dead") {
+        _fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = (dir / _name).string();
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (_fd >= 0 && bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(_fd);
+            _fd = -1;
+        }
+    }
+    ~DeadWaylandSocket() {
+        if (_fd >= 0) close(_fd);
+    }
+    bool ok() const { return _fd >= 0; }
+    const std::string& name() const { return _name; }
+
+private:
+    int _fd = -1;
+    std::string _name;
+};
+
+// Waits for the program to end by itself, up to a generous limit.
+bool endsBySelf(Child& vorl) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (vorl.running() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !vorl.running();
+}
+
 }  // namespace
 
 TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
@@ -78,19 +132,9 @@ TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
 
     tests::XProbe x(display.name());
     ASSERT_TRUE(x.isOpen());
-    // The window appears and draws in real time: look until the banner shows, up to a generous limit.
+    // The window appears and draws in real time: look until the banner shows.
     std::optional<tests::XRgb> seen;
-    bool shown = false;
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!shown && std::chrono::steady_clock::now() < giveUp && vorl.running()) {
-        seen = x.pixelOfWindow(320, 480, 160, 470);
-        shown = seen && seen->r > 250 && seen->g < 5 && seen->b > 250;
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(shown) << "banner pixel " << (seen ? std::to_string(seen->r) + "," + std::to_string(seen->g) + "," +
-                                                         std::to_string(seen->b)
-                                                   : std::string("never read"))
-                       << "; vorl says: " << vorl.err();
+    EXPECT_TRUE(bannerShows(x, vorl, seen)) << "banner pixel " << described(seen) << "; vorl says: " << vorl.err();
     // Asked to end as a desktop asks, it closes cleanly.
     EXPECT_EQ(vorl.stop(SIGTERM), 0) << vorl.err();
 }
@@ -142,6 +186,47 @@ TEST(DesktopWindowTest, WhatTheApplicationHandsOnGoesToTheDesktopsHandler) {
     std::string err = vorl.err();
     EXPECT_NE(err.find("SystemUrls: handed http://127.0.0.1:9/window to xdg-open"), std::string::npos) << err;
     EXPECT_NE(err.find("SystemUrls: file:///etc/passwd is kept from the desktop"), std::string::npos) << err;
+}
+
+// A desktop that names both display servers, the Wayland one not answering:
+// the window opens on X. With neither answering, the program says so and
+// stops, rather than run on unseen.
+TEST(DesktopWindowTest, TheWindowOpensOnTheDisplayServerThatAnswers) {
+    auto xvfb = findProgram("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it); the window is not tested";
+    TempDir dir;
+    DeadWaylandSocket wayland(dir.path());
+    ASSERT_TRUE(wayland.ok());
+    const std::vector<std::string> environment = {"WAYLAND_DISPLAY=" + wayland.name(),
+                                                  "XDG_RUNTIME_DIR=" + dir.path().string(), "SDL_VIDEODRIVER=",
+                                                  "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    {
+        SCOPED_TRACE("X answers");
+        VirtualDisplay display(*xvfb, dir.path());
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.err();
+        auto env = environment;
+        env.push_back("DISPLAY=" + display.name());
+        Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string(), "--scale", "1"}, dir.path(), env);
+        tests::XProbe x(display.name());
+        ASSERT_TRUE(x.isOpen());
+        std::optional<tests::XRgb> seen;
+        EXPECT_TRUE(bannerShows(x, vorl, seen)) << "banner pixel " << described(seen) << "; vorl says: " << vorl.err();
+        EXPECT_EQ(vorl.stop(SIGTERM), 0) << vorl.err();
+    }
+    {
+        SCOPED_TRACE("neither answers");
+        const std::string display = ":" + std::to_string(40000 + getpid() % 20000);
+        ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
+        auto env = environment;
+        env.push_back("DISPLAY=" + display);
+        Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(), env);
+        ASSERT_TRUE(endsBySelf(vorl)) << "vorl runs on without a display to show its window";
+        EXPECT_EQ(vorl.stop(SIGTERM), 2);
+        std::string err = vorl.err();
+        EXPECT_NE(err.find("vorl: cannot show a window on the Wayland display " + wayland.name()), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    }
 }
 
 // SDL used to fall back to an invisible window there and run on, unseen.

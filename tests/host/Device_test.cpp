@@ -15,6 +15,10 @@
 #include "platform/base/Clock.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/Script.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 using namespace platform::host;
 using platform::graphics::Image;
@@ -233,6 +237,42 @@ TEST(DeviceTest, PicturesOverTheCapsArePickedAsNotAPicture) {
     EXPECT_NE(refused.message.find("not a picture that can be read"), std::string::npos) << refused.message;
     EXPECT_TRUE(device.pick(small));
     EXPECT_EQ(fixture::record().pickedSizes, std::vector<std::string>{"25x20"});
+}
+
+// A view over the text that lets touches through (user interaction off) is
+// no cover: the tap reaches the row under it. One that takes touches is,
+// and the tap touches nothing.
+TEST(DeviceTest, TapOnTextUnderAViewThatLetsTouchesThroughReachesTheText) {
+    struct Row {
+        const char* what;
+        bool takesTouches;
+        const char* failure;  // nullptr: the tap goes through
+    };
+    const Row rows[] = {
+        {"a shade that lets touches through", false, nullptr},
+        {"a shade that takes touches", true, "tap \"Green\": it is covered by a View"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Device device(fixtureOptions());
+        ASSERT_TRUE(device.expect("Green"));
+        auto green = platform::ui::Inspector::findVisibleText("Green");
+        ASSERT_TRUE(green);
+        auto shade = std::make_shared<platform::ui::View>(
+            platform::graphics::Rect(0, green->frame.y() - 4, 320, green->frame.height() + 8));
+        shade->setBackgroundColor(platform::graphics::Color::fromWhite(0, 0.3f));
+        shade->setUserInteractionEnabled(row.takesTouches);
+        platform::ui::Application::shared().keyWindow()->addSubview(shade);
+        auto outcome = device.tap("Green");
+        if (!row.failure) {
+            EXPECT_TRUE(outcome) << outcome.message;
+            EXPECT_EQ(fixture::record().selectedRows, std::vector<int>{1});
+        } else {
+            EXPECT_FALSE(outcome);
+            EXPECT_EQ(outcome.message, row.failure);
+            EXPECT_TRUE(fixture::record().selectedRows.empty());
+        }
+    }
 }
 
 // A tap on text under an alert or another screen used to report success and

@@ -392,18 +392,20 @@ TEST_F(AdManagerTest, ADragOnANetworksBannerIsNoClick) {
     float x = f.midX(), y = f.midY();
     struct Row {
         const char* what;
-        float toX, toY;
+        float fromX, fromY, toX, toY;
         bool click;
     };
     const std::vector<Row> rows = {
-        {"off the banner", x, y - 120, false},
-        {"along the banner, beyond the slop", x + 60, y, false},
-        {"within the slop", x + 4, y + 3, true},
+        {"off the banner", x, y, x, y - 120, false},
+        {"along the banner, beyond the slop", x, y, x + 60, y, false},
+        // Within the slop, but it lifts off the banner.
+        {"from 3 points inside its foot to 6 points below", x, f.maxY() - 3, x, f.maxY() + 6, false},
+        {"within the slop", x, y, x + 4, y + 3, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         std::size_t before = clicks().size();
-        device->drag(x, y, row.toX, row.toY, 0.3);
+        device->drag(row.fromX, row.fromY, row.toX, row.toY, 0.3);
         wait();
         EXPECT_EQ(clicks().size(), before + (row.click ? 1 : 0));
         EXPECT_EQ(device->isShowing("Vorl cards"), row.click);
@@ -453,6 +455,60 @@ TEST_F(AdManagerTest, ANetworkThatAnswersAfterTheNextRefreshLeavesNoBannerWaitin
     EXPECT_EQ(topmost(), banner());
     ASSERT_EQ(shows().size(), 2u);
     EXPECT_EQ(member(shows()[1], "encData"), "trk-text");
+}
+
+// A network that answers after a refresh that asked and got the firm's own
+// ad: the firm's ad stays, and the network did not fail, so the host hears
+// no failure of it and the banner asks nothing more.
+TEST_F(AdManagerTest, ANetworksLateAnswerAfterTheFirmsOwnAdShowedIsNoFailure) {
+    letTimeRunAhead();
+    networks.mobclix.answerAd("Mobclix ad", "", std::nullopt, 1.0);
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::custom(instruction("mobclix"), 80)}));
+    server.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::text("The firm's own ad", 90)}));
+    makeManager();
+    wait(0.2);
+    ASSERT_EQ(networks.mobclix.requests().size(), 1u);
+    wait(2.1);
+    manager->requestRefreshAd();
+    wait(0.2);
+    ASSERT_EQ(adRequests().size(), 2u);
+    wait(0.35);
+    ASSERT_TRUE(device->isShowing("The firm's own ad"));
+    host->notices.clear();
+    catchUp();
+    wait(3);
+    EXPECT_EQ(host->count("failed mobclix"), 0u);
+    EXPECT_EQ(host->count("loaded mobclix"), 0u);
+    EXPECT_TRUE(device->isShowing("The firm's own ad"));
+    EXPECT_FALSE(device->isShowing("Mobclix ad"));
+    EXPECT_EQ(topmost(), banner());
+    EXPECT_EQ(adRequests().size(), 2u);
+}
+
+// A refresh while the banner may not ask its server (the application is
+// inactive) asks nothing: the network it waits for is still the expected
+// one, and its answer fills the banner.
+TEST_F(AdManagerTest, ARefreshWhileRequestsAreNotAllowedLeavesTheAwaitedNetworkExpected) {
+    letTimeRunAhead();
+    networks.mobclix.answerAd("Mobclix ad", "", std::nullopt, 1.0);
+    server.enqueue(FakeAdServer::kAdRequest, customThenText(instruction("mobclix"), 80, 81));
+    makeManager();
+    wait(0.2);
+    ASSERT_EQ(networks.mobclix.requests().size(), 1u);
+    wait(2.1);  // past the client's minimum interval
+    platform::ui::Application::shared().resignActive();
+    manager->requestRefreshAd();
+    wait(0.2);
+    platform::ui::Application::shared().becomeActive();
+    EXPECT_EQ(adRequests().size(), 1u);
+    catchUp();
+    wait(0.35);  // the cross-fade
+    EXPECT_TRUE(device->isShowing("Mobclix ad"));
+    EXPECT_EQ(topmost(), adapterFor<TXA_MobclixController>("mobclix")->adView());
+    EXPECT_EQ(host->count("loaded mobclix"), 1u);
+    EXPECT_EQ(host->count("failed mobclix"), 0u);
+    ASSERT_EQ(shows().size(), 1u);
+    EXPECT_EQ(member(shows()[0], "encData"), "trk-custom");
 }
 
 // A network that showed its ad, is named again, is confirmed at once with the
