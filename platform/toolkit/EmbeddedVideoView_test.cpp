@@ -63,7 +63,7 @@ TEST_F(EmbeddedVideoTest, ShowsTheFirstFrameAndATapPlaysItFullScreen) {
 TEST_F(EmbeddedVideoTest, ThePlayMarkStaysSeenOnAWhiteFrame) {
     Clip white;
     white.early = white.late = {255, 255, 255, 255};
-    server.on("GET", "/white.webm", tests::Answer::text(media::testing::makeWebm(white)));
+    server.on("GET", "/white.webm", tests::Answer::text(tests::makeWebm(white)));
     auto video = pane(server.url("/white.webm"));
     base::RunLoop::main().runOnce();
     ASSERT_TRUE(video->firstFrame());
