@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/system/SystemUrls.h"
+
 namespace platform::host {
 
 namespace fs = std::filesystem;
@@ -78,10 +80,13 @@ int runScriptFile(const fs::path& script, DeviceOptions options, std::ostream& o
     Device device(std::move(options));
     device.launch();
     // The screens' routes stand once the application has launched: an `open`
-    // that none of them answers would pass unseen, so it is a bad line too.
+    // that none of them answers, and that the system would hand to no handler
+    // either (a mail or phone address goes to the system), would pass unseen,
+    // so it is a bad line too.
     if (const auto& answers = device.options().opensScreenFor) {
         for (const auto& c : parsed.commands) {
-            if (c.kind != Command::Kind::Open || answers(c.text)) continue;
+            if (c.kind != Command::Kind::Open || answers(c.text) || system::SystemUrls::mayHandToDesktop(c.text))
+                continue;
             err << script.string() << ':' << c.line << ": open " << c.text
                 << ": no screen of the application answers this address\n";
             device.terminate();

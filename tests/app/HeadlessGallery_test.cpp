@@ -106,7 +106,8 @@ TEST_F(HeadlessGallery, AnOpenThatNoScreenAnswersIsABadLineAndNothingRuns) {
     const std::vector<Case> cases = {
         {"ftp://127.0.0.1/file", 2},
         {"tt://nothing", 2},  // the catch-all's web page screen loads no tt: address
-        {"mailto:fans@vorl.test", 2},
+        {"file:///etc/passwd", 2},
+        {"mailto:fans@vorl.test", 0},  // the application hands it to the system's mail handler
         {"tt://photoTest1", 0},
         {"http://127.0.0.1:9/page", 0},
     };
