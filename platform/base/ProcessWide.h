@@ -69,8 +69,7 @@ T& sharedNeverReset(Make make) {
 // whose creation must nest: `std::lock_guard lock(classLock<ZT_Settings>());`.
 template <typename T>
 std::recursive_mutex& classLock() {
-    static auto* mutex = new std::recursive_mutex();
-    return *mutex;
+    return sharedNeverReset<std::recursive_mutex>([] { return new std::recursive_mutex(); });
 }
 
 // A recursive lock for "synchronized" sections on one object.
