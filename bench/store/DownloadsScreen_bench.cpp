@@ -7,6 +7,7 @@
 
 #include "ads/serving/ZT_Settings.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Value.h"
 #include "platform/system/Files.h"
@@ -58,7 +59,7 @@ void BM_DownloadsScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(image);
     }
     host->dismissModalViewControllerAnimated(false);
-    ui::Application::shared().reset();
+    base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
 }
 
 }  // namespace
