@@ -43,14 +43,6 @@ std::shared_ptr<ui::ImagePickerController> findPicker(const std::shared_ptr<ui::
         if (auto found = findPicker(child, depth + 1)) return found;
     return std::dynamic_pointer_cast<ui::ImagePickerController>(vc);
 }
-
-fs::path makeTemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorl-device-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw Exception::internalInconsistency("cannot make a temporary home folder in " +
-                                               fs::temp_directory_path().string());
-    return pattern;
-}
 }  // namespace
 
 std::string defaultResourcesDir() {
@@ -71,8 +63,8 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
         for (const auto& s : _options.settings)
             if (!system::Settings::apply(s)) throw Exception::invalidArgument("a setting must be name=value: " + s);
         if (_options.dataDir.empty()) {
-            _dataDir = makeTemporaryFolder();
-            _ownsDataDir = true;
+            _ownDataDir.emplace("vorl-device");
+            _dataDir = _ownDataDir->path();
         } else {
             _dataDir = _options.dataDir;
         }
@@ -80,21 +72,14 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
         system::Bundle::setMainPath(_options.resources.empty() ? defaultResourcesDir() : _options.resources);
         ui::Screen::setScale(_options.scale);
     } catch (...) {
-        if (_ownsDataDir) {
-            std::error_code ec;
-            fs::remove_all(_dataDir, ec);
-        }
-        gDeviceAlive = false;
+        gDeviceAlive = false;  // a home folder of its own goes with the member
         throw;
     }
 }
 
+// The resets run before a home folder of its own goes.
 Device::~Device() {
     base::ResetRegistry::resetAll();
-    if (_ownsDataDir) {
-        std::error_code ec;
-        fs::remove_all(_dataDir, ec);
-    }
     gDeviceAlive = false;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Application.h"
 
 namespace platform::host {
@@ -106,7 +108,8 @@ private:
     std::string visibleList();
     DeviceOptions _options;
     std::filesystem::path _dataDir;
-    bool _ownsDataDir = false;
+    // The home folder made for this device when none was given.
+    std::optional<system::TemporaryFolder> _ownDataDir;
 };
 
 // The folder of the generated application bundle in this build tree.
