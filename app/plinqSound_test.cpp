@@ -36,7 +36,7 @@ protected:
         return out;
     }
 
-    platform::system::TestEnvironment env{"plinq"};
+    tests::TestEnvironment env{"plinq"};
     const fs::path dir{env.file("resources")};
 };
 

@@ -440,7 +440,7 @@ TEST(ZT_NSStringJSONSerializableTest, Inflections) {
 }
 
 TEST(ZT_DateParserTest, ClientDateTimeIsWeekdayAndClockInTheDeviceZone) {
-    platform::system::TestEnvironment env;
+    tests::TestEnvironment env;
     const TimeZone zone = TimeZone::forSecondsFromGmt(2 * 3600);
     TimeZone::setDevice(zone);
     struct Case {

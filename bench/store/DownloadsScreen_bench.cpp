@@ -41,7 +41,7 @@ void writeHistory(int rows) {
 
 void BM_DownloadsScreen(benchmark::State& state) {
     base::Log::setEcho(false);
-    system::TestEnvironment env("bench-store-screens");
+    tests::TestEnvironment env("bench-store-screens");
     // The tab's icon is asked of a server that is not there.
     ZT_Settings::current()->setImagesUrlBase("http://127.0.0.1:9/icons/");
     writeHistory(200);

@@ -18,7 +18,7 @@ using namespace platform::system;
 
 namespace {
 struct SettingsTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
     // The echo is the program's choice, which the environment leaves alone.
     void SetUp() override { Log::setEcho(false); }
     void TearDown() override { Log::setEcho(true); }

@@ -17,7 +17,7 @@ using namespace platform::system;
 
 namespace {
 struct UserDefaultsTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
     void SetUp() override { Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", "com.example.vorl"}}); }
     // A later run of the program in the same home folder.
     void newRun() {
