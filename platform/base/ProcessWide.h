@@ -58,7 +58,7 @@ std::shared_ptr<T> processWide(ResetLayer layer, const char* name, Make make, Re
 // anything in worth forgetting (a thread and its queue, an engine's process
 // tree, the notification centre whose observers remove themselves). One per
 // accessor:
-//   return sharedNeverReset<Engine>([] { return new Engine(); });
+//   return sharedNeverReset<TransferEngine>([] { return new TransferEngine(); });
 template <typename T, typename Make>
 T& sharedNeverReset(Make make) {
     static T* const instance = make();
