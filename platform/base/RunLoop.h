@@ -76,6 +76,7 @@ private:
     // Drops every timer, delayed call and posted item: the main loop's reset,
     // registered where it is made.
     void reset();
+
     friend class Timer;
     friend class WorkToken;
     struct Impl;
