@@ -62,7 +62,7 @@ struct GalleryAppTest : ::testing::Test {
         return platform::ui::Application::shared().visibleAlert();
     }
 
-    platform::system::TestEnvironment env{"vorl-app"};
+    tests::TestEnvironment env{"vorl-app"};
     FakeGalleryServer server;
     std::unique_ptr<platform::host::Device> device;
 };

@@ -83,7 +83,7 @@ struct GalleryServerTest : ::testing::Test {
         platform::system::Bundle::main()->setInfoDictionary({{"type", platform::base::Value("lite")}});
         server = std::make_unique<FakeGalleryServer>();
     }
-    platform::system::TestEnvironment env{"gallery-server"};
+    tests::TestEnvironment env{"gallery-server"};
     std::unique_ptr<FakeGalleryServer> server;
 };
 

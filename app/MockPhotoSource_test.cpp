@@ -40,7 +40,7 @@ MockPhotoSource::PhotoList photos(int first, int count) {
 
 class MockPhotoSourceTest : public ::testing::Test {
 protected:
-    platform::system::TestEnvironment env;
+    tests::TestEnvironment env;
 
     std::shared_ptr<Recorder> observe(const std::shared_ptr<MockPhotoSource>& source) {
         auto recorder = std::make_shared<Recorder>();

@@ -440,7 +440,7 @@ TEST_F(PhotoViewControllerTest, HomeDuringTheBarsFadeLeavesTheHomeMenuItsBar) {
 TEST_F(PhotoViewControllerTest, SaveWritesTheCentrePictureIntoTheAlbumAndBeeps) {
     auto viewer = open();
     ASSERT_TRUE(viewer);
-    platform::ui::resetSystemSounds();
+    auto soundsBefore = platform::ui::playedSounds().size();
     ASSERT_TRUE(tapItem(viewer->saveButton()));
     ASSERT_TRUE(tapItem(viewer->saveButton()));
     device->wait(1);
@@ -458,6 +458,7 @@ TEST_F(PhotoViewControllerTest, SaveWritesTheCentrePictureIntoTheAlbumAndBeeps) 
             EXPECT_EQ(picture->pixelAt(x, y), shown->pixelAt(x, y));
     }
     auto beeps = platform::ui::playedSounds();
+    beeps.erase(beeps.begin(), beeps.begin() + static_cast<std::ptrdiff_t>(soundsBefore));
     ASSERT_EQ(beeps.size(), 2u);
     for (auto& beep : beeps) EXPECT_EQ(fs::path(beep.path).filename(), "beep.wav");
 }
@@ -504,12 +505,13 @@ TEST_F(PhotoViewControllerTest, MissingPicturesShowThePlaceholderAndAMissingSoun
     auto viewer = open();
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->scrollViewShouldZoom(*viewer->scrollView()), true);
-    platform::ui::resetSystemSounds();
+    auto playedBefore = platform::ui::playedSounds().size();
+    auto createdBefore = platform::ui::createdSounds().size();
     platform::base::Log::clear();
     ASSERT_TRUE(tapItem(viewer->saveButton()));
     EXPECT_EQ(platform::ui::savedPhotos().size(), 1u);
-    EXPECT_TRUE(platform::ui::playedSounds().empty());
-    EXPECT_TRUE(platform::ui::createdSounds().empty());
+    EXPECT_EQ(platform::ui::playedSounds().size(), playedBefore) << "nothing played";
+    EXPECT_EQ(platform::ui::createdSounds().size(), createdBefore) << "nothing made";
     for (auto& line : platform::base::Log::lines()) EXPECT_EQ(line.find("sound"), std::string::npos) << line;
 
     // Photo 3 has no pictures at all: the placeholder stays, zooming is

@@ -12,7 +12,7 @@
 namespace {
 
 struct SharedDelegatorTest : ::testing::Test {
-    platform::system::TestEnvironment env;
+    tests::TestEnvironment env;
 };
 
 TEST_F(SharedDelegatorTest, OneInstanceForEveryThreadAndTheSameAnswersEveryTime) {

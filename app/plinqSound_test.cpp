@@ -27,14 +27,16 @@ protected:
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
-    static std::vector<std::string> playedFiles() {
+    // The names of the files played, from the `from`th played sound on.
+    static std::vector<std::string> playedFiles(std::size_t from = 0) {
         std::vector<std::string> out;
-        for (auto& r : platform::ui::playedSounds())
-            out.push_back(r.path.empty() ? "" : fs::path(r.path).filename().string());
+        auto played = platform::ui::playedSounds();
+        for (std::size_t i = from; i < played.size(); ++i)
+            out.push_back(played[i].path.empty() ? "" : fs::path(played[i].path).filename().string());
         return out;
     }
 
-    platform::system::TestEnvironment env{"plinq"};
+    tests::TestEnvironment env{"plinq"};
     const fs::path dir{env.file("resources")};
 };
 
@@ -56,11 +58,11 @@ TEST_F(PlinqSoundTest, TheNameIsSplitAtTheFirstDotIntoResourceAndType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        platform::ui::resetSystemSounds();
+        auto before = platform::ui::playedSounds().size();
         platform::base::Log::clear();
         plinqSound player;
         player.playSound(c.text);
-        EXPECT_EQ(playedFiles(), c.played);
+        EXPECT_EQ(playedFiles(before), c.played);
         EXPECT_TRUE(platform::base::Log::lines().empty());
     }
 }

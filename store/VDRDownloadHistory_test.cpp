@@ -154,7 +154,7 @@ TEST_F(HistoryTest, NewEntriesAreDatedNowInTheDevicesZone) {
     // 2026-01-01 00:00:00 GMT plus 3723.045 s: 02:02:03.045 local time.
     platform::base::Clock::setSecondsSince1970(1767225600.0 + 3723.045);
     VDRDownloadHistoryItem a(*product("p")), b(*product("q"));
-    platform::base::TimeZone::resetDevice();
+    platform::base::TimeZone::setDeviceToSystem();
     EXPECT_EQ(a.order(), "20260101020203" + std::to_string(2 * 3600000 + 2 * 60000 + 3045));
     EXPECT_EQ(a.dateDisplay(), "2026-01-01 02:02:03");
     EXPECT_EQ(a.order(), b.order()) << "the same millisecond";

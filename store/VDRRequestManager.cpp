@@ -1,13 +1,10 @@
 #include "store/VDRRequestManager.h"
 
-#include <typeinfo>
-
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_JSONMapperBase.h"
 #include "ads/serving/ZT_NSDictionaryJSONSerializable.h"
 #include "ads/serving/ZT_NSObjectJSONSerializable.h"
 #include "ads/serving/ZT_Settings.h"
-#include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "platform/base/BindWeak.h"
 #include "platform/base/Log.h"
@@ -33,21 +30,12 @@ std::optional<std::string> VDRRequestManager::bodyFor(const VDRRequestDescriptor
     return contract->toJSONAs(name);
 }
 
-bool VDRRequestManager::postRequestWithAndEndSelector(const std::shared_ptr<VDRRequestDescriptor>& requestDescriptor,
-                                                      VDRRequestResult::EndSelector endSelector) {
-    try {
-        ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
-        if (!requestDescriptor->callerDescriptor()) return false;
-        auto body = bodyFor(*requestDescriptor);
-        if (!body) return false;
-        auto base = ZT_ZentrelManager::current()->settings()->inappUrlBase();
-        auto url = platform::net::Url::parse(base + requestDescriptor->relativeURL());
-        if (!url) return false;
-        send(requestDescriptor, std::move(endSelector), *url, std::move(*body));
-        return true;
-    } catch (...) {
-        return false;
-    }
+std::optional<VDRRequestManager::Outgoing> VDRRequestManager::outgoingRequest(
+    const VDRRequestDescriptor& requestDescriptor) {
+    if (!requestDescriptor.callerDescriptor()) return std::nullopt;
+    auto body = bodyFor(requestDescriptor);
+    if (!body) return std::nullopt;
+    return Outgoing{ZT_ZentrelManager::current()->settings()->inappUrlBase(), std::move(*body)};
 }
 
 std::shared_ptr<platform::base::OperationQueue> VDRRequestManager::answerQueue() const {
@@ -61,16 +49,8 @@ void VDRRequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
     try {
         descriptor = takeDescriptor(*fetcher);
         if (!descriptor) return;
-        const auto& caller = descriptor->callerDescriptor();
-        ZT_Value answer;
-        if (caller->resultClass() != std::type_index(typeid(ZT_VoidResult))) {
-            const auto& mapper = descriptor->mappingDescriptor()->responseMapper();
-            answer = ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(data, mapper.get());
-        }
-        result = findResult(descriptor->uniqueId());
+        result = fileAnswer(*descriptor, readAnswer(*descriptor, data));
         if (!result) return;
-        result->setRetrievedObject(std::move(answer));
-        result->setResultStatus(1);
         result->setAdditionalData(descriptor->additionalData());
     } catch (...) {
         // The caller hears of it, so nothing waits for an answer that never comes.

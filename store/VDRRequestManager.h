@@ -11,14 +11,9 @@
 // ("Content-Type: text/json") to the store's base address plus its relative
 // path; the answer is read on the store manager's operation queue and handed
 // to the end method; failures reach the caller's failed selector on the main
-// thread.
+// thread. Posting (postRequestWithAndEndSelector) is the base's.
 class VDRRequestManager : public ZT_RequestManagerBase<VDRRequestDescriptor, VDRRequestResult> {
 public:
-    // Any thread. False, with nothing sent, when the request cannot be made
-    // (a nil descriptor, a datum that cannot be written, no usable address).
-    bool postRequestWithAndEndSelector(const std::shared_ptr<VDRRequestDescriptor>& requestDescriptor,
-                                       VDRRequestResult::EndSelector endSelector);
-
     // Reads an answer; on the operation queue. An answer that cannot be read
     // ends the request with the caller's failed selector.
     void handleReceivedDataFinishedWithData(const std::shared_ptr<platform::net::HttpFetcher>& fetcher,
@@ -29,6 +24,9 @@ public:
     static std::optional<std::string> bodyFor(const VDRRequestDescriptor& descriptor);
 
 protected:
+    // The body (bodyFor) to the store's base address; none without a caller
+    // or a body.
+    std::optional<Outgoing> outgoingRequest(const VDRRequestDescriptor& requestDescriptor) override;
     std::shared_ptr<platform::base::OperationQueue> answerQueue() const override;
     // Ends the request with the caller's failed selector, on the main thread.
     void reportFailure(const std::shared_ptr<VDRRequestDescriptor>& descriptor, const std::string& reason) override;

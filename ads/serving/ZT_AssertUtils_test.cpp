@@ -22,7 +22,7 @@ struct RecordingHandler : AssertionHandler {
 };
 
 struct ZT_AssertUtilsTest : ::testing::Test {
-    platform::system::TestEnvironment env;
+    tests::TestEnvironment env;
     std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
     void SetUp() override { AssertionHandler::setCurrent(handler); }
 

@@ -14,6 +14,7 @@
 #include "platform/base/Date.h"
 #include "platform/base/Exception.h"
 #include "platform/json/Reader.h"
+#include "platform/system/TestEnvironment.h"
 
 using platform::base::Calendar;
 using platform::base::Clock;
@@ -439,7 +440,7 @@ TEST(ZT_NSStringJSONSerializableTest, Inflections) {
 }
 
 TEST(ZT_DateParserTest, ClientDateTimeIsWeekdayAndClockInTheDeviceZone) {
-    Clock::useVirtual();
+    tests::TestEnvironment env;
     const TimeZone zone = TimeZone::forSecondsFromGmt(2 * 3600);
     TimeZone::setDevice(zone);
     struct Case {
@@ -455,7 +456,6 @@ TEST(ZT_DateParserTest, ClientDateTimeIsWeekdayAndClockInTheDeviceZone) {
         Clock::setSecondsSince1970(c.when.secondsSince1970());
         EXPECT_EQ(ZT_DateParser::getClientDateTime(), c.text);
     }
-    TimeZone::resetDevice();
 }
 
 TEST(ZT_DateParserTest, AnswerDatesHaveOneForm) {

@@ -1,7 +1,5 @@
 #include "ads/serving/ZT_RequestManager.h"
 
-#include <typeinfo>
-
 #include "ads/serving/ZT_AssertUtils.h"
 #include "ads/serving/ZT_CallerDescriptor.h"
 #include "ads/serving/ZT_DataContractBase.h"
@@ -11,7 +9,6 @@
 #include "ads/serving/ZT_MappingDescriptor.h"
 #include "ads/serving/ZT_RequestDescriptor.h"
 #include "ads/serving/ZT_Settings.h"
-#include "ads/serving/ZT_VoidResult.h"
 #include "ads/serving/ZT_ZentrelManager.h"
 #include "platform/base/BindWeak.h"
 #include "platform/base/Exception.h"
@@ -24,28 +21,19 @@ using platform::base::Exception;
 using platform::base::format;
 using platform::net::HttpFetcher;
 
-bool ZT_RequestManager::postRequestWithAndEndSelector(const std::shared_ptr<ZT_RequestDescriptor>& requestDescriptor,
-                                                      ZT_RequestResult::EndSelector endSelector) {
-    try {
-        ZT_AssertUtils::notNilArgumentWithValueAndName(requestDescriptor, "requestDescriptor");
-        const auto& mapping = requestDescriptor->mappingDescriptor();
-        // The descriptors' setters can empty what their constructors checked.
-        if (!mapping || !mapping->requestData() || !requestDescriptor->callerDescriptor()) return false;
-        auto body = mapping->requestData()->toJSONAs(mapping->requestDataName());
-        if (!body) return false;
-        if (std::dynamic_pointer_cast<ZT_DataContractBase>(mapping->requestData())) {
-            ZT_ZentrelManager::current()->logManager()->addLogRecord(format("Sending request with data=%@", *body));
-        }
-        auto base = ZT_Settings::current()->serverDomainBase();
-        if (!base) return false;
-        auto url = platform::net::Url::parse(base->absoluteString() + requestDescriptor->relativeURL());
-        if (!url) return false;
-        send(requestDescriptor, std::move(endSelector), *url, std::move(*body));
-        return true;
-    } catch (...) {
-        // The caller's selectors hear nothing of a request that could not be posted.
-        return false;
+std::optional<ZT_RequestManager::Outgoing> ZT_RequestManager::outgoingRequest(
+    const ZT_RequestDescriptor& requestDescriptor) {
+    const auto& mapping = requestDescriptor.mappingDescriptor();
+    // The descriptors' setters can empty what their constructors checked.
+    if (!mapping || !mapping->requestData() || !requestDescriptor.callerDescriptor()) return std::nullopt;
+    auto body = mapping->requestData()->toJSONAs(mapping->requestDataName());
+    if (!body) return std::nullopt;
+    if (std::dynamic_pointer_cast<ZT_DataContractBase>(mapping->requestData())) {
+        ZT_ZentrelManager::current()->logManager()->addLogRecord(format("Sending request with data=%@", *body));
     }
+    auto base = ZT_Settings::current()->serverDomainBase();
+    if (!base) return std::nullopt;
+    return Outgoing{base->absoluteString(), std::move(*body)};
 }
 
 std::shared_ptr<platform::base::OperationQueue> ZT_RequestManager::answerQueue() const {
@@ -58,21 +46,12 @@ void ZT_RequestManager::handleReceivedDataFinishedWithData(const std::shared_ptr
     try {
         descriptor = takeDescriptor(*fetcher);
         if (!descriptor) return;
-        const auto& caller = descriptor->callerDescriptor();
-        ZT_Value answer;
-        if (caller->resultClass() != std::type_index(typeid(ZT_VoidResult))) {
-            answer = ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(
-                data, descriptor->mappingDescriptor()->responseMapper().get());
-        }
+        ZT_Value answer = readAnswer(*descriptor, data);
         if (std::dynamic_pointer_cast<ZT_DataContractBase>(answer.asObject())) {
             ZT_ZentrelManager::current()->logManager()->addLogRecord(format("Response received with data=%@", data));
         }
-        auto result = findResult(descriptor->uniqueId());
-        if (result) {
-            result->setRetrievedObject(answer);
-            result->setResultStatus(1);
-            if (result->endSelector()) result->endSelector()(result);
-        }
+        if (auto result = fileAnswer(*descriptor, std::move(answer)); result && result->endSelector())
+            result->endSelector()(result);
         removeResult(descriptor->uniqueId());
     } catch (...) {
         if (descriptor) removeResult(descriptor->uniqueId());

@@ -54,7 +54,7 @@ struct FullDelegate : MinimalDelegate {
 };
 
 struct ZT_ZentrelDelegateWrapperTest : ::testing::Test {
-    platform::system::TestEnvironment env;
+    tests::TestEnvironment env;
     std::shared_ptr<ZentrelView> view = someView();
 };
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ads/serving/ZentrelView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/system/Files.h"
@@ -158,7 +159,7 @@ void BM_AnswerToBannerDrawn(benchmark::State& state) {
     state.SetLabel(image ? "image banner" : longText ? "text banner, 1,000,000 characters" : "text banner");
     // Let the show reports of the last rounds end before the server goes.
     base::RunLoop::main().advance(0.2);
-    ui::Application::shared().reset();
+    base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
 }
 BENCHMARK(BM_AnswerToBannerDrawn)
     ->Arg(0)

@@ -2,7 +2,6 @@
 // start vorl headless, launch, ask a loopback gallery server for the news,
 // show the menu with the news alert over it, draw the screen once, exit.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/Spawn.h"
+#include "platform/system/Files.h"
 
 #include "tests/support/FakeGalleryServer.h"
 
@@ -23,12 +23,8 @@ namespace fs = std::filesystem;
 void BM_LaunchToHomeMenuWithNews(benchmark::State& state) {
     tests::FakeGalleryServer server;
     server.answer(tests::FakeGalleryServer::kNews, "Welcome back, fans! New pictures are in._____tt://photoTest1");
-    std::string pattern = (fs::temp_directory_path() / "vorl-app-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    fs::path dir = pattern;
+    platform::system::TemporaryFolder folder("vorl-app-bench");
+    fs::path dir = folder.path();
     std::ofstream(dir / "launch.vorl") << "expect \"Upload image\"\n"
                                           "snapshot "
                                        << (dir / "frame.png").string() << "\n";
@@ -38,7 +34,6 @@ void BM_LaunchToHomeMenuWithNews(benchmark::State& state) {
                                      "gallery.base=" + server.baseUrl()};
     if (bench::runQuietly(args) != 0) {
         state.SkipWithError("vorl --headless failed; are the resources generated?");
-        fs::remove_all(dir);
         return;
     }
     std::vector<double> ms;
@@ -56,7 +51,6 @@ void BM_LaunchToHomeMenuWithNews(benchmark::State& state) {
         state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     }
     state.counters["news_requests"] = static_cast<double>(server.count(tests::FakeGalleryServer::kNews));
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_LaunchToHomeMenuWithNews)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

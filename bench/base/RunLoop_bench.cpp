@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/ResetRegistry.h"
 
 using namespace platform::base;
 
@@ -16,7 +17,7 @@ namespace {
 void freshLoop() {
     Clock::useVirtual();
     RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
+    ResetRegistry::resetAll();
 }
 
 // Schedules N one-shot timers at spread due times, then fires them all with one advance.
@@ -54,7 +55,7 @@ BENCHMARK(BM_PerformAfterAndCancel)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_CrossThreadPostThroughput(benchmark::State& state) {
     Clock::useReal();
     RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
+    ResetRegistry::resetAll();
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         std::atomic<int> done{0};
@@ -74,7 +75,7 @@ BENCHMARK(BM_CrossThreadPostThroughput)->Arg(100000)->Unit(benchmark::kMilliseco
 void BM_CrossThreadPostLatency(benchmark::State& state) {
     Clock::useReal();
     RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
+    ResetRegistry::resetAll();
     using clock = std::chrono::steady_clock;
     std::vector<double> micros;
     for (auto _ : state) {

@@ -3,7 +3,6 @@
 // frame (the same, then draw the screen once and write it). /bin/true started
 // the same way is the baseline: what starting any process costs here.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/Spawn.h"
+#include "platform/system/Files.h"
 
 namespace {
 
@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 // A temporary folder for the script and the phone's home.
 class ScriptFolder {
 public:
-    ScriptFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vorl-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) _dir = pattern;
-    }
-    ~ScriptFolder() {
-        if (!_dir.empty()) fs::remove_all(_dir);
-    }
-    bool ok() const { return !_dir.empty(); }
     const fs::path& dir() const { return _dir; }
     // The command line that runs `script` headless.
     std::vector<std::string> vorl(const std::string& script) const {
@@ -36,7 +28,8 @@ public:
     }
 
 private:
-    fs::path _dir;
+    platform::system::TemporaryFolder _folder{"vorl-bench"};
+    fs::path _dir{_folder.path()};
 };
 
 void runProcess(benchmark::State& state, const std::vector<std::string>& args) {
@@ -57,13 +50,11 @@ void BM_TrueBaseline(benchmark::State& state) { runProcess(state, {"/bin/true"})
 
 void BM_HeadlessEmptyScript(benchmark::State& state) {
     ScriptFolder folder;
-    if (!folder.ok()) return state.SkipWithError("no temporary folder");
     runProcess(state, folder.vorl(""));
 }
 
 void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
     ScriptFolder folder;
-    if (!folder.ok()) return state.SkipWithError("no temporary folder");
     runProcess(state, folder.vorl("snapshot " + (folder.dir() / "frame.png").string() + "\n"));
 }
 

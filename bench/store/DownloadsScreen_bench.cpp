@@ -7,6 +7,7 @@
 
 #include "ads/serving/ZT_Settings.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Value.h"
 #include "platform/system/Files.h"
@@ -40,7 +41,7 @@ void writeHistory(int rows) {
 
 void BM_DownloadsScreen(benchmark::State& state) {
     base::Log::setEcho(false);
-    system::TestEnvironment env("bench-store-screens");
+    tests::TestEnvironment env("bench-store-screens");
     // The tab's icon is asked of a server that is not there.
     ZT_Settings::current()->setImagesUrlBase("http://127.0.0.1:9/icons/");
     writeHistory(200);
@@ -58,7 +59,7 @@ void BM_DownloadsScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(image);
     }
     host->dismissModalViewControllerAnimated(false);
-    ui::Application::shared().reset();
+    base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -52,11 +53,11 @@ struct Scene {
     Scene() {
         base::Log::setEcho(false);
         base::Clock::useVirtual();
-        Application::shared().reset();
+        base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
         window = std::make_shared<Window>();
         window->makeKeyAndVisible();
     }
-    ~Scene() { Application::shared().reset(); }
+    ~Scene() { base::ResetRegistry::resetLayer(base::ResetLayer::Ui); }
     std::shared_ptr<Window> window;
 };
 

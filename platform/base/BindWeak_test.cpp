@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 
@@ -76,7 +77,7 @@ TEST(BindWeakTest, BoundArgumentsComeFirstThenTheCallersOnEveryCall) {
 TEST(BindWeakTest, ATimerTakesTheCallbackThatFitsTheMethod) {
     Clock::useVirtual();
     RunLoop::main().bindToCurrentThread();
-    RunLoop::main().reset();
+    ResetRegistry::resetAll();
     auto screen = std::make_shared<Screen>();
     Timer::schedule(1, false, bindWeak(screen, &Screen::tick));
     Timer::schedule(2, false, bindWeak(screen, &Screen::reload));

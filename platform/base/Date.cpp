@@ -12,6 +12,7 @@
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Format.h"
 #include "platform/base/IcuZone.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace platform::base {
 
@@ -82,7 +83,11 @@ struct DeviceZone {
     std::optional<std::string> systemTz;
 };
 DeviceZone& deviceZone() {
-    static auto* z = new DeviceZone();
+    // The zone a run chose goes with it; what the system's is stays known.
+    static auto* z = withReset(new DeviceZone(), ResetLayer::Base, "device zone", [](DeviceZone& z) {
+        std::lock_guard lock(z.mutex);
+        z.chosen.reset();
+    });
     return *z;
 }
 }  // namespace
@@ -177,7 +182,7 @@ void TimeZone::setDevice(const TimeZone& zone) {
     d.chosen = zone;
 }
 
-void TimeZone::resetDevice() {
+void TimeZone::setDeviceToSystem() {
     auto& d = deviceZone();
     std::lock_guard lock(d.mutex);
     d.chosen.reset();

@@ -52,8 +52,8 @@ public:
     // environment when it names a zone, else the machine's).
     static TimeZone device();
     static void setDevice(const TimeZone& zone);
-    // Back to the system's zone.
-    static void resetDevice();
+    // Back to the system's zone (as a fresh run starts).
+    static void setDeviceToSystem();
 
     // The tz database name, or "GMT+hh:mm" for a fixed offset.
     const std::string& name() const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/base/ResetRegistry.h"
 
 using namespace platform::base;
 
@@ -29,10 +30,7 @@ struct DeviceGuard {
         TimeZone::setDevice(z);
         Locale::setDevice("en_US");
     }
-    ~DeviceGuard() {
-        TimeZone::resetDevice();
-        Locale::resetDevice();
-    }
+    ~DeviceGuard() { ResetRegistry::resetAll(); }
 };
 
 // Sets TZ for one test and puts the old value back.
@@ -40,7 +38,7 @@ struct TzGuard {
     std::optional<std::string> saved;
     TzGuard() {
         if (const char* tz = std::getenv("TZ")) saved = tz;
-        TimeZone::resetDevice();
+        ResetRegistry::resetAll();  // no zone chosen for the device
     }
     void set(const char* tz) { setenv("TZ", tz, 1); }
     ~TzGuard() {
@@ -323,7 +321,7 @@ TEST(TimeZone, DeviceZoneFollowsTzUnlessOneIsSet) {
     // A zone set for the device wins until it is reset.
     TimeZone::setDevice(kBerlin);
     EXPECT_EQ(localTime(), "14:00 GMT+2");
-    TimeZone::resetDevice();
+    TimeZone::setDeviceToSystem();
     EXPECT_EQ(localTime(), "08:00 EDT");
     // A TZ that names no zone of the database leaves the device in GMT.
     tz.set("Nowhere/Land");
@@ -377,7 +375,7 @@ TEST(DateFormatter, DeviceLocaleNamesUnlessTheCallerFixesOne) {
     EXPECT_FALSE(Locale::setDevice("xx_YY"));
     EXPECT_FALSE(Locale::setDevice(""));
     EXPECT_EQ(Locale::device(), "fr_FR");
-    Locale::resetDevice();
+    Locale::setDeviceToSystem();
     EXPECT_NE(Locale::device(), "fr_FR");
 }
 

@@ -6,6 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/ures.h>
 
+#include "platform/base/ResetRegistry.h"
+
 namespace platform::base {
 
 namespace {
@@ -14,7 +16,10 @@ struct DeviceLocale {
     std::optional<std::string> chosen;
 };
 DeviceLocale& deviceLocale() {
-    static auto* d = new DeviceLocale();
+    static auto* d = withReset(new DeviceLocale(), ResetLayer::Base, "device locale", [](DeviceLocale& d) {
+        std::lock_guard lock(d.mutex);
+        d.chosen.reset();
+    });
     return *d;
 }
 
@@ -53,7 +58,7 @@ bool Locale::isKnown(std::string_view identifier) {
     return hasData(icu::Locale::createCanonical(std::string(identifier).c_str()));
 }
 
-void Locale::resetDevice() {
+void Locale::setDeviceToSystem() {
     auto& d = deviceLocale();
     std::lock_guard lock(d.mutex);
     d.chosen.reset();

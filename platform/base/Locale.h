@@ -13,8 +13,8 @@ public:
     static bool setDevice(std::string_view identifier);
     // Whether locale data exists for the identifier.
     static bool isKnown(std::string_view identifier);
-    // Back to the system's locale.
-    static void resetDevice();
+    // Back to the system's locale (as a fresh run starts).
+    static void setDeviceToSystem();
 };
 
 }  // namespace platform::base

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/base/ProcessWide.h"
+
 namespace platform::base {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static auto* center = new NotificationCenter();
-    return *center;
+    // Observers remove themselves (or are held weakly and dropped once gone),
+    // so a run leaves nothing in it for the next.
+    return sharedNeverReset<NotificationCenter>([] { return new NotificationCenter(); });
 }
 
 void NotificationCenter::add(std::shared_ptr<Entry> entry) {
@@ -76,13 +79,6 @@ std::size_t NotificationCenter::observerCount(const std::string& name) const {
     return static_cast<std::size_t>(std::count_if(_entries.begin(), _entries.end(), [&](const auto& e) {
         return e->name == name && !(e->alive && !e->alive());
     }));
-}
-
-void NotificationCenter::removeAll() {
-    std::vector<std::shared_ptr<Entry>> gone;
-    std::lock_guard lock(_mutex);
-    for (auto& e : _entries) e->removed = true;
-    gone.swap(_entries);
 }
 
 }  // namespace platform::base

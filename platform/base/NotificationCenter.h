@@ -43,8 +43,6 @@ public:
     void post(const std::string& name, std::any object = {}, Dictionary userInfo = {});
 
     std::size_t observerCount(const std::string& name) const;
-    // Drops every observer (tests).
-    void removeAll();
 
 private:
     struct Entry {

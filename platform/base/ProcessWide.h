@@ -58,7 +58,7 @@ std::shared_ptr<T> processWide(ResetLayer layer, const char* name, Make make, Re
 // anything in worth forgetting (a thread and its queue, an engine's process
 // tree, the notification centre whose observers remove themselves). One per
 // accessor:
-//   return sharedNeverReset<Engine>([] { return new Engine(); });
+//   return sharedNeverReset<TransferEngine>([] { return new TransferEngine(); });
 template <typename T, typename Make>
 T& sharedNeverReset(Make make) {
     static T* const instance = make();
@@ -69,8 +69,7 @@ T& sharedNeverReset(Make make) {
 // whose creation must nest: `std::lock_guard lock(classLock<ZT_Settings>());`.
 template <typename T>
 std::recursive_mutex& classLock() {
-    static auto* mutex = new std::recursive_mutex();
-    return *mutex;
+    return sharedNeverReset<std::recursive_mutex>([] { return new std::recursive_mutex(); });
 }
 
 // A recursive lock for "synchronized" sections on one object.

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <random>
 
+#include "platform/base/ProcessWide.h"
+
 namespace platform::base {
 
 namespace {
@@ -10,9 +12,10 @@ struct Source {
     std::mutex mutex;
     std::mt19937_64 engine{std::random_device{}()};
 };
+// Never reset: a run that needs a known sequence seeds it, any other takes
+// what comes.
 Source& source() {
-    static auto* s = new Source();
-    return *s;
+    return sharedNeverReset<Source>([] { return new Source(); });
 }
 }  // namespace
 

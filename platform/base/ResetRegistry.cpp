@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/base/ProcessWide.h"
+
 namespace platform::base {
 
 namespace {
@@ -34,8 +36,7 @@ struct Registry {
 };
 
 Registry& registry() {
-    static auto* r = new Registry();
-    return *r;
+    return sharedNeverReset<Registry>([] { return new Registry(); });
 }
 }  // namespace
 

@@ -25,15 +25,17 @@ enum class ResetLayer : int {
 
 // How every process-wide object forgets what a test (or an earlier Device)
 // left in it, so that a fresh start needs no list of objects, and no object
-// offers a reset of its own for tests to call. An object registers its reset
-// where it is made, in one of two forms: an instance handed out by its
-// accessor (processWide, ProcessWide.h), or plain state reset in place, made
-// in its accessor (withReset below: every setter goes through the accessor,
-// so nothing changes before the reset exists) or, for variables of a source
-// file, registered beside them:
+// offers a reset of its own for tests to call: tests reset through this
+// registry only (resetAll, or the test environment that calls it). An object
+// with run state registers its reset where it is made, in one of two forms:
+// an instance handed out by its accessor (processWide, ProcessWide.h), or
+// plain state reset in place, made in its accessor (withReset below: every
+// setter goes through the accessor, so nothing changes before the reset
+// exists) or, for variables of a source file, registered beside them:
 //   [[maybe_unused]] const bool kReset = ResetRegistry::add(ResetLayer::Ui, "layout wake-up", [] { ... });
 // Never in a file of its own that nothing refers to (a static library would
-// leave that file out).
+// leave that file out). An object with no run state is shared and never reset
+// (sharedNeverReset, ProcessWide.h) and registers nothing.
 //
 // A reset only forgets. It reads no other object, since that object may not
 // be reset yet: what an object makes from settings or the home folder is made

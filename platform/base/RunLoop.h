@@ -72,10 +72,11 @@ public:
     // Every valid timer and delayed call, in the order they will fire.
     std::vector<PendingTimer> pendingTimers() const;
 
-    // Drops every timer, delayed call and posted item (between tests).
+private:
+    // Drops every timer, delayed call and posted item: the main loop's reset,
+    // registered where it is made.
     void reset();
 
-private:
     friend class Timer;
     friend class WorkToken;
     struct Impl;

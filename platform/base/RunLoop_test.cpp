@@ -11,6 +11,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
+#include "platform/base/ResetRegistry.h"
 
 using namespace platform::base;
 
@@ -19,7 +20,7 @@ struct RunLoopTest : ::testing::Test {
     void SetUp() override {
         Clock::useVirtual();
         RunLoop::main().bindToCurrentThread();
-        RunLoop::main().reset();
+        ResetRegistry::resetAll();
     }
 };
 }  // namespace

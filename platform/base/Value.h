@@ -17,13 +17,12 @@ using Array = std::vector<Value>;
 using Dictionary = std::map<std::string, Value>;
 using Data = std::vector<std::uint8_t>;
 
-// The value the phone's services keep and post (property lists, user defaults,
-// notifications); JSON texts are read into json::Value instead.
-// A boxed value: null, boolean, integer, real, text, data, date, array or dictionary,
-// as property lists, user defaults, notifications and JSON values carry them. A
-// boolean, an integer and a text stay distinct kinds; the number views below read
-// numbers and texts alike. Copies are cheap: arrays and dictionaries are shared and
-// never changed once boxed.
+// A boxed value as the phone's services keep and post it (property lists, user
+// defaults, notifications): null, boolean, integer, real, text, data, date, array
+// or dictionary. JSON texts are read into json::Value instead. A boolean, an
+// integer and a text stay distinct kinds; the number views below read numbers and
+// texts alike. Copies are cheap: arrays and dictionaries are shared and never
+// changed once boxed.
 class Value {
 public:
     enum class Type { Null, Boolean, Integer, Real, Text, Data, Date, Array, Dictionary };

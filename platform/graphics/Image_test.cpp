@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Files.h"
 #include "platform/system/Settings.h"
 
@@ -234,7 +235,7 @@ std::vector<uint8_t> gifOf(int w, int h, int fw, int fh) {
 }
 
 struct ImageCaps : ::testing::Test {
-    void TearDown() override { platform::system::Settings::resetToDefaults(); }
+    void TearDown() override { platform::base::ResetRegistry::resetAll(); }
 };
 }  // namespace
 

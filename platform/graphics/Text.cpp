@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/graphics/DrawingLibrary.h"
@@ -504,13 +505,14 @@ TextMetrics* gProvider = nullptr;
 // Providers ever installed stay alive: a thread may still be measuring with
 // the previous one while another installs a new one.
 std::vector<std::shared_ptr<TextMetrics>>& keptProviders() {
-    static auto* kept = new std::vector<std::shared_ptr<TextMetrics>>();
-    return *kept;
+    return base::sharedNeverReset<std::vector<std::shared_ptr<TextMetrics>>>(
+        [] { return new std::vector<std::shared_ptr<TextMetrics>>(); });
 }
 
+// Never reset: its fonts are the machine's, and what it caches measures the
+// same in every run.
 TextMetrics& defaultProvider() {
-    static auto* provider = new PangoTextMetrics();
-    return *provider;
+    return base::sharedNeverReset<PangoTextMetrics>([] { return new PangoTextMetrics(); });
 }
 
 // Code points of a UTF-8 text (broken bytes count one each).

@@ -44,14 +44,6 @@ std::shared_ptr<ui::ImagePickerController> findPicker(const std::shared_ptr<ui::
         if (auto found = findPicker(child, depth + 1)) return found;
     return std::dynamic_pointer_cast<ui::ImagePickerController>(vc);
 }
-
-fs::path makeTemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorl-device-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw Exception::internalInconsistency("cannot make a temporary home folder in " +
-                                               fs::temp_directory_path().string());
-    return pattern;
-}
 }  // namespace
 
 std::string defaultResourcesDir() {
@@ -72,14 +64,14 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
         for (const auto& s : _options.settings)
             if (!system::Settings::apply(s)) throw Exception::invalidArgument("a setting must be name=value: " + s);
         if (_options.dataDir.empty()) {
-            _dataDir = makeTemporaryFolder();
-            _ownsDataDir = true;
+            _ownDataDir.emplace("vorl-device");
+            _dataDir = _ownDataDir->path();
         } else {
             _dataDir = _options.dataDir;
         }
         system::Home::setRoot(_dataDir.string());
         // A folder of its own is nobody else's; a given one may be a program's.
-        if (std::error_code ec; !_ownsDataDir && fs::is_directory(_dataDir, ec)) {
+        if (std::error_code ec; !_ownDataDir && fs::is_directory(_dataDir, ec)) {
             auto claimed = DataFolderClaim::claim(_dataDir.string(), _dataDir.string());
             if (claimed.refusal) throw Exception::invalidArgument(*claimed.refusal);
             _claim = std::move(claimed.claim);
@@ -88,23 +80,16 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
         ui::Screen::setScale(_options.scale);
     } catch (...) {
         _claim.reset();
-        if (_ownsDataDir) {
-            std::error_code ec;
-            fs::remove_all(_dataDir, ec);
-        }
-        gDeviceAlive = false;
+        gDeviceAlive = false;  // a home folder of its own goes with the member
         throw;
     }
 }
 
+// The resets run before a home folder of its own goes.
 Device::~Device() {
     base::ResetRegistry::resetAll();
     // After the reset, which waits for the store's unpacking to end.
     _claim.reset();
-    if (_ownsDataDir) {
-        std::error_code ec;
-        fs::remove_all(_dataDir, ec);
-    }
     gDeviceAlive = false;
 }
 

@@ -2,10 +2,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Application.h"
 
 namespace platform::host {
@@ -114,7 +116,8 @@ private:
     std::string visibleList();
     DeviceOptions _options;
     std::filesystem::path _dataDir;
-    bool _ownsDataDir = false;
+    // The home folder made for this device when none was given.
+    std::optional<system::TemporaryFolder> _ownDataDir;
     std::shared_ptr<DataFolderClaim> _claim;
 };
 

@@ -2,27 +2,31 @@
 
 #include <mutex>
 
+#include "platform/base/ProcessWide.h"
+
 namespace platform::host {
 
 namespace {
-std::mutex& entryMutex() {
-    static auto* m = new std::mutex();
-    return *m;
-}
-StoreEntry& entrySlot() {
-    static auto* e = new StoreEntry();
-    return *e;
+struct Slot {
+    std::mutex mutex;
+    StoreEntry entry;
+};
+// The program's, set before any Device is made: a Device's fresh start keeps it.
+Slot& slot() {
+    return base::sharedNeverReset<Slot>([] { return new Slot(); });
 }
 }  // namespace
 
 void setStoreEntry(StoreEntry entry) {
-    std::lock_guard lock(entryMutex());
-    entrySlot() = std::move(entry);
+    auto& s = slot();
+    std::lock_guard lock(s.mutex);
+    s.entry = std::move(entry);
 }
 
 StoreEntry storeEntry() {
-    std::lock_guard lock(entryMutex());
-    return entrySlot();
+    auto& s = slot();
+    std::lock_guard lock(s.mutex);
+    return s.entry;
 }
 
 }  // namespace platform::host

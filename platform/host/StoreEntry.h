@@ -17,8 +17,9 @@ struct StoreEntry {
     std::function<bool()> presentScreens;
 };
 
-// Process-wide; set before the device runs a store command (runHost sets the
-// program's, tests that drive a Device set their own). Without an entry,
+// Process-wide, shared and never reset (a Device's fresh start keeps it); set
+// before the device runs a store command (runHost sets the program's, tests
+// that drive a Device set their own and clear it). Without an entry,
 // `store URL` and `store-screens` report that the build has no store.
 void setStoreEntry(StoreEntry entry);
 StoreEntry storeEntry();

@@ -158,7 +158,7 @@ void DownloadRequest::start(std::shared_ptr<DownloadQueue> queue, bool progressB
         std::lock_guard lock(_mutex);
         _transfer = transfer;
     }
-    detail::Engine::shared().add(std::move(transfer));
+    detail::TransferEngine::shared().add(std::move(transfer));
 }
 
 void DownloadRequest::reportProgress(float value) {

@@ -97,7 +97,7 @@ void HttpFetcher::start(Callbacks callbacks) {
             token->release();
         });
     };
-    detail::Engine::shared().add(std::move(transfer));
+    detail::TransferEngine::shared().add(std::move(transfer));
 }
 
 }  // namespace platform::net

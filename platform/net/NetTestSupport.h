@@ -13,7 +13,7 @@
 namespace tests {
 
 struct NetTest : ::testing::Test {
-    platform::system::TestEnvironment env{"vorl-net"};
+    tests::TestEnvironment env{"vorl-net"};
     FakeServer server;
 
     platform::net::Url url(std::string_view path) const { return *platform::net::Url::parse(server.url(path)); }

@@ -57,7 +57,7 @@ public:
 
 private:
     // The engine drives a transfer through these.
-    friend struct Engine::Impl;
+    friend struct TransferEngine::Impl;
     bool prepare(void* easy);
     void* easy() const { return _easy; }
     void setEasy(void* easy) { _easy = easy; }

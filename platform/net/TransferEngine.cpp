@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/Transfer.h"
 
@@ -25,7 +26,7 @@ namespace platform::net::detail {
 // driver's next round. onDone comes on the same thread once it lets go.
 thread_local bool tDriving = false;
 
-struct Engine::Impl {
+struct TransferEngine::Impl {
     // Guards curl itself: the multi handle, the transfers' easy handles,
     // `active`, `spare` and the timer.
     std::mutex curl;
@@ -301,7 +302,7 @@ struct Engine::Impl {
     }
 };
 
-Engine::Engine() : _impl(new Impl()) {
+TransferEngine::TransferEngine() : _impl(new Impl()) {
     ensureCurl();
     _impl->multi = curl_multi_init();
     _impl->epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -317,12 +318,13 @@ Engine::Engine() : _impl(new Impl()) {
     std::thread([impl = _impl] { impl->loop(); }).detach();
 }
 
-Engine& Engine::shared() {
-    static auto* engine = new Engine();
-    return *engine;
+TransferEngine& TransferEngine::shared() {
+    // Never stopped: its network thread runs until the process ends, and a
+    // transfer ended by a test leaves nothing in it for the next one.
+    return base::sharedNeverReset<TransferEngine>([] { return new TransferEngine(); });
 }
 
-void Engine::add(std::shared_ptr<Transfer> transfer) {
+void TransferEngine::add(std::shared_ptr<Transfer> transfer) {
     {
         std::lock_guard lock(_impl->queue);
         _impl->adds.push_back(std::move(transfer));
@@ -330,7 +332,7 @@ void Engine::add(std::shared_ptr<Transfer> transfer) {
     _impl->handIn();
 }
 
-void Engine::cancel(const std::shared_ptr<Transfer>& transfer) {
+void TransferEngine::cancel(const std::shared_ptr<Transfer>& transfer) {
     if (!transfer) return;
     {
         std::lock_guard lock(_impl->queue);

@@ -12,10 +12,10 @@ class Transfer;
 // waiting for the network thread to wake. curl is driven by one thread at a
 // time, under one lock; a transfer's callbacks run on the driving thread
 // (onDone once that thread has let go of curl).
-// Process-wide, started on first use, never stopped.
-class Engine {
+// Process-wide, started on first use, never stopped (shared, never reset).
+class TransferEngine {
 public:
-    static Engine& shared();
+    static TransferEngine& shared();
     void add(std::shared_ptr<Transfer> transfer);
     // No onDone after this; safe from any thread and for ended transfers.
     void cancel(const std::shared_ptr<Transfer>& transfer);
@@ -23,7 +23,7 @@ public:
     struct Impl;
 
 private:
-    Engine();
+    TransferEngine();
     Impl* _impl;
 };
 

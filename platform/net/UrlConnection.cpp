@@ -46,7 +46,7 @@ void UrlConnection::begin() {
         _token = platform::base::WorkToken("connection " + _request.url().absoluteString());
         _transfer = transfer;
     }
-    detail::Engine::shared().add(std::move(transfer));
+    detail::TransferEngine::shared().add(std::move(transfer));
 }
 
 void UrlConnection::deliver(std::function<void(UrlConnectionDelegate&, UrlConnection&)> call, bool last) {
@@ -88,7 +88,7 @@ void UrlConnection::cancel() {
         transfer.swap(_transfer);
         token = std::move(_token);
     }
-    if (transfer) detail::Engine::shared().cancel(std::static_pointer_cast<detail::Transfer>(transfer));
+    if (transfer) detail::TransferEngine::shared().cancel(std::static_pointer_cast<detail::Transfer>(transfer));
 }
 
 }  // namespace platform::net

@@ -14,7 +14,7 @@ using namespace platform::system;
 namespace {
 // A small synthetic application bundle with a toolkit bundle and a settings bundle.
 struct BundleTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
     TemporaryFolder dir;
     void SetUp() override {
         ASSERT_TRUE(PropertyList::write(dir.file("Info.plist"),

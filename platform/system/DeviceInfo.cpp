@@ -23,7 +23,13 @@ struct State {
     std::map<std::string, std::string> made;
 };
 State& state() {
-    static auto* s = base::withReset(new State(), base::ResetLayer::System, "device", [](State&) { DeviceInfo::reset(); });
+    // A reset turns the device back to portrait with no notices; the
+    // identifiers made stay, as the process's.
+    static auto* s = base::withReset(new State(), base::ResetLayer::System, "device", [](State& s) {
+        std::lock_guard lock(s.mutex);
+        s.orientation = DeviceOrientationPortrait;
+        s.generating = 0;
+    });
     return *s;
 }
 
@@ -88,13 +94,6 @@ void DeviceInfo::endGeneratingOrientationNotifications() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.generating > 0) --s.generating;
-}
-
-void DeviceInfo::reset() {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    s.orientation = DeviceOrientationPortrait;
-    s.generating = 0;
 }
 
 }  // namespace platform::system

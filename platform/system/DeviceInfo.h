@@ -38,9 +38,6 @@ public:
     // Nested: notices flow while begins outnumber ends.
     static void beginGeneratingOrientationNotifications();
     static void endGeneratingOrientationNotifications();
-
-    // Portrait, no notices (tests).
-    static void reset();
 };
 
 }  // namespace platform::system

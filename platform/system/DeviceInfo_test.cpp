@@ -20,7 +20,7 @@ using namespace platform::system;
 
 namespace {
 struct DeviceTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Settings.h"
 
 using namespace platform::system;
@@ -40,7 +41,7 @@ TEST(FilesTest, OwnFilesAreReadOnlyWhenRegularAndWithinTheCap) {
 
     Settings::set("system.maxFileBytes", "4");
     EXPECT_EQ(Files::maxOwnFileBytes(), 4u);
-    Settings::resetToDefaults();
+    platform::base::ResetRegistry::resetAll();
     EXPECT_EQ(Files::maxOwnFileBytes(), 8u * 1024 * 1024);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/base/ProcessWide.h"
 #include "platform/system/Files.h"
 
 namespace platform::system {
@@ -13,9 +14,11 @@ struct State {
     std::string root;
     bool chosen = false;
 };
+// Never reset: whoever starts a run (a Device, a test's environment) chooses
+// the root, and forgetting it between runs would send a late writer to the
+// user's own data folder.
 State& state() {
-    static auto* s = new State();
-    return *s;
+    return base::sharedNeverReset<State>([] { return new State(); });
 }
 
 std::string defaultRoot() {

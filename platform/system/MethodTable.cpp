@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/base/ProcessWide.h"
 
 namespace platform::system {
 
@@ -11,9 +12,10 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, MethodTable*> classes;
 };
+// Never reset: each table is defined once by the code that owns it, and who
+// swizzles a method takes its hook out in a reset of its own.
 Registry& registry() {
-    static auto* r = new Registry();
-    return *r;
+    return base::sharedNeverReset<Registry>([] { return new Registry(); });
 }
 }  // namespace
 

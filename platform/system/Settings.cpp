@@ -25,9 +25,14 @@ struct State {
     std::map<std::string, std::string> overrides;
     std::set<std::string> reported;  // "name=value" of nonsense already logged
 };
+// A reset forgets every override; the device's zone and locale that two of
+// them set are the base layer's and go with its own resets.
 State& state() {
-    static auto* s =
-        base::withReset(new State(), base::ResetLayer::System, "settings", [](State&) { Settings::resetToDefaults(); });
+    static auto* s = base::withReset(new State(), base::ResetLayer::System, "settings", [](State& s) {
+        std::lock_guard lock(s.mutex);
+        s.overrides.clear();
+        s.reported.clear();
+    });
     return *s;
 }
 
@@ -43,11 +48,11 @@ void applyToDevice(const std::string& name, const std::string& value) {
             if (!zone) logf("device.timeZone: no time zone is named '%s'; the system's zone is used", value);
         }
         if (zone) TimeZone::setDevice(*zone);
-        else TimeZone::resetDevice();
+        else TimeZone::setDeviceToSystem();
     } else if (name == "device.locale") {
         if (!value.empty() && Locale::setDevice(value)) return;
         if (!value.empty()) logf("device.locale: no locale data for '%s'; the system's locale is used", value);
-        Locale::resetDevice();
+        Locale::setDeviceToSystem();
     }
 }
 }  // namespace
@@ -124,17 +129,6 @@ bool Settings::apply(const std::string& assignment) {
     if (eq == std::string::npos || eq == 0) return false;
     set(assignment.substr(0, eq), assignment.substr(eq + 1));
     return true;
-}
-
-void Settings::resetToDefaults() {
-    {
-        auto& s = state();
-        std::lock_guard lock(s.mutex);
-        s.overrides.clear();
-        s.reported.clear();
-    }
-    applyToDevice("device.timeZone", "");
-    applyToDevice("device.locale", "");
 }
 
 std::map<std::string, std::string> Settings::all() {

@@ -50,8 +50,6 @@ public:
     static void set(const std::string& name, const std::string& value);
     // Parses "name=value"; false when there is no "=" or the name is empty.
     static bool apply(const std::string& assignment);
-    // Forgets every override (between tests).
-    static void resetToDefaults();
     static std::map<std::string, std::string> all();
 
     // Why `value` is not one the named setting takes (an unknown name

@@ -10,6 +10,7 @@
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/TestEnvironment.h"
 
 using namespace platform::base;
@@ -17,7 +18,7 @@ using namespace platform::system;
 
 namespace {
 struct SettingsTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
     // The echo is the program's choice, which the environment leaves alone.
     void SetUp() override { Log::setEcho(false); }
     void TearDown() override { Log::setEcho(true); }
@@ -49,7 +50,7 @@ TEST_F(SettingsTest, NumbersOutOfRangeAreClampedAndNonsenseGivesTheDefault) {
         EXPECT_EQ(linesWith("Setting net.timeout=" + std::string(c.value) + " is not a number; using 60"),
                   c.logged ? 1 : 0);
     }
-    Settings::resetToDefaults();
+    ResetRegistry::resetAll();
     EXPECT_EQ(Settings::getDouble("net.timeout"), 60);
 
     // Told once per value, not at every read.
@@ -198,7 +199,7 @@ TEST_F(SettingsTest, ZoneAndLocaleSettingsReachTheDevice) {
     Settings::set("device.timeZone", "Asia/Tokyo");
     Settings::set("device.locale", "de_DE");
     EXPECT_EQ(DateFormatter("d. MMMM HH:mm").stringFromDate(Date(784887151)), "15. November 17:12");
-    Settings::resetToDefaults();
+    ResetRegistry::resetAll();
     EXPECT_EQ(TimeZone::device(), system);
     EXPECT_EQ(Locale::device(), systemLocale);
 }

@@ -5,12 +5,14 @@
 #include "platform/base/RunLoop.h"
 #include "platform/system/Home.h"
 
-namespace platform::system {
+namespace tests {
+
+using platform::system::Home;
 
 TestEnvironment::TestEnvironment(const std::string& prefix) : _previousRoot(Home::chosenRoot()), _home(prefix) {
-    base::Clock::useVirtual();
-    base::RunLoop::main().bindToCurrentThread();
-    base::ResetRegistry::resetAll();
+    platform::base::Clock::useVirtual();
+    platform::base::RunLoop::main().bindToCurrentThread();
+    platform::base::ResetRegistry::resetAll();
     Home::setRoot(_home.path());
 }
 
@@ -18,8 +20,8 @@ TestEnvironment::TestEnvironment(const std::string& prefix) : _previousRoot(Home
 // writer then makes a stray folder under the temporary folder instead of
 // touching the user's own data folder.
 TestEnvironment::~TestEnvironment() {
-    base::ResetRegistry::resetAll();
+    platform::base::ResetRegistry::resetAll();
     if (!_previousRoot.empty()) Home::setRoot(_previousRoot);
 }
 
-}  // namespace platform::system
+}  // namespace tests

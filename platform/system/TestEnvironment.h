@@ -4,13 +4,13 @@
 
 #include "platform/system/Files.h"
 
-namespace platform::system {
+namespace tests {
 
 // The fresh process a test starts from. A fixture holds it as its first
 // member, so that it is made before and goes after everything else the
 // fixture holds:
 //   struct ScreenTest : ::testing::Test {
-//       platform::system::TestEnvironment env;
+//       tests::TestEnvironment env;
 //       ...
 //   };
 // Made: the virtual clock at its start, the main run loop bound to this
@@ -31,7 +31,12 @@ public:
 
 private:
     std::string _previousRoot;
-    TemporaryFolder _home;
+    platform::system::TemporaryFolder _home;
 };
 
+}  // namespace tests
+
+// Its former name, which the media layer's tests still use.
+namespace platform::system {
+using TestEnvironment = tests::TestEnvironment;
 }  // namespace platform::system

@@ -22,7 +22,7 @@ namespace {
 // Two tests in a row that share a process (see the last test): the first
 // changes state that no fixture names, the second finds it fresh.
 struct FreshStateTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
 };
 
 TEST_F(FreshStateTest, TheFirstChangesObjectsNoFixtureNames) {
@@ -58,7 +58,7 @@ TEST(TestEnvironmentTest, TheNextTestInTheSameProcessSeesFreshState) {
 TEST(TestEnvironmentTest, AFreshHomeFolderThatGoesWithIt) {
     std::string home;
     {
-        TestEnvironment env;
+        tests::TestEnvironment env;
         home = env.home();
         EXPECT_EQ(Home::root(), home);
         EXPECT_EQ(Home::chosenRoot(), home);
@@ -76,7 +76,7 @@ TEST(TestEnvironmentTest, ARootChosenBeforeComesBack) {
     TemporaryFolder program;
     Home::setRoot(program.path());
     {
-        TestEnvironment env;
+        tests::TestEnvironment env;
         EXPECT_EQ(Home::root(), env.home());
         EXPECT_NE(env.home(), program.path());
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/base/ProcessWide.h"
 #include "platform/base/ResetRegistry.h"
 
 #include "platform/system/Bundle.h"
@@ -18,10 +19,11 @@ struct Standard {
     std::mutex mutex;
     std::unique_ptr<UserDefaults> defaults;
 };
-Standard& standardState() {
-    static auto* s = base::withReset(new Standard(), base::ResetLayer::System, "user defaults",
-                                     [](Standard&) { UserDefaults::resetStandard(); });
-    return *s;
+// The standard objects of earlier home folders, kept for the whole process
+// (under the standard state's lock).
+std::vector<std::unique_ptr<UserDefaults>>& retiredDefaults() {
+    return base::sharedNeverReset<std::vector<std::unique_ptr<UserDefaults>>>(
+        [] { return new std::vector<std::unique_ptr<UserDefaults>>(); });
 }
 
 std::string standardPath() {
@@ -32,32 +34,30 @@ std::string standardPath() {
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-    auto& s = standardState();
+    // A reset forgets what the object holds in memory, the registration
+    // domain included; the file stays and is read again at the next use.
+    static auto* s = base::withReset(new Standard(), base::ResetLayer::System, "user defaults", [](Standard& s) {
+        std::lock_guard lock(s.mutex);
+        if (!s.defaults) return;
+        std::lock_guard inner(s.defaults->_mutex);
+        s.defaults->_registered.clear();
+        s.defaults->_values.clear();
+        s.defaults->_loaded = false;
+    });
     std::string path = standardPath();
-    std::lock_guard lock(s.mutex);
-    if (!s.defaults || s.defaults->path() != path) {
+    std::lock_guard lock(s->mutex);
+    if (!s->defaults || s->defaults->path() != path) {
         // A new home folder: keep what was registered, read the new file. The old
         // object stays alive (callers may hold references to it).
         auto next = std::make_unique<UserDefaults>(path);
-        if (s.defaults) {
-            std::lock_guard inner(s.defaults->_mutex);
-            next->_registered = s.defaults->_registered;
-            static auto* retired = new std::vector<std::unique_ptr<UserDefaults>>();
-            retired->push_back(std::move(s.defaults));
+        if (s->defaults) {
+            std::lock_guard inner(s->defaults->_mutex);
+            next->_registered = s->defaults->_registered;
+            retiredDefaults().push_back(std::move(s->defaults));
         }
-        s.defaults = std::move(next);
+        s->defaults = std::move(next);
     }
-    return *s.defaults;
-}
-
-void UserDefaults::resetStandard() {
-    auto& s = standardState();
-    std::lock_guard lock(s.mutex);
-    if (!s.defaults) return;
-    std::lock_guard inner(s.defaults->_mutex);
-    s.defaults->_registered.clear();
-    s.defaults->_values.clear();
-    s.defaults->_loaded = false;
+    return *s->defaults;
 }
 
 UserDefaults::UserDefaults(std::string path) : _path(std::move(path)) {}

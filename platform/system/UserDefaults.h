@@ -16,10 +16,10 @@ namespace platform::system {
 // "NAME.bad" before the first write, so its keys are not lost.
 class UserDefaults {
 public:
-    // The preferences of the current home folder (re-read when the home root changes).
+    // The preferences of the current home folder (re-read when the home root
+    // changes). A reset (ResetRegistry) forgets what it holds in memory, the
+    // registration domain included.
     static UserDefaults& standard();
-    // Forgets the in-memory state of `standard()`, registration domain included (tests).
-    static void resetStandard();
 
     explicit UserDefaults(std::string path);
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
@@ -16,8 +17,13 @@ using namespace platform::system;
 
 namespace {
 struct UserDefaultsTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
     void SetUp() override { Bundle::main()->setInfoDictionary({{"CFBundleIdentifier", "com.example.vorl"}}); }
+    // A later run of the program in the same home folder.
+    void newRun() {
+        ResetRegistry::resetAll();
+        SetUp();
+    }
     std::string file() const { return Files::join(env.home(), "Library/Preferences/com.example.vorl.plist"); }
 };
 }  // namespace
@@ -125,7 +131,7 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeTheFirstWrite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::resetStandard();
+        newRun();
         Files::remove(file());
         Files::remove(file() + ".bad");
         ASSERT_TRUE(Files::createDirectories(Files::deletingLastComponent(file())));
@@ -148,7 +154,7 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeTheFirstWrite) {
         EXPECT_EQ(PropertyList::readDictionary(file()), (Dictionary{{"c", 3}, {"d", 4}}));
     }
     // A missing file is simply created.
-    UserDefaults::resetStandard();
+    newRun();
     Files::remove(file());
     Files::remove(file() + ".bad");
     UserDefaults::standard().setInteger("e", 5);
@@ -159,7 +165,7 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideBeforeTheFirstWrite) {
 TEST_F(UserDefaultsTest, EachUnreadableFileKeepsACopyOfItsOwn) {
     ASSERT_TRUE(Files::createDirectories(Files::deletingLastComponent(file())));
     for (const char* damaged : {"<plist><dict><key>first", "<plist><dict><key>second"}) {
-        UserDefaults::resetStandard();
+        newRun();
         ASSERT_TRUE(Files::writeAtomically(file(), std::string_view(damaged)));
         UserDefaults::standard().setInteger("c", 3);
     }

@@ -90,12 +90,13 @@ public:
     std::vector<std::string> stackURLs() const;
     std::optional<std::string> URLOfViewController(const ui::ViewController* controller) const;
 
-    // Forgets the stack, the routes, the hook and the window (between tests).
-    void reset();
-
     Navigator();
 
 private:
+    // Forgets the stack, the routes, the hook and the window: its reset,
+    // registered where it is made.
+    void reset();
+
     std::shared_ptr<ui::ViewController> present(const std::shared_ptr<ui::ViewController>& controller,
                                                 const std::string& url, bool animated,
                                                 ui::ViewAnimationTransition transition);

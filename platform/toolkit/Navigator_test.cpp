@@ -1,5 +1,6 @@
 #include "platform/toolkit/Navigator.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/SystemUrls.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/toolkit/ModelViewController.h"
@@ -93,7 +94,7 @@ TEST_F(NavigatorTest, OpenFlowOutcomes) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.url);
         system::SystemUrls::clear();
-        ui::Application::shared().reset();
+        base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
         auto before = nav->rootViewController()->viewControllers().size();
         EXPECT_EQ(nav->opensScreenFor(c.url), c.answered);
         auto opened = nav->openURLAnimated(c.url, false);
@@ -177,7 +178,7 @@ TEST_F(NavigatorTest, PersistenceWritesTheStackAtTermination) {
     ui::Application::shared().terminate();
     EXPECT_FALSE(system::UserDefaults::standard().objectForKey(Navigator::kPersistenceKey)) << "mode 0 writes nothing";
 
-    ui::Application::shared().reset();
+    base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
     nav->setPersistenceMode(2);
     ui::Application::shared().terminate();
     auto stored = system::UserDefaults::standard().arrayForKey(Navigator::kPersistenceKey);

@@ -65,10 +65,11 @@ public:
     std::vector<Record> records() const { return _records; }
     void clearRecords() { _records.clear(); }
 
-    // Forgets every request (between tests); answers in flight are dropped.
+private:
+    // Forgets every request; answers in flight are dropped: its reset,
+    // registered where it is made.
     void reset();
 
-private:
     RequestQueue();
     struct Transfer {
         std::vector<ImageRequestRef> requests;

@@ -1,10 +1,13 @@
 #include "platform/toolkit/Style.h"
 
+#include "platform/base/ProcessWide.h"
+
 namespace platform::toolkit {
 
+// Never reset: it never changes.
 std::shared_ptr<const CaptionStyle> CaptionStyle::defaultStyle() {
-    static auto* style = new std::shared_ptr<const CaptionStyle>(std::make_shared<CaptionStyle>());
-    return *style;
+    return base::sharedNeverReset<const std::shared_ptr<const CaptionStyle>>(
+        [] { return new const std::shared_ptr<const CaptionStyle>(std::make_shared<CaptionStyle>()); });
 }
 
 }  // namespace platform::toolkit

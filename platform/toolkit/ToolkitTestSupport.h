@@ -72,7 +72,7 @@ protected:
     void advance(double seconds) { platform::base::RunLoop::main().advance(seconds); }
     void layOut() { platform::ui::Application::shared().layoutIfNeeded(); }
 
-    platform::system::TestEnvironment env{"toolkit"};
+    tests::TestEnvironment env{"toolkit"};
     const fs::path root{env.home()};
 };
 

@@ -137,11 +137,11 @@ public:
     // calls this from it.
     static void turnHook();
 
+private:
     // Forgets windows, alerts, delegate, status bar and orientation state,
-    // animations and records (between tests).
+    // animations and records: its reset, registered where it is made.
     void reset();
 
-private:
     friend class Window;
     friend class AlertPanel;
     friend class ViewController;

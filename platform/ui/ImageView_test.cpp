@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/UiTestSupport.h"
 
@@ -33,7 +34,7 @@ TEST_F(ImageViewTest, APictureShowsAtItsOwnSizeFromTheTopLeft) {
     };
     for (const Case& c : {Case{400, 600, 1, 1}, Case{800, 1200, 2, 2}, Case{200, 300, 1, 1}}) {
         SCOPED_TRACE(::testing::Message() << c.pixelWidth << "x" << c.pixelHeight << " @" << c.imageScale);
-        Application::shared().reset();
+        base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
         auto window = showWindow();
         Application::shared().setStatusBarHidden(true);
         auto view = make<ImageView>(coordinatePicture(c.pixelWidth, c.pixelHeight, c.imageScale));

@@ -12,6 +12,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/ImageView.h"
@@ -92,7 +93,7 @@ TEST_F(MediaTest, SavingNeverReplacesAPictureHoweverManyExist) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (const auto& name : c.there) existing(name);
-        resetPhotoAlbum();  // as a new run of the program
+        base::ResetRegistry::resetAll();  // as a new run of the program
         writeImageToSavedPhotosAlbum(picture());
         EXPECT_TRUE(graphics::Image::fromFile(folder / c.next));
         EXPECT_EQ(savedPhotos().size(), c.there.size() + 1);
@@ -103,7 +104,7 @@ TEST_F(MediaTest, SavingNeverReplacesAPictureHoweverManyExist) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     for (int i = 1; i <= 1000; ++i) existing(base::format("IMG_%06d.png", i));
-    resetPhotoAlbum();
+    base::ResetRegistry::resetAll();
     writeImageToSavedPhotosAlbum(picture());
     writeImageToSavedPhotosAlbum(picture());
     auto saved = savedPhotos();
@@ -233,6 +234,16 @@ TEST_F(MediaTest, PlayedSoundsAndVibrationsAreRecorded) {
     EXPECT_EQ(disposeSystemSoundID(id), 0);
     playSystemSound(id);
     EXPECT_EQ(playedSounds().size(), 2u) << "a disposed sound plays no more";
+
+    // A new run starts with no records and knows no sound of the run before.
+    SystemSoundID before = 0;
+    ASSERT_EQ(createSystemSoundID(_home / "beep.wav", &before), 0);
+    base::ResetRegistry::resetAll();
+    EXPECT_TRUE(createdSounds().empty());
+    EXPECT_TRUE(playedSounds().empty());
+    EXPECT_TRUE(disposedSounds().empty());
+    playSystemSound(before);
+    EXPECT_TRUE(playedSounds().empty()) << "a sound of the run before plays nothing";
     setSoundOutput(nullptr);
 }
 

@@ -28,8 +28,12 @@ struct AlbumState {
     double delay = 0;
 };
 AlbumState& album() {
-    static auto* s =
-        base::withReset(new AlbumState(), base::ResetLayer::Ui, "photo album", [](AlbumState&) { resetPhotoAlbum(); });
+    // A reset forgets the folder and delay a run set.
+    static auto* s = base::withReset(new AlbumState(), base::ResetLayer::Ui, "photo album", [](AlbumState& s) {
+        std::lock_guard lock(s.mutex);
+        s.folder.reset();
+        s.delay = 0;
+    });
     return *s;
 }
 
@@ -147,12 +151,6 @@ std::vector<fs::path> savedPhotos() {
         if (entry.is_regular_file(ec) && hasPictureExtension(entry.path())) out.push_back(entry.path());
     std::sort(out.begin(), out.end(), readingOrder);
     return out;
-}
-
-void resetPhotoAlbum() {
-    std::lock_guard lock(album().mutex);
-    album().folder.reset();
-    album().delay = 0;
 }
 
 }  // namespace platform::ui

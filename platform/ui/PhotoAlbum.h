@@ -31,7 +31,4 @@ bool hasPictureExtension(const std::filesystem::path& file);
 // Seconds between the write and its completion call (0 by default: the next turn).
 void setPhotoAlbumCompletionDelay(double seconds);
 
-// Forgets the album folder and delay set by a test.
-void resetPhotoAlbum();
-
 }  // namespace platform::ui

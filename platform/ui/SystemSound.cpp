@@ -22,9 +22,15 @@ struct SoundState {
     std::function<void(const std::string&, const std::vector<std::uint8_t>&)> output;
 };
 SoundState& sounds() {
-    // The sound output is the host's, set around its window: it stays.
-    static auto* s = base::withReset(new SoundState(), base::ResetLayer::Ui, "system sounds",
-                                     [](SoundState&) { resetSystemSounds(); });
+    // A reset forgets every sound made, played and disposed of. The sound
+    // output is the host's, set around its window: it stays.
+    static auto* s = base::withReset(new SoundState(), base::ResetLayer::Ui, "system sounds", [](SoundState& s) {
+        std::lock_guard lock(s.mutex);
+        s.byId.clear();
+        s.created.clear();
+        s.played.clear();
+        s.disposed.clear();
+    });
     return *s;
 }
 }  // namespace
@@ -107,15 +113,6 @@ bool playSoundBytes(const std::string& path, const std::vector<std::uint8_t>& wa
     if (!output) return false;
     output(path, wav);
     return true;
-}
-
-void resetSystemSounds() {
-    std::lock_guard lock(sounds().mutex);
-    auto& s = sounds();
-    s.byId.clear();
-    s.created.clear();
-    s.played.clear();
-    s.disposed.clear();
 }
 
 }  // namespace platform::ui

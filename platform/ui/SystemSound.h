@@ -26,7 +26,7 @@ struct SoundRecord {
     std::string path;  // empty for the vibration
     double time = 0;   // monotonic seconds
 };
-// What was made, played and disposed of, in order.
+// What was made, played and disposed of, in order, since the run began.
 std::vector<SoundRecord> createdSounds();
 std::vector<SoundRecord> playedSounds();
 std::vector<SystemSoundID> disposedSounds();
@@ -34,8 +34,5 @@ std::vector<SystemSoundID> disposedSounds();
 void setSoundOutput(std::function<void(const std::string& path, const std::vector<std::uint8_t>& wav)> output);
 // Hands RIFF/WAVE bytes (a movie's sound) to the host's output; false when there is none.
 bool playSoundBytes(const std::string& path, const std::vector<std::uint8_t>& wav);
-
-// Forgets every sound made, played and disposed of.
-void resetSystemSounds();
 
 }  // namespace platform::ui

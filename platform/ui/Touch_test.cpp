@@ -1,5 +1,6 @@
 #include "platform/ui/Touch.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/TouchLog.h"
 #include "platform/ui/UiTestSupport.h"
@@ -73,7 +74,7 @@ TEST_F(TouchTest, ATouchCountsAsOneMoreTapSoonAfterAndNearTheLastRelease) {
     for (int i = 0; i < 3; ++i) Input::tap({80, 80});
     EXPECT_EQ(left->counts, (std::vector<int>{1, 2, 3}));
     // The series belongs to the application and goes with its reset.
-    Application::shared().reset();
+    base::ResetRegistry::resetLayer(base::ResetLayer::Ui);
     window = showWindow();
     window->addSubview(left);
     left->counts.clear();

@@ -35,7 +35,7 @@ protected:
     void layOut() { platform::ui::Application::shared().layoutIfNeeded(); }
     void turn() { platform::base::RunLoop::main().runOnce(); }
 
-    platform::system::TestEnvironment _env{"vorl-ui"};
+    tests::TestEnvironment _env{"vorl-ui"};
     const std::filesystem::path _home{_env.home()};
 };
 

@@ -1,6 +1,7 @@
 #include "programs/vorl/StoreAdapter.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -28,9 +29,10 @@ void VendraHostDelegate::setDownloadProgressForProduct(float progress, const std
     platform::base::logf("store: setDownloadProgress %s %.2f", idOf(p), progress);
 }
 
+// Never reset: it keeps nothing, it only logs.
 std::shared_ptr<VendraHostDelegate> VendraHostDelegate::shared() {
-    static auto* instance = new std::shared_ptr<VendraHostDelegate>(std::make_shared<VendraHostDelegate>());
-    return *instance;
+    return platform::base::sharedNeverReset<const std::shared_ptr<VendraHostDelegate>>(
+        [] { return new const std::shared_ptr<VendraHostDelegate>(std::make_shared<VendraHostDelegate>()); });
 }
 
 namespace vorl {

@@ -23,7 +23,7 @@ class AdsTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         platform::base::Log::setEcho(false);
-        _program = std::make_unique<platform::system::TestEnvironment>("ads-tests");
+        _program = std::make_unique<tests::TestEnvironment>("ads-tests");
         ZT_Settings::current()->setServerDomainBase(platform::net::Url::parse("http://127.0.0.1:9/"));
         ZT_ZentrelManager::current();
         platform::base::RunLoop::main().advance(0);  // until the first-start report has ended
@@ -31,7 +31,7 @@ public:
     void TearDown() override { _program.reset(); }
 
 private:
-    std::unique_ptr<platform::system::TestEnvironment> _program;
+    std::unique_ptr<tests::TestEnvironment> _program;
 };
 
 }  // namespace tests

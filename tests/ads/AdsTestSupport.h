@@ -27,7 +27,7 @@ namespace tests {
 // server per test with the client pointed at it (the program's set-up is
 // AdsTestEnvironment).
 struct AdServerTest : ::testing::Test {
-    platform::system::TestEnvironment env{"ads-test"};
+    tests::TestEnvironment env{"ads-test"};
     FakeAdServer server;
     void SetUp() override {
         platform::system::Bundle::main()->setInfoDictionary(

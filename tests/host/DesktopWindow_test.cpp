@@ -15,9 +15,9 @@
 #include "FixtureApp.h"
 #include "Process.h"
 #include "XProbe.h"
+#include "platform/system/Files.h"
 
 using tests::Child;
-using tests::TempDir;
 
 namespace {
 
@@ -119,14 +119,15 @@ bool endsBySelf(Child& vorl) {
 TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
     auto xvfb = findProgram("Xvfb");
     if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it); the window is not tested";
-    TempDir dir;
-    VirtualDisplay display(*xvfb, dir.path());
+    platform::system::TemporaryFolder folder("vorl-hosttest");
+    const std::filesystem::path dir = folder.path();
+    VirtualDisplay display(*xvfb, dir);
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.err();
 
     // In leak-checking builds the window process is not leak-checked: the desktop libraries that SDL
     // loads and unloads again (desktop bus, GLX and its drivers) keep allocations past exit that cannot
     // even be named once unloaded. The headless tests check the same application code for leaks.
-    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string(), "--scale", "1"}, dir.path(),
+    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir / "home").string(), "--scale", "1"}, dir,
                {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "ASAN_OPTIONS=detect_leaks=0"});
 
@@ -231,12 +232,13 @@ TEST(DesktopWindowTest, TheWindowOpensOnTheDisplayServerThatAnswers) {
 
 // SDL used to fall back to an invisible window there and run on, unseen.
 TEST(DesktopWindowTest, ANamedDisplayWithNoServerIsAClearError) {
-    TempDir dir;
+    platform::system::TemporaryFolder folder("vorl-hosttest");
+    const std::filesystem::path dir = folder.path();
     // A display number no server listens on.
     const std::string display = ":" + std::to_string(40000 + getpid() % 20000);
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
     // Not leak-checked, as the window test above: SDL's desktop libraries keep what they load.
-    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
+    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir / "home").string()}, dir,
                {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
                 "ASAN_OPTIONS=detect_leaks=0"});
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);

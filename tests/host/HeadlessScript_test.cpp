@@ -8,21 +8,22 @@
 #include "FixtureApp.h"
 #include "Process.h"
 #include "platform/graphics/Image.h"
+#include "platform/system/Files.h"
 
 using tests::ProcessResult;
-using tests::TempDir;
 using platform::graphics::Image;
 
 namespace {
 
 struct HeadlessScriptTest : ::testing::Test {
-    TempDir dir;
+    platform::system::TemporaryFolder folder{"vorl-hosttest"};
+    const std::filesystem::path dir{folder.path()};
     ProcessResult runScript(const std::string& script, std::vector<std::string> extra = {}) {
-        tests::writeFile(dir.path() / "script.vorl", script);
+        tests::writeFile(dir / "script.vorl", script);
         std::vector<std::string> args = {HOST_FIXTURE_APP, "--headless", "--script", "script.vorl",
-                                         "--data-dir", (dir.path() / "home").string()};
+                                         "--data-dir", (dir / "home").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        return tests::run(args, dir.path());
+        return tests::run(args, dir);
     }
 };
 
@@ -53,7 +54,7 @@ TEST_F(HeadlessScriptTest, ScriptedTapOnARowOpensItsScreenAndPrintsWhatIsAsked) 
                      line.find("\"Chose Green\"") != std::string::npos;
     EXPECT_TRUE(labelLine) << r.out;
 
-    auto shot = Image::fromFile(dir.path() / "shots" / "green.png");
+    auto shot = Image::fromFile(dir / "shots" / "green.png");
     ASSERT_TRUE(shot) << "no snapshot written";
     ASSERT_EQ(shot->pixelWidth(), 320);
     ASSERT_EQ(shot->pixelHeight(), 480);
@@ -81,7 +82,7 @@ TEST_F(HeadlessScriptTest, FailedExpectStopsTheRunWithAClearMessage) {
         << r.err;
     for (const char* shown : {"\"Red\"", "\"Green\"", "\"Blue\"", "\"Colours\""})
         EXPECT_NE(r.err.find(shown), std::string::npos) << shown;
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "after.png")) << "the run went on after the failure";
+    EXPECT_FALSE(std::filesystem::exists(dir / "after.png")) << "the run went on after the failure";
 }
 
 TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
@@ -107,56 +108,55 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        std::filesystem::remove(dir.path() / "first.png");
+        std::filesystem::remove(dir / "first.png");
         auto r = runScript(c.script, c.extra);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "first.png"));
     }
 }
 
 TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
-    tests::writeFile(dir.path() / "script.vorl", "snapshot first.png\n");
-    tests::writeFile(dir.path() / "a-file", "x");
-    std::filesystem::create_directory_symlink("loop", dir.path() / "loop");
+    tests::writeFile(dir / "script.vorl", "snapshot first.png\n");
+    tests::writeFile(dir / "a-file", "x");
+    std::filesystem::create_directory_symlink("loop", dir / "loop");
     // A folder whose lock file is not one: never followed, never replaced.
-    std::filesystem::create_directories(dir.path() / "lock-a-folder" / "vorl.lock");
-    std::filesystem::create_directories(dir.path() / "lock-a-link");
-    std::filesystem::create_symlink(dir.path() / "a-file", dir.path() / "lock-a-link" / "vorl.lock");
-    std::filesystem::create_directories(dir.path() / "lock-a-pipe");
-    ASSERT_EQ(::mkfifo((dir.path() / "lock-a-pipe" / "vorl.lock").c_str(), 0644), 0);
+    std::filesystem::create_directories(dir / "lock-a-folder" / "vorl.lock");
+    std::filesystem::create_directories(dir / "lock-a-link");
+    std::filesystem::create_symlink(dir / "a-file", dir / "lock-a-link" / "vorl.lock");
+    std::filesystem::create_directories(dir / "lock-a-pipe");
+    ASSERT_EQ(::mkfifo((dir / "lock-a-pipe" / "vorl.lock").c_str(), 0644), 0);
     struct Case {
         const char* name;
         std::filesystem::path dataDir;
         std::string reason;
     } cases[] = {
-        {"a file", dir.path() / "a-file", "it is not a folder"},
-        {"under a file", dir.path() / "a-file" / "home", "Not a directory"},
-        {"a name too long for the system", dir.path() / std::string(300, 'n') / "home", "File name too long"},
-        {"through a loop of links", dir.path() / "loop" / "home", "Too many levels of symbolic links"},
-        {"a lock file that is a folder", dir.path() / "lock-a-folder",
-         "cannot open its lock file vorl.lock: Is a directory"},
-        {"a lock file that is a link", dir.path() / "lock-a-link",
+        {"a file", dir / "a-file", "it is not a folder"},
+        {"under a file", dir / "a-file" / "home", "Not a directory"},
+        {"a name too long for the system", dir / std::string(300, 'n') / "home", "File name too long"},
+        {"through a loop of links", dir / "loop" / "home", "Too many levels of symbolic links"},
+        {"a lock file that is a folder", dir / "lock-a-folder", "cannot open its lock file vorl.lock: Is a directory"},
+        {"a lock file that is a link", dir / "lock-a-link",
          "cannot open its lock file vorl.lock: Too many levels of symbolic links"},
-        {"a lock file that is a pipe", dir.path() / "lock-a-pipe", "its lock file vorl.lock is not a plain file"},
+        {"a lock file that is a pipe", dir / "lock-a-pipe", "its lock file vorl.lock is not a plain file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "script.vorl", "--data-dir",
                                 c.dataDir.string()},
-                               dir.path());
+                               dir);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("vorl: cannot use the data folder " + c.dataDir.string() + ": " + c.reason),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("uncaught exception"), std::string::npos) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "first.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "first.png"));
     }
-    EXPECT_EQ(tests::readFile(dir.path() / "a-file"), "x");
+    EXPECT_EQ(tests::readFile(dir / "a-file"), "x");
 }
 
 TEST_F(HeadlessScriptTest, PickingAFolderOrASpecialFileIsNotAPicture) {
-    std::filesystem::create_directories(dir.path() / "a-folder.png");
+    std::filesystem::create_directories(dir / "a-folder.png");
     for (std::string file : {"a-folder.png", "/dev/zero"}) {
         SCOPED_TRACE(file);
         auto r = runScript("tap \"Photo\"\nwait 1\npick " + file + "\n");
@@ -171,39 +171,39 @@ TEST_F(HeadlessScriptTest, PickingAFolderOrASpecialFileIsNotAPicture) {
 // Relative paths of pick and snapshot both start at the working folder, not
 // at the script's (pick used to look beside the script, snapshot not).
 TEST_F(HeadlessScriptTest, RelativePathsOfPickAndSnapshotStartAtTheWorkingFolder) {
-    std::filesystem::create_directories(dir.path() / "scripts");
-    std::filesystem::create_directories(dir.path() / "pictures");
-    ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "pictures" / "pic.png"));
-    ASSERT_TRUE(Image(12, 34).writePNG(dir.path() / "scripts" / "beside.png"));
-    tests::writeFile(dir.path() / "scripts" / "pick.vorl",
+    std::filesystem::create_directories(dir / "scripts");
+    std::filesystem::create_directories(dir / "pictures");
+    ASSERT_TRUE(Image(12, 34).writePNG(dir / "pictures" / "pic.png"));
+    ASSERT_TRUE(Image(12, 34).writePNG(dir / "scripts" / "beside.png"));
+    tests::writeFile(dir / "scripts" / "pick.vorl",
                         "tap \"Photo\"\nwait 1\npick pictures/pic.png\nwait 1\nexpect \"Colours\"\nlog\n"
                         "snapshot shots/after.png\ntap \"Photo\"\nwait 1\npick beside.png\n");
     auto r = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts/pick.vorl", "--data-dir",
-                            (dir.path() / "home").string()},
-                           dir.path());
+                            (dir / "home").string()},
+                           dir);
     EXPECT_NE(r.out.find("fixture: selected Photo"), std::string::npos) << r.out;
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "shots" / "after.png"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "scripts" / "shots"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "shots" / "after.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "scripts" / "shots"));
     // Beside the script only: missing, and said so.
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("scripts/pick.vorl:10: pick beside.png: there is no file " +
-                         (dir.path() / "beside.png").string()),
+                         (dir / "beside.png").string()),
               std::string::npos)
         << r.err;
 }
 
 TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
-    auto missing = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir.path());
+    auto missing = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "nowhere.vorl"}, dir);
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the script nowhere.vorl: No such file or directory"), std::string::npos)
         << missing.err;
     // A folder used to run as an empty script, successfully.
-    std::filesystem::create_directories(dir.path() / "scripts.vorl");
-    auto folder = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir.path());
+    std::filesystem::create_directories(dir / "scripts.vorl");
+    auto folder = tests::run({HOST_FIXTURE_APP, "--headless", "--script", "scripts.vorl"}, dir);
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.err.find("the script scripts.vorl is a folder"), std::string::npos) << folder.err;
 
-    auto window = tests::run({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(),
+    auto window = tests::run({HOST_FIXTURE_APP, "--data-dir", (dir / "home").string()}, dir,
                                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
     EXPECT_EQ(window.status, 2);
     EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;
@@ -211,13 +211,13 @@ TEST_F(HeadlessScriptTest, MissingScriptFileAndNoDisplayAreReported) {
 }
 
 TEST_F(HeadlessScriptTest, SettingsAreListedWithTheirDefaultsAndHelpPointsThere) {
-    auto list = tests::run({HOST_FIXTURE_APP, "--settings"}, dir.path());
+    auto list = tests::run({HOST_FIXTURE_APP, "--settings"}, dir);
     EXPECT_EQ(list.status, 0) << list.err;
     for (const char* line : {"gallery.base = http://127.0.0.1:8080\n", "net.timeout = 60\n",
                              "    the default time-out of a synchronous load\n    values: seconds, 0.001 to 86400\n",
                              "adnetworks.admob.server = (empty)\n"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
-    auto help = tests::run({HOST_FIXTURE_APP, "--help"}, dir.path());
+    auto help = tests::run({HOST_FIXTURE_APP, "--help"}, dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--settings"), std::string::npos) << help.out;
 }

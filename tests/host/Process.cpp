@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/system/Files.h"
+
 extern char** environ;
 
 namespace tests {
@@ -79,24 +81,13 @@ void writeFile(const fs::path& file, const std::string& text) {
     out << text;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorl-hosttest-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    _path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(_path, ec);
-}
-
 ProcessResult run(const std::vector<std::string>& args, const fs::path& workDir, const std::vector<std::string>& env) {
-    TempDir io;
-    int pid = spawn(args, workDir, env, io.path() / "out", io.path() / "err");
+    platform::system::TemporaryFolder io("vorl-hosttest");
+    int pid = spawn(args, workDir, env, io.file("out"), io.file("err"));
     int raw = 0;
     while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
     }
-    return {statusOf(raw), readFile(io.path() / "out"), readFile(io.path() / "err")};
+    return {statusOf(raw), readFile(io.file("out")), readFile(io.file("err"))};
 }
 
 Child::Child(const std::vector<std::string>& args, const fs::path& workDir, const std::vector<std::string>& env) {

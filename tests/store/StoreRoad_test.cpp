@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/base/Log.h"
+#include "platform/base/ResetRegistry.h"
 #include "store/VDFullScreenView.h"
 #include "store/VDObserver.h"
 #include "store/VDRProductsHolder.h"
@@ -309,7 +310,7 @@ TEST_F(RoadTest, TheDownloadStallsForTenSecondsAtMostByDefault) {
         double seconds;
     } cases[] = {{nullptr, 10}, {"60", 60}, {"0.3", 0.3}, {"later", 10}};
     for (const auto& c : cases) {
-        platform::system::Settings::resetToDefaults();
+        platform::base::ResetRegistry::resetAll();
         if (c.value) platform::system::Settings::set("store.downloadTimeout", c.value);
         EXPECT_DOUBLE_EQ(VDObserver::downloadTimeOut(), c.seconds) << (c.value ? c.value : "absent");
     }

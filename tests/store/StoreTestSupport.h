@@ -176,7 +176,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 // A test with a fresh process of its own (the store included, through its
 // registered reset) and a fake store server as the store base.
 struct StoreTest : ::testing::Test {
-    platform::system::TestEnvironment env{"store-test"};
+    tests::TestEnvironment env{"store-test"};
     FakeStoreServer server;
 
     void SetUp() override {

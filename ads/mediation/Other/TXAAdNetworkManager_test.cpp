@@ -12,7 +12,7 @@
 namespace {
 
 struct Registry : ::testing::Test {
-    platform::system::TestEnvironment env;
+    tests::TestEnvironment env;
 };
 
 TEST_F(Registry, KeepsOneAdapterPerKeyAndTheLastRequest) {
