@@ -472,13 +472,14 @@ TEST_F(PhotoViewControllerTest, AFailedSaveStillOnlyBeepsAndTheLogSaysWhy) {
     std::ofstream(blocker) << "x";
     auto album = blocker / "album";
     platform::ui::setPhotoAlbumFolder(album);
-    platform::ui::resetSystemSounds();
+    const auto soundsBefore = platform::ui::playedSounds().size();
     platform::base::Log::clear();
     ASSERT_TRUE(tapItem(viewer->saveButton()));
     device->wait(1);
 
     EXPECT_TRUE(platform::base::Log::contains("cannot save the picture to " + album.string() + ": Not a directory"));
     auto beeps = platform::ui::playedSounds();
+    beeps.erase(beeps.begin(), beeps.begin() + static_cast<std::ptrdiff_t>(soundsBefore));
     ASSERT_EQ(beeps.size(), 1u);
     EXPECT_EQ(fs::path(beeps[0].path).filename(), "beep.wav");
     EXPECT_FALSE(platform::ui::Application::shared().visibleAlert());

@@ -16,7 +16,7 @@ using tests::writeFile;
 namespace {
 
 struct ObserverTest : ::testing::Test {
-    platform::system::TestEnvironment env{"observer-test"};
+    tests::TestEnvironment env{"observer-test"};
     std::string tmp = Home::tmp();
 };
 

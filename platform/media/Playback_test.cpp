@@ -74,7 +74,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(Playback::livePipelines(), 0) << "a pipeline was left running";
     }
-    system::TestEnvironment env;
+    tests::TestEnvironment env;
     tests::FakeServer server;
 };
 

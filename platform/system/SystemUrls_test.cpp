@@ -39,7 +39,7 @@ exit 0
 )sh";
 
 struct SystemUrlsTest : ::testing::Test {
-    TestEnvironment env;
+    tests::TestEnvironment env;
     fs::path bin = fs::path(env.home()) / "bin";
     fs::path record = fs::path(env.home()) / "record";
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";

@@ -35,8 +35,3 @@ private:
 };
 
 }  // namespace tests
-
-// Its former name, which the media layer's tests still use.
-namespace platform::system {
-using TestEnvironment = tests::TestEnvironment;
-}  // namespace platform::system

@@ -180,7 +180,7 @@ TEST_F(MediaTest, AFailedSaveLogsTheFolderAndWhy) {
         EXPECT_TRUE(savedPhotos().empty());
     }
     EXPECT_TRUE(fs::is_empty(_home / "album"));
-    resetPhotoAlbum();
+    base::ResetRegistry::resetLayer(base::ResetLayer::Ui);  // the album's own folder again
     base::Log::clear();
     writeImageToSavedPhotosAlbum(picture());
     EXPECT_EQ(savedPhotos().size(), 1u);

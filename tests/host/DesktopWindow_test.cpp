@@ -146,32 +146,33 @@ TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
 TEST(DesktopWindowTest, WhatTheApplicationHandsOnGoesToTheDesktopsHandler) {
     auto xvfb = findProgram("Xvfb");
     if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it); the window is not tested";
-    TempDir dir;
-    auto bin = dir.path() / "bin";
+    platform::system::TemporaryFolder folder("vorl-hosttest");
+    const std::filesystem::path dir = folder.path();
+    auto bin = dir / "bin";
     std::filesystem::create_directories(bin);
     tests::writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#:$1\" >> \"$HANDLER_RECORD\"\n");
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-    auto record = dir.path() / "record";
+    auto record = dir / "record";
     const std::string handOn = "FIXTURE_HAND_ON=http://127.0.0.1:9/window file:///etc/passwd mailto:fans@vorl.test";
     const std::vector<std::string> env = {handOn, "HANDLER_RECORD=" + record.string(),
                                           "PATH=" + bin.string() + ":/usr/bin:/bin"};
 
-    auto script = dir.path() / "script.vorl";
+    auto script = dir / "script.vorl";
     tests::writeFile(script, "system\n");
     auto headless = tests::run({HOST_FIXTURE_APP, "--headless", "--script", script.string(), "--data-dir",
-                                (dir.path() / "home").string()},
-                               dir.path(), env);
+                                (dir / "home").string()},
+                               dir, env);
     ASSERT_EQ(headless.status, 0) << headless.err;
     EXPECT_NE(headless.out.find("file:///etc/passwd\n"), std::string::npos) << headless.out;
     EXPECT_FALSE(std::filesystem::exists(record)) << "a headless run started the handler";
 
-    VirtualDisplay display(*xvfb, dir.path());
+    VirtualDisplay display(*xvfb, dir);
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.err();
     std::vector<std::string> windowEnv = env;
     for (std::string e : {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"})
         windowEnv.push_back(e);
     windowEnv.push_back("DISPLAY=" + display.name());
-    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(), windowEnv);
+    Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir / "home").string()}, dir, windowEnv);
     std::string got;
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < giveUp && vorl.running()) {
@@ -195,19 +196,20 @@ TEST(DesktopWindowTest, WhatTheApplicationHandsOnGoesToTheDesktopsHandler) {
 TEST(DesktopWindowTest, TheWindowOpensOnTheDisplayServerThatAnswers) {
     auto xvfb = findProgram("Xvfb");
     if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it); the window is not tested";
-    TempDir dir;
-    DeadWaylandSocket wayland(dir.path());
+    platform::system::TemporaryFolder folder("vorl-hosttest");
+    const std::filesystem::path dir = folder.path();
+    DeadWaylandSocket wayland(dir);
     ASSERT_TRUE(wayland.ok());
     const std::vector<std::string> environment = {"WAYLAND_DISPLAY=" + wayland.name(),
-                                                  "XDG_RUNTIME_DIR=" + dir.path().string(), "SDL_VIDEODRIVER=",
+                                                  "XDG_RUNTIME_DIR=" + dir.string(), "SDL_VIDEODRIVER=",
                                                   "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
     {
         SCOPED_TRACE("X answers");
-        VirtualDisplay display(*xvfb, dir.path());
+        VirtualDisplay display(*xvfb, dir);
         ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.err();
         auto env = environment;
         env.push_back("DISPLAY=" + display.name());
-        Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string(), "--scale", "1"}, dir.path(), env);
+        Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir / "home").string(), "--scale", "1"}, dir, env);
         tests::XProbe x(display.name());
         ASSERT_TRUE(x.isOpen());
         std::optional<tests::XRgb> seen;
@@ -220,7 +222,7 @@ TEST(DesktopWindowTest, TheWindowOpensOnTheDisplayServerThatAnswers) {
         ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)));
         auto env = environment;
         env.push_back("DISPLAY=" + display);
-        Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir.path() / "home").string()}, dir.path(), env);
+        Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir / "home").string()}, dir, env);
         ASSERT_TRUE(endsBySelf(vorl)) << "vorl runs on without a display to show its window";
         EXPECT_EQ(vorl.stop(SIGTERM), 2);
         std::string err = vorl.err();

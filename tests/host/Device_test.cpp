@@ -15,6 +15,7 @@
 #include "platform/base/Clock.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/Script.h"
+#include "platform/system/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/View.h"
@@ -139,12 +140,13 @@ TEST(DeviceTest, EachDeviceStartsAFreshPhone) {
 // program holds it, taken once that one is killed, handed on from one device
 // to the next in one process, and held against a program while it lives.
 TEST(DeviceTest, ADeviceClaimsTheFolderItIsGivenAsAProgramDoes) {
-    tests::TempDir dir;
-    const auto home = dir.path() / "home";
+    platform::system::TemporaryFolder folder("vorl-hosttest");
+    const std::filesystem::path dir = folder.path();
+    const auto home = dir / "home";
     // The program holds the folder while it waits for its script to arrive.
-    ASSERT_EQ(::mkfifo((dir.path() / "arriving.vorl").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((dir / "arriving.vorl").c_str(), 0644), 0);
     tests::Child program({HOST_FIXTURE_APP, "--headless", "--script", "arriving.vorl", "--data-dir", home.string()},
-                         dir.path());
+                         dir);
     const std::string programLine = std::to_string(program.pid()) + "\n";
     for (int i = 0; i < 2000 && tests::readFile(home / "vorl.lock") != programLine; ++i) ::usleep(10000);
     ASSERT_EQ(tests::readFile(home / "vorl.lock"), programLine) << program.err();
@@ -164,20 +166,20 @@ TEST(DeviceTest, ADeviceClaimsTheFolderItIsGivenAsAProgramDoes) {
         Device device(options);
         EXPECT_TRUE(device.expect("Colours")) << "round " << round;
     }
-    tests::writeFile(dir.path() / "second.vorl", "snapshot second.png\n");
+    tests::writeFile(dir / "second.vorl", "snapshot second.png\n");
     const std::vector<std::string> second = {HOST_FIXTURE_APP, "--headless", "--script", "second.vorl", "--data-dir",
                                              home.string()};
     {
         Device device(options);
-        auto refused = tests::run(second, dir.path());
+        auto refused = tests::run(second, dir);
         EXPECT_EQ(refused.status, 2) << refused.err;
         EXPECT_EQ(refused.err, "vorl: the data folder " + home.string() + " is in use by another vorl (process " +
                                    std::to_string(::getpid()) + ")\n");
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "second.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "second.png"));
     }
-    auto after = tests::run(second, dir.path());
+    auto after = tests::run(second, dir);
     EXPECT_EQ(after.status, 0) << after.err;
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "second.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "second.png"));
 }
 
 TEST(DeviceTest, PickChoosesAPictureInTheOpenPhotoPicker) {

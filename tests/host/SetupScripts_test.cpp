@@ -6,8 +6,7 @@
 
 #include "FixtureApp.h"
 #include "Process.h"
-
-using tests::TempDir;
+#include "platform/system/Files.h"
 
 namespace {
 
@@ -25,7 +24,8 @@ std::string lastLine(const std::string& text) {
 }
 
 struct SetupScriptsTest : ::testing::Test {
-    TempDir dir;
+    platform::system::TemporaryFolder folder{"vorl-hosttest"};
+    const std::filesystem::path dir = folder.path();
 };
 
 }  // namespace
@@ -34,13 +34,13 @@ struct SetupScriptsTest : ::testing::Test {
 // starts from an empty folder and a fresh data folder of its own, and a
 // failed one says where it stopped and what it took.
 TEST_F(SetupScriptsTest, ATourStartsFreshAndAFailedOneSaysWhereItStopped) {
-    const fs::path out = dir.path() / "tour";
+    const fs::path out = dir / "tour";
     auto tour = [&](const std::string& script, std::vector<std::string> extra = {}) {
-        tests::writeFile(dir.path() / "tour.vorl", script);
-        std::vector<std::string> args = {kTour, "--copy", (dir.path() / "tour.vorl").string(), "copied.png",
-                                         out.string(), (dir.path() / "tour.vorl").string(), HOST_FIXTURE_APP};
+        tests::writeFile(dir / "tour.vorl", script);
+        std::vector<std::string> args = {kTour, "--copy", (dir / "tour.vorl").string(), "copied.png",
+                                         out.string(), (dir / "tour.vorl").string(), HOST_FIXTURE_APP};
         args.insert(args.end(), extra.begin(), extra.end());
-        return tests::run(args, dir.path(), {"XDG_DATA_HOME=" + (dir.path() / "xdg").string()});
+        return tests::run(args, dir, {"XDG_DATA_HOME=" + (dir / "xdg").string()});
     };
 
     // An earlier tour left a snapshot and a saved file behind.
@@ -55,9 +55,9 @@ TEST_F(SetupScriptsTest, ATourStartsFreshAndAFailedOneSaysWhereItStopped) {
     EXPECT_FALSE(fs::exists(out / "old.png")) << "an earlier tour's snapshot is left";
     EXPECT_TRUE(fs::is_directory(out / "data"));
     EXPECT_FALSE(fs::exists(out / "data" / "saved-earlier")) << "the data folder is not fresh";
-    EXPECT_FALSE(fs::exists(dir.path() / "xdg" / "vorl")) << "the tour used the user's data folder";
+    EXPECT_FALSE(fs::exists(dir / "xdg" / "vorl")) << "the tour used the user's data folder";
 
-    const std::string script = (dir.path() / "tour.vorl").string();
+    const std::string script = (dir / "tour.vorl").string();
     struct Case {
         std::string script;
         std::vector<std::string> extra;
@@ -96,7 +96,7 @@ TEST_F(SetupScriptsTest, ATourStartsFreshAndAFailedOneSaysWhereItStopped) {
 // root (through sudo for others), or says which command root must run. The
 // package database, the user and sudo are stand-ins on PATH.
 TEST_F(SetupScriptsTest, InstallDepsNamesTheRootCommandWhereItCannotInstall) {
-    const fs::path bin = dir.path() / "bin";
+    const fs::path bin = dir / "bin";
     fs::create_directories(bin);
     for (const char* tool : {"bash", "grep"}) fs::create_symlink(fs::path("/bin") / tool, bin / tool);
     auto standIn = [&](const std::string& name, const std::string& body) {
@@ -108,7 +108,7 @@ TEST_F(SetupScriptsTest, InstallDepsNamesTheRootCommandWhereItCannotInstall) {
     standIn("id", "echo 1000\n");
     auto run = [&](std::vector<std::string> args, const std::string& missing) {
         args.insert(args.begin(), kInstallDeps);
-        return tests::run(args, dir.path(), {"PATH=" + bin.string(), "MISSING=" + missing});
+        return tests::run(args, dir, {"PATH=" + bin.string(), "MISSING=" + missing});
     };
 
     auto ready = run({}, "");

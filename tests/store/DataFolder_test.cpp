@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/system/Files.h"
 #include "tests/host/Process.h"
 #include "tests/store/FakeStoreServer.h"
 #include "tests/store/FolderTree.h"
@@ -24,17 +25,18 @@ namespace {
 constexpr const char* kStagingMarker = "staging-of-the-content-store";
 
 struct DataFolderTest : ::testing::Test {
-    tests::TempDir dir;
+    platform::system::TemporaryFolder folder{"vorl-datafolder"};
+    const fs::path dir = folder.path();
     tests::FakeStoreServer server;
-    fs::path home = dir.path() / "home";
+    fs::path home = dir / "home";
 
     std::vector<std::string> vorlArgs(const std::string& script) const {
         return {VORL_EXE, "--headless", "--resources", VORL_BUNDLE, "--data-dir", home.string(),
                 "--set", "store.server=" + server.base(), "--set", "store.downloadTimeout=600",
-                "--script", (dir.path() / script).string()};
+                "--script", (dir / script).string()};
     }
     void writeScript(const std::string& name, const std::string& productId) const {
-        tests::writeFile(dir.path() / name,
+        tests::writeFile(dir / name,
                          "store vendra://brevix/buy?productId=" + productId + "&handleType=inapp\nlog\n");
     }
     // A staging folder as an unpack leaves it while it runs, or when killed.
@@ -80,7 +82,7 @@ TEST_F(DataFolderTest, ASecondProgramStopsAtOnceAndAKilledOneStandsInNoOnesWay) 
     tests::writeFile(home / "tmp" / "5D1AE65A-3EF9-4351-8C2B-96EDBEF3A9A7.zip", "PK whole archive");
     tests::writeFile(home / "tmp" / "5D1AE65A-3EF9-4351-8C2B-96EDBEF3A9A7.zip.part-77-3", "PK half");
 
-    tests::Child first(vorlArgs("slow.vorl"), dir.path());
+    tests::Child first(vorlArgs("slow.vorl"), dir);
     const std::string ownPart = ".zip.part-" + std::to_string(first.pid()) + "-";
     ASSERT_TRUE(eventually([&] { return !fs::exists(killedStaging) && inTmp("5D1AE65A").empty(); }))
         << first.err();
@@ -92,12 +94,12 @@ TEST_F(DataFolderTest, ASecondProgramStopsAtOnceAndAKilledOneStandsInNoOnesWay) 
     auto tmpBefore = inTmp("");
 
     // The same folder however it is spelt: the lock is on a file in it.
-    fs::create_directory_symlink(home, dir.path() / "link-to-home");
-    for (const fs::path& spelling : {home, dir.path() / "link-to-home", home / "Documents" / ".."}) {
+    fs::create_directory_symlink(home, dir / "link-to-home");
+    for (const fs::path& spelling : {home, dir / "link-to-home", home / "Documents" / ".."}) {
         SCOPED_TRACE(spelling.string());
         auto args = vorlArgs("other.vorl");
         args[5] = spelling.string();
-        auto second = tests::run(args, dir.path());
+        auto second = tests::run(args, dir);
         EXPECT_EQ(second.status, 2) << second.err;
         EXPECT_EQ(second.err, "vorl: the data folder " + spelling.string() + " is in use by another vorl (process " +
                                   std::to_string(first.pid()) + ")\n");
@@ -111,7 +113,7 @@ TEST_F(DataFolderTest, ASecondProgramStopsAtOnceAndAKilledOneStandsInNoOnesWay) 
     EXPECT_EQ(first.stop(SIGKILL), 128 + SIGKILL);
     // The killed one's lock went with it: the next starts, and clears what
     // the killed one left, its part of an archive included.
-    auto next = tests::run(vorlArgs("other.vorl"), dir.path());
+    auto next = tests::run(vorlArgs("other.vorl"), dir);
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_NE(next.out.find("Vendra: removed 1 unfinished unpacking folders\n"), std::string::npos) << next.out;
     EXPECT_NE(next.out.find("Vendra: removed 1 unfinished downloads\n"), std::string::npos) << next.out;
