@@ -173,7 +173,7 @@ std::shared_ptr<Page> Page::make(PageClient* client) { return std::shared_ptr<Pa
 Page::Page(PageClient* client) : _client(client), _hold(std::make_shared<Hold>()) {}
 
 Page::~Page() {
-    if (!_targetId.empty() && Engine::shared().generation() == _engineGeneration) {
+    if (!_targetId.empty() && Engine::shared().run() == _engineGeneration) {
         Engine::shared().forget(_session);
         Engine::shared().send("Target.closeTarget", Object{{"targetId", Value(_targetId)}}, "", {});
     }
@@ -236,7 +236,7 @@ void Page::whenOpen(std::function<void()> fn) {
 void Page::ensureOpen() {
     auto& engine = Engine::shared();
     // A page of an engine that has ended starts over; the load that asks goes on in a new one.
-    if (_ready != Ready::None && (engine.generation() != _engineGeneration || !engine.isRunning())) {
+    if (_ready != Ready::None && engine.run() != _engineGeneration) {
         bool loading = _loading;
         _loading = false;
         ended();
@@ -244,8 +244,8 @@ void Page::ensureOpen() {
         if (_loading) hold();
     }
     if (_ready != Ready::None) return;
-    std::string reason;
-    if (!engine.start(reason)) {
+    if (auto error = engine.start()) {
+        std::string reason = error->message;
         base::logf("web page: %s", reason);
         base::post([weak = weak_from_this(), reason] {
             if (auto self = weak.lock(); self && self->_loading) self->failLoad(-1, reason);
@@ -253,7 +253,7 @@ void Page::ensureOpen() {
         return;
     }
     _ready = Ready::Opening;
-    _engineGeneration = engine.generation();
+    _engineGeneration = engine.run();
     _session.clear();
     hold();
     std::weak_ptr<Page> weak = weak_from_this();
@@ -417,7 +417,7 @@ void Page::load(const Navigation& navigation) {
         _own = navigation;
         send("Page.navigate", Object{{"url", Value(navigation.url)}}, [this, serial, navigation](Reply reply) {
             if (serial != _serial || !_loading) return;
-            std::string error = reply.ok() ? str(reply.result, "errorText") : reply.error;
+            std::string error = reply.ok() ? str(reply.result, "errorText") : reply.error->message;
             if (error.empty() && navigation.html) {
                 _loaderId = "document";  // no load event of its own
                 send("Page.setDocumentContent", Object{{"frameId", Value(_targetId)}, {"html", Value(*navigation.html)}},
@@ -779,7 +779,7 @@ std::string Page::evaluate(const std::string& script, double seconds) {
     auto reply = Engine::shared().call(
         "Runtime.evaluate", Object{{"expression", Value(script)}, {"returnByValue", Value(true)}}, _session, seconds);
     if (!reply.ok()) {
-        base::logf("web page: a script got no answer: %s", reply.error);
+        base::logf("web page: a script got no answer: %s", reply.error->message);
         return {};
     }
     if (reply.result.member("exceptionDetails")) return {};
