@@ -111,27 +111,42 @@ void Page::opened() {
         }
         return [this, event] { onEvent(event); };
     });
-    send("Page.enable", {});
-    send("Page.setLifecycleEventsEnabled", Object{{"enabled", Value(true)}});
-    send("Network.enable", {});
-    send("Runtime.addBinding", Object{{"name", Value(scripts::kOpenBinding)}});
-    send("Runtime.enable", {});
-    send("Page.addScriptToEvaluateOnNewDocument", Object{{"source", Value(scripts::kBeforeDocument)}});
-    send("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
+    // The window opens once every command that sets it up has answered: the
+    // engine may answer its history before the page's scripts are in place,
+    // and a load begun then would miss them.
+    struct Opening {
+        int waiting = 0;
+        std::int64_t blankEntry = -1;
+    };
+    auto opening = std::make_shared<Opening>();
+    auto answered = [this, opening] {
+        if (--opening->waiting > 0) return;
+        _session->opened(opening->blankEntry);
+        releaseHold();
+    };
+    auto setUp = [&](const std::string& method, Object params) {
+        ++opening->waiting;
+        send(method, std::move(params), [answered](Reply) { answered(); });
+    };
+    setUp("Page.enable", {});
+    setUp("Page.setLifecycleEventsEnabled", Object{{"enabled", Value(true)}});
+    setUp("Network.enable", {});
+    setUp("Runtime.addBinding", Object{{"name", Value(scripts::kOpenBinding)}});
+    setUp("Runtime.enable", {});
+    setUp("Page.addScriptToEvaluateOnNewDocument", Object{{"source", Value(scripts::kBeforeDocument)}});
+    setUp("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
     _session->sendToBrowser("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}});
-    send("Fetch.enable", Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
-                                                                            {"resourceType", Value("Document")},
-                                                                            {"requestStage", Value("Request")}})})}});
+    setUp("Fetch.enable", Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
+                                                                             {"resourceType", Value("Document")},
+                                                                             {"requestStage", Value("Request")}})})}});
     applyViewport();
     // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
     if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
-    send("Page.getNavigationHistory", {}, [this](Reply reply) {
-        if (_session->isOpen()) return;
-        std::int64_t blank = -1;
+    ++opening->waiting;
+    send("Page.getNavigationHistory", {}, [opening, answered](Reply reply) {
         if (auto* entries = reply.result.member("entries"); entries && entries->array() && !entries->array()->empty())
-            blank = std::int64_t(num((*entries->array())[0], "id"));
-        _session->opened(blank);
-        releaseHold();
+            opening->blankEntry = std::int64_t(num((*entries->array())[0], "id"));
+        answered();
     });
 }
 
