@@ -18,7 +18,7 @@ const char* messageOf(WebError::Code code) {
         case Code::ScriptFailed: return "The script failed.";
         case Code::NoPage: return "No page is open.";
     }
-    return "The page could not be loaded.";
+    return messageOf(WebError::Code::LoadFailed);
 }
 
 WebError WebError::of(Code code) { return WebError{code, messageOf(code)}; }
