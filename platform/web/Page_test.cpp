@@ -327,6 +327,8 @@ struct Failure {
     std::string message;
 };
 
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
+
 class PageFailureTest : public PageTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(PageFailureTest, EndsTheLoadOnceWithItsCodeAndTheNextLoadGoesOn) {
