@@ -4,8 +4,12 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <chrono>
 #include <latch>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/system/TestEnvironment.h"
 
@@ -14,10 +18,24 @@
 namespace platform::web {
 namespace {
 
-std::size_t threadCount() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
+std::set<std::string> threads() {
+    std::set<std::string> ids;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(entry.path().filename());
+    return ids;
+}
+
+// The threads made since `before` that are still there; a joined thread may
+// stay listed for a moment, so this waits up to a second for them to go.
+std::vector<std::string> threadsLeftSince(const std::set<std::string>& before) {
+    std::vector<std::string> left;
+    for (int i = 0; i < 100; ++i) {
+        left.clear();
+        for (auto& id : threads())
+            if (!before.count(id)) left.push_back(id);
+        if (left.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return left;
 }
 
 // Stops from two threads at once, with a start racing them: every round ends
@@ -25,10 +43,12 @@ std::size_t threadCount() {
 TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
     system::TestEnvironment env{"vorl-web"};
     auto& engine = Engine::shared();
+    // A start and a stop first, so that threads made once (a sanitizer's) are there before.
+    ASSERT_FALSE(engine.start());
     engine.stop();
-    const std::size_t threads = threadCount();
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
+        const auto before = threads();
         ASSERT_FALSE(engine.start());
         auto processes = engine.processes();
         ASSERT_FALSE(processes.empty());
@@ -49,7 +69,7 @@ TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
         engine.stop();
         EXPECT_FALSE(engine.isRunning());
         EXPECT_EQ(engine.run(), 0u);
-        EXPECT_EQ(threadCount(), threads) << "the engine's reader outlived its stop";
+        EXPECT_EQ(threadsLeftSince(before), std::vector<std::string>{}) << "the engine's reader outlived its stop";
         for (pid_t p : processes) EXPECT_NE(::kill(p, 0), 0) << "process " << p << " outlived its engine";
     }
 }
