@@ -24,6 +24,12 @@ std::set<std::string> threads() {
     return ids;
 }
 
+std::size_t openFiles() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 // The threads made since `before` that are still there; a joined thread may
 // stay listed for a moment, so this waits up to a second for them to go.
 std::vector<std::string> threadsLeftSince(const std::set<std::string>& before) {
@@ -39,7 +45,8 @@ std::vector<std::string> threadsLeftSince(const std::set<std::string>& before) {
 }
 
 // Stops from two threads at once, with a start racing them: every round ends
-// with the reader joined once, and no thread or process of the engine stays.
+// with the reader joined once, and no thread, pipe or process of the engine
+// stays.
 TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
     system::TestEnvironment env{"vorl-web"};
     auto& engine = Engine::shared();
@@ -49,6 +56,7 @@ TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         const auto before = threads();
+        const std::size_t files = openFiles();
         ASSERT_FALSE(engine.start());
         auto processes = engine.processes();
         ASSERT_FALSE(processes.empty());
@@ -70,6 +78,7 @@ TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
         EXPECT_FALSE(engine.isRunning());
         EXPECT_EQ(engine.run(), 0u);
         EXPECT_EQ(threadsLeftSince(before), std::vector<std::string>{}) << "the engine's reader outlived its stop";
+        EXPECT_EQ(openFiles(), files) << "a pipe to the engine stayed open";
         for (pid_t p : processes) EXPECT_NE(::kill(p, 0), 0) << "process " << p << " outlived its engine";
     }
 }
