@@ -56,7 +56,8 @@ WebView::~WebView() = default;
 web::Page& WebView::page() {
     if (!_page) {
         // The page holds the view weakly, as its client.
-        _page = web::Page::make(std::shared_ptr<web::PageClient>(weak_from_this().lock(), static_cast<web::PageClient*>(this)));
+        std::shared_ptr<web::PageClient> client(weak_from_this().lock(), static_cast<web::PageClient*>(this));
+        _page = web::Page::make(client);
         updateViewport();
     }
     return *_page;

@@ -296,7 +296,8 @@ std::optional<WebError> Engine::start() {
     std::string program = findProgram();
     if (program.empty()) return WebError::of(Code::EngineNotFound);
     std::string pattern = (fs::temp_directory_path() / "vorl-web-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return WebError{Code::EngineNotStarted, "The web engine's profile folder could not be made."};
+    if (!::mkdtemp(pattern.data()))
+        return WebError{Code::EngineNotStarted, "The web engine's profile folder could not be made."};
     std::vector<std::string> args = {program,
                                      "--headless=new",
                                      "--remote-debugging-pipe",

@@ -42,7 +42,8 @@ std::shared_ptr<Page> Page::make(std::weak_ptr<PageClient> client, Transport& tr
     return std::shared_ptr<Page>(new Page(std::move(client), transport));
 }
 
-Page::Page(std::weak_ptr<PageClient> client, Transport& transport) : _client(std::move(client)), _transport(transport) {}
+Page::Page(std::weak_ptr<PageClient> client, Transport& transport)
+    : _client(std::move(client)), _transport(transport) {}
 
 Page::~Page() {
     if (_session && _session->isCurrent()) _session->close();
@@ -97,7 +98,8 @@ void Page::attach(const std::string& target) {
 }
 
 void Page::opened() {
-    _session->listen([this, &transport = _transport, session = _session->id()](const Event& event) -> std::function<void()> {
+    auto& transport = _transport;
+    _session->listen([this, &transport, session = _session->id()](const Event& event) -> std::function<void()> {
         // Answered here, on the engine's thread: a dialog stops the page's
         // scripts until answered, and subframes' loads need no delegate.
         if (event.method == "Page.javascriptDialogOpening") {
