@@ -41,8 +41,9 @@ void Session::send(const std::string& method, Object params, std::function<void(
 }
 
 void Session::sendPreparing(const std::string& method, Object params, Prepare prepare) {
-    _transport.send(method, std::move(params), _id,
-                    [weak = weak_from_this(), prepare = std::move(prepare)](Reply reply) { post(weak, prepare(std::move(reply))); });
+    _transport.send(method, std::move(params), _id, [weak = weak_from_this(), prepare = std::move(prepare)](Reply reply) {
+        post(weak, prepare(std::move(reply)));
+    });
 }
 
 void Session::sendToBrowser(const std::string& method, Object params, std::function<void(Reply)> done) {
