@@ -60,7 +60,7 @@ void WebViewController::webViewDidFinishLoad(ui::WebView& webView) {
 void WebViewController::webViewDidFailLoadWithError(ui::WebView& webView, const ui::Error& error) {
     setTitle(_URL.value_or(""));
     // A stopped load leaves the page it was replacing.
-    if (error.code == -999 || !_failure) return;
+    if (error.code == ui::kWebViewErrorCancelled || !_failure) return;
     _failure->setText("The page could not be opened: " + error.description);
     _failure->setHidden(false);
     webView.setHidden(true);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/BindWeak.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/Screen.h"
@@ -29,23 +30,34 @@ WebViewNavigationType typeOf(web::NavigationKind kind) {
     return WebViewNavigationType::Other;
 }
 
+Error errorOf(const web::WebError& error) {
+    using Code = web::WebError::Code;
+    int code = kWebViewErrorLoadFailed;
+    switch (error.code) {
+    case Code::Cancelled: code = kWebViewErrorCancelled; break;
+    case Code::BadUrl: code = kWebViewErrorBadURL; break;
+    case Code::UnsupportedUrl: code = kWebViewErrorUnsupportedURL; break;
+    default: break;
+    }
+    return Error{"WebView", code, error.message};
+}
+
 }  // namespace
 
 WebView::WebView() : WebView(Rect{}) {}
 
-WebView::WebView(const Rect& frame) : View(frame), _alive(std::make_shared<bool>(true)) {
+WebView::WebView(const Rect& frame) : View(frame) {
     setBackgroundColor(Color::white());
     setClipsToBounds(true);
 }
 
-WebView::~WebView() {
-    *_alive = false;
-    if (_page) _page->detach();
-}
+WebView::~WebView() = default;
 
 web::Page& WebView::page() {
     if (!_page) {
-        _page = web::Page::make(this);
+        // The page holds the view weakly, as its client.
+        std::shared_ptr<web::PageClient> client(weak_from_this().lock(), static_cast<web::PageClient*>(this));
+        _page = web::Page::make(client);
         updateViewport();
     }
     return *_page;
@@ -101,14 +113,17 @@ void WebView::failUnsupported(const std::string&) {
     if (_page) _page->stop();
     _failing = true;
     if (auto d = _delegate.lock()) d->webViewDidStartLoad(*this);
-    base::RunLoop::main().post([weak = std::weak_ptr<bool>(_alive), this] {
-        auto alive = weak.lock();
-        if (!alive || !*alive || !_failing) return;
-        _failing = false;
-        auto keep = weak_from_this().lock();
-        if (auto d = _delegate.lock())
-            d->webViewDidFailLoadWithError(*this, Error{"WebView", -1002, "Only http and https addresses load."});
-    });
+    base::RunLoop::main().post(base::bindWeak(this, &WebView::unsupportedFailed));
+}
+
+void WebView::unsupportedFailed() {
+    if (!_failing) return;
+    _failing = false;
+    fail(web::WebError::of(web::WebError::Code::UnsupportedUrl));
+}
+
+void WebView::fail(const web::WebError& error) {
+    if (auto d = _delegate.lock()) d->webViewDidFailLoadWithError(*this, errorOf(error));
 }
 
 void WebView::loadRequest(const WebRequest& request) {
@@ -126,9 +141,7 @@ void WebView::loadURL(const std::string& url) {
     auto parsed = net::Url::parse(url);
     if (!parsed) {
         _loadedURLs.push_back(url);
-        Error e{"WebView", -1000, "The address is not a valid URL."};
-        if (auto d = _delegate.lock()) d->webViewDidFailLoadWithError(*this, e);
-        return;
+        return fail(web::WebError::of(web::WebError::Code::BadUrl));
     }
     loadRequest(WebRequest(*parsed));
 }
@@ -176,9 +189,7 @@ void WebView::goForward() {
 void WebView::stopLoading() {
     if (_failing) {
         _failing = false;
-        if (auto d = _delegate.lock())
-            d->webViewDidFailLoadWithError(*this, Error{"WebView", -999, "The load was cancelled."});
-        return;
+        return fail(web::WebError::of(web::WebError::Code::Cancelled));
     }
     if (_page) _page->stop();
 }
@@ -186,7 +197,7 @@ void WebView::stopLoading() {
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     _scripts.push_back(script);
     if (!_page) return {};
-    auto answer = _page->evaluate(script);
+    auto answer = _page->evaluate(script).text;
     // What the script changed shows in the next frame.
     _page->refreshFrameSoon();
     return answer;
@@ -214,10 +225,10 @@ void WebView::pageDidFinishLoad() {
     if (auto d = _delegate.lock()) d->webViewDidFinishLoad(*this);
 }
 
-void WebView::pageDidFailLoad(int code, const std::string& reason) {
+void WebView::pageDidFailLoad(const web::WebError& error) {
     auto keep = weak_from_this().lock();
     setNeedsDisplay();
-    if (auto d = _delegate.lock()) d->webViewDidFailLoadWithError(*this, Error{"WebView", code, reason});
+    fail(error);
 }
 
 void WebView::pageDidChange() { setNeedsDisplay(); }

@@ -22,6 +22,12 @@ enum class WebViewNavigationType : int {
 
 using WebRequest = net::Request;
 
+// The codes of the errors a web view's delegate hears (domain "WebView").
+inline constexpr int kWebViewErrorLoadFailed = -1;  // the reason (the engine's, when it gave one) in the description
+inline constexpr int kWebViewErrorCancelled = -999;  // stopped, refused on its way, or replaced by another load
+inline constexpr int kWebViewErrorBadURL = -1000;
+inline constexpr int kWebViewErrorUnsupportedURL = -1002;  // not http, https or about:blank
+
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
@@ -95,12 +101,14 @@ private:
     web::Page& page();
     bool mayStart(const WebRequest& request, WebViewNavigationType type);
     void failUnsupported(const std::string& url);
+    void unsupportedFailed();
+    void fail(const web::WebError& error);
     void updateViewport();
 
     bool pageShouldNavigate(const web::Navigation& navigation, web::NavigationKind kind) override;
     void pageDidStartLoad() override;
     void pageDidFinishLoad() override;
-    void pageDidFailLoad(int code, const std::string& reason) override;
+    void pageDidFailLoad(const web::WebError& error) override;
     void pageDidChange() override;
 
     WeakRef<WebViewDelegate> _delegate;
@@ -110,7 +118,6 @@ private:
     bool _scalesPageToFit = false;
     std::vector<std::string> _scripts;
     std::vector<std::string> _loadedURLs;
-    std::shared_ptr<bool> _alive;
     // The touch being followed: where it began and where it is.
     std::optional<Point> _touchStart;
     Point _touchLast;

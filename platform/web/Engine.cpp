@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/base/Log.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/base/Strings.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
@@ -37,7 +38,7 @@ bool isExecutable(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-const char* const kEndedMessage = "The web engine ended.";
+Reply endedReply() { return Reply{{}, WebError::of(WebError::Code::EngineEnded)}; }
 
 // Every process of the machine that has not ended, with its parent.
 std::map<pid_t, pid_t> liveParents() {
@@ -63,10 +64,13 @@ std::map<pid_t, pid_t> liveParents() {
 }  // namespace
 
 struct Engine::Impl {
+    // Held through a start or a stop, so that one never meets the other half
+    // done and the reader is joined by one of them only.
+    std::mutex lifecycle;
     mutable std::mutex mutex;
     std::condition_variable ended;
     bool running = false;
-    std::uint64_t generation = 0;
+    std::uint64_t runs = 0;  // starts so far
     pid_t pid = -1;
     int toEngine = -1;
     int fromEngine = -1;
@@ -129,7 +133,7 @@ struct Engine::Impl {
             Reply reply;
             if (auto* error = message->member("error")) {
                 auto* m = error->member("message");
-                reply.error = m && m->string() ? *m->string() : "error";
+                reply.error = WebError{WebError::Code::CommandFailed, m && m->string() ? *m->string() : "error"};
             } else if (auto* result = message->member("result")) {
                 reply.result = std::move(*const_cast<json::Value*>(result));
             }
@@ -235,7 +239,7 @@ struct Engine::Impl {
         std::error_code ec;
         if (!folder.empty()) fs::remove_all(folder, ec);
         for (auto& [id, handler] : replies)
-            if (handler) handler(Reply{{}, kEndedMessage});
+            if (handler) handler(endedReply());
         for (auto& [session, handler] : sessions)
             if (handler) handler(Event{"Engine.ended", {}});
         ended.notify_all();
@@ -249,8 +253,7 @@ struct Engine::Impl {
 };
 
 Engine& Engine::shared() {
-    static Engine* engine = new Engine();
-    return *engine;
+    return base::sharedNeverReset<Engine>([] { return new Engine(); });
 }
 
 Engine::Engine() : _impl(new Impl()) {}
@@ -274,31 +277,27 @@ bool Engine::isRunning() const {
     return _impl->running;
 }
 
-std::uint64_t Engine::generation() const {
+std::uint64_t Engine::run() const {
     std::lock_guard lock(_impl->mutex);
-    return _impl->generation;
+    return _impl->running ? _impl->runs : 0;
 }
 
-bool Engine::start(std::string& reason) {
+std::optional<WebError> Engine::start() {
+    std::lock_guard starting(_impl->lifecycle);
     std::unique_lock lock(_impl->mutex);
-    if (_impl->running) return true;
+    if (_impl->running) return std::nullopt;
     if (_impl->reader.joinable()) {
         // The last engine has ended; its reader is finishing.
         lock.unlock();
         _impl->reader.join();
         lock.lock();
-        if (_impl->running) return true;
     }
+    using Code = WebError::Code;
     std::string program = findProgram();
-    if (program.empty()) {
-        reason = "The web engine was not found (set web.engine to its program).";
-        return false;
-    }
+    if (program.empty()) return WebError::of(Code::EngineNotFound);
     std::string pattern = (fs::temp_directory_path() / "vorl-web-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        reason = "The web engine's profile folder could not be made.";
-        return false;
-    }
+    if (!::mkdtemp(pattern.data()))
+        return WebError{Code::EngineNotStarted, "The web engine's profile folder could not be made."};
     std::vector<std::string> args = {program,
                                      "--headless=new",
                                      "--remote-debugging-pipe",
@@ -334,15 +333,12 @@ bool Engine::start(std::string& reason) {
     argv.push_back(nullptr);
 
     int toEngine[2], fromEngine[2], errors[2];
-    if (::pipe2(toEngine, O_CLOEXEC) != 0) {
-        reason = "The web engine's pipes could not be made.";
-        return false;
-    }
+    const WebError noPipes{Code::EngineNotStarted, "The web engine's pipes could not be made."};
+    if (::pipe2(toEngine, O_CLOEXEC) != 0) return noPipes;
     if (::pipe2(fromEngine, O_CLOEXEC) != 0) {
         ::close(toEngine[0]);
         ::close(toEngine[1]);
-        reason = "The web engine's pipes could not be made.";
-        return false;
+        return noPipes;
     }
     if (::pipe2(errors, O_CLOEXEC) != 0) errors[0] = errors[1] = -1;
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -378,11 +374,10 @@ bool Engine::start(std::string& reason) {
         if (errors[0] >= 0) ::close(errors[0]);
         std::error_code ec;
         fs::remove_all(pattern, ec);
-        reason = "The web engine could not be started.";
-        return false;
+        return WebError::of(Code::EngineNotStarted);
     }
     _impl->running = true;
-    ++_impl->generation;
+    ++_impl->runs;
     _impl->pid = child;
     _impl->toEngine = toEngine[1];
     _impl->fromEngine = fromEngine[0];
@@ -398,7 +393,7 @@ bool Engine::start(std::string& reason) {
             engine.stop();
         });
     }
-    return true;
+    return std::nullopt;
 }
 
 void Engine::send(const std::string& method, json::Object params, const std::string& sessionId, ReplyHandler done) {
@@ -406,7 +401,7 @@ void Engine::send(const std::string& method, json::Object params, const std::str
     {
         std::lock_guard lock(_impl->mutex);
         if (!_impl->running) {
-            if (done) done(Reply{{}, kEndedMessage});
+            if (done) done(endedReply());
             return;
         }
         id = _impl->nextId++;
@@ -425,28 +420,10 @@ void Engine::send(const std::string& method, json::Object params, const std::str
                 _impl->pending.erase(it);
             }
         }
-        if (handler) handler(Reply{{}, "The command could not be written."});
+        if (handler) handler(Reply{{}, WebError::of(WebError::Code::CommandFailed)});
         return;
     }
     _impl->writeMessage(*text);
-}
-
-Reply Engine::call(const std::string& method, json::Object params, const std::string& sessionId, double seconds) {
-    struct Slot {
-        std::mutex mutex;
-        std::condition_variable cv;
-        std::optional<Reply> reply;
-    };
-    auto slot = std::make_shared<Slot>();
-    send(method, std::move(params), sessionId, [slot](Reply reply) {
-        std::lock_guard lock(slot->mutex);
-        slot->reply = std::move(reply);
-        slot->cv.notify_all();
-    });
-    std::unique_lock lock(slot->mutex);
-    if (!slot->cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return slot->reply.has_value(); }))
-        return Reply{{}, "The web engine did not answer in time."};
-    return std::move(*slot->reply);
 }
 
 void Engine::listen(const std::string& sessionId, EventHandler handler) {
@@ -460,6 +437,7 @@ void Engine::forget(const std::string& sessionId) {
 }
 
 void Engine::stop() {
+    std::lock_guard stopping(_impl->lifecycle);
     pid_t child;
     {
         std::lock_guard writing(_impl->writeMutex);

@@ -1,17 +1,16 @@
 #include "platform/web/Page.h"
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Strings.h"
 #include "platform/json/Reader.h"
+#include "platform/web/PageScripts.h"
+#include "platform/web/Session.h"
 
 namespace platform::web {
 
@@ -19,6 +18,7 @@ namespace {
 
 using json::Object;
 using json::Value;
+using Code = WebError::Code;
 
 std::string str(const Value* v) { return v && v->string() ? *v->string() : std::string(); }
 std::string str(const Value& v, std::string_view key) { return str(v.member(key)); }
@@ -27,338 +27,148 @@ double num(const Value& v, std::string_view key) {
     return m ? m->number().value_or(0) : 0;
 }
 
-std::string decodeBase64(const std::string& text) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int v = value(c);
-        if (v < 0) continue;  // padding and line breaks
-        bits = (bits << 6) | unsigned(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(char((bits >> count) & 0xff));
-        }
-    }
-    return out;
-}
-
 std::string encodeBase64(const std::string& bytes) {
     std::string out;
     base::appendBase64(out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return out;
 }
 
-// Before every document: new windows are asked for through a binding instead
-// of opening, so that they load in this view if its delegate allows it.
-const char* const kBeforeDocument = R"JS((function(){
-  var ask = window.__vorlOpen; if (!ask) return;
-  delete window.__vorlOpen;
-  // Counts its asks, so that the view knows one is on its way.
-  function send(o){ window.__vorlAsks = (window.__vorlAsks | 0) + 1; ask(JSON.stringify(o)); }
-  function absolute(u){ try { return String(new URL(String(u), document.baseURI)); } catch(e) { return ''; } }
-  window.open = function(u){ if (u !== undefined && String(u) !== '') send({url: absolute(u), link: false}); return null; };
-  document.addEventListener('click', function(e){
-    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
-    if (!a) return;
-    // Other programs' addresses open nothing from a page.
-    if (!/^(https?|about|javascript):$/.test(a.protocol)) { e.preventDefault(); return; }
-    var t = (a.getAttribute('target') || '').toLowerCase();
-    if (t === '' || t === '_self' || t === '_top' || t === '_parent') return;
-    e.preventDefault();
-    send({url: a.href, link: true});
-  }, true);
-})())JS";
-
-// The page's title, address, text, and where its texts and links are in the view's points.
-const char* const kPageInfo = R"JS((function(){
-  var vv = window.visualViewport || {offsetLeft:0, offsetTop:0, scale:1, width:innerWidth, height:innerHeight};
-  var out = [];
-  function add(el, text, link){
-    text = (text || '').replace(/\s+/g, ' ').trim(); if (!text) return;
-    var r = el.getBoundingClientRect(); if (r.width <= 0 || r.height <= 0) return;
-    var x = (r.left - vv.offsetLeft) * vv.scale, y = (r.top - vv.offsetTop) * vv.scale;
-    var w = r.width * vv.scale, h = r.height * vv.scale;
-    if (x + w <= 0 || y + h <= 0 || x >= vv.width * vv.scale || y >= vv.height * vv.scale) return;
-    out.push({t: text.slice(0, 500), x: x, y: y, w: w, h: h, l: link});
-  }
-  var links = document.querySelectorAll('a[href]');
-  for (var i = 0; i < links.length && out.length < 400; i++) add(links[i], links[i].innerText, true);
-  var root = document.body || document.documentElement;
-  if (root) {
-    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT), seen = new Set();
-    for (var n; (n = walker.nextNode()) && out.length < 800;) {
-      var el = n.parentElement;
-      if (!el || seen.has(el) || !n.nodeValue.trim() || el.closest('a[href],script,style,noscript,template')) continue;
-      seen.add(el);
-      var s = getComputedStyle(el); if (s.visibility === 'hidden' || s.display === 'none') continue;
-      add(el, el.innerText, false);
-    }
-  }
-  return JSON.stringify({title: document.title, url: location.href, scale: vv.scale, left: vv.offsetLeft, top: vv.offsetTop,
-                         text: (document.body ? document.body.innerText : '').slice(0, 20000), items: out});
-})())JS";
-
-// Holds the virtual clock while a page loads or draws, at most kSettleSeconds
-// of real time, so that a stalled page does not stop a script for good.
-struct Watchdog {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::vector<std::pair<std::chrono::steady_clock::time_point, std::weak_ptr<void>>> waits;
-    std::thread thread;
-    std::function<void(std::shared_ptr<void>)> expire;
-
-    static Watchdog& shared() {
-        static auto* w = new Watchdog();
-        return *w;
-    }
-};
+const std::string kNoTarget;
 
 }  // namespace
 
-struct Page::Hold {
-    std::mutex mutex;
-    base::WorkToken token;
-    bool expired = false;
-    std::chrono::steady_clock::time_point deadline;
-};
-
-namespace {
-void watch(const std::shared_ptr<void>& hold, std::chrono::steady_clock::time_point deadline,
-           void (*expire)(const std::shared_ptr<void>&)) {
-    auto& w = Watchdog::shared();
-    std::lock_guard lock(w.mutex);
-    w.waits.emplace_back(deadline, hold);
-    if (!w.thread.joinable()) {
-        w.thread = std::thread([&w, expire] {
-            std::unique_lock lock(w.mutex);
-            for (;;) {
-                auto now = std::chrono::steady_clock::now();
-                auto next = now + std::chrono::hours(1);
-                std::vector<std::shared_ptr<void>> due;
-                for (auto it = w.waits.begin(); it != w.waits.end();) {
-                    if (it->first <= now) {
-                        if (auto h = it->second.lock()) due.push_back(h);
-                        it = w.waits.erase(it);
-                    } else {
-                        next = std::min(next, it->first);
-                        ++it;
-                    }
-                }
-                lock.unlock();
-                for (auto& h : due) expire(h);
-                due.clear();
-                lock.lock();
-                w.cv.wait_until(lock, next);
-            }
-        });
-        w.thread.detach();
-    }
-    w.cv.notify_all();
+std::shared_ptr<Page> Page::make(std::weak_ptr<PageClient> client, Transport& transport) {
+    VORL_MAIN_THREAD_ONLY();
+    return std::shared_ptr<Page>(new Page(std::move(client), transport));
 }
-}  // namespace
 
-std::shared_ptr<Page> Page::make(PageClient* client) { return std::shared_ptr<Page>(new Page(client)); }
-
-Page::Page(PageClient* client) : _client(client), _hold(std::make_shared<Hold>()) {}
+Page::Page(std::weak_ptr<PageClient> client, Transport& transport)
+    : _client(std::move(client)), _transport(transport) {}
 
 Page::~Page() {
-    if (!_targetId.empty() && Engine::shared().generation() == _engineGeneration) {
-        Engine::shared().forget(_session);
-        Engine::shared().send("Target.closeTarget", Object{{"targetId", Value(_targetId)}}, "", {});
-    }
-    std::lock_guard lock(_hold->mutex);
-    _hold->token.release();
+    if (_session && _session->isCurrent()) _session->close();
 }
 
-void Page::detach() { _client = nullptr; }
+bool Page::isOpen() const { return _session && _session->isOpen(); }
 
-void Page::hold() {
-    if (_holds++ > 0) return;
-    std::lock_guard lock(_hold->mutex);
-    _hold->expired = false;
-    _hold->token = base::WorkToken("web page");
-    _hold->deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                              std::chrono::duration<double>(kSettleSeconds));
-    watch(_hold, _hold->deadline, [](const std::shared_ptr<void>& p) {
-        auto* h = static_cast<Hold*>(p.get());
-        std::lock_guard lock(h->mutex);
-        if (!h->token || std::chrono::steady_clock::now() < h->deadline) return;
-        h->expired = true;
-        h->token.release();
-        base::log("web page: not settled after 10 seconds; time moves on");
-    });
-}
-
-void Page::releaseHold() {
-    if (_holds == 0) return;
-    if (--_holds > 0) return;
-    std::lock_guard lock(_hold->mutex);
-    _hold->token.release();
-}
+const std::string& Page::targetId() const { return _session ? _session->targetId() : kNoTarget; }
 
 void Page::send(const std::string& method, Object params, std::function<void(Reply)> done) {
-    if (!done) {
-        Engine::shared().send(method, std::move(params), _session, {});
-        return;
-    }
-    std::weak_ptr<Page> weak = weak_from_this();
-    std::uint64_t generation = _engineGeneration;
-    Engine::shared().send(method, std::move(params), _session,
-                          [weak, generation, done = std::move(done)](Reply reply) mutable {
-                              base::post([weak, generation, done = std::move(done), reply = std::move(reply)]() mutable {
-                                  auto self = weak.lock();
-                                  if (!self || self->_engineGeneration != generation) return;
-                                  done(std::move(reply));
-                              });
-                          });
+    if (!_session) return;
+    if (!done) return _session->send(method, std::move(params));
+    _session->send(method, std::move(params), std::move(done));
 }
 
 void Page::whenOpen(std::function<void()> fn) {
     ensureOpen();
-    if (_ready == Ready::Open) {
-        fn();
-        return;
-    }
-    if (_ready == Ready::Opening) _queue.push_back(std::move(fn));
+    if (_session) _session->whenOpen(std::move(fn));
 }
 
 void Page::ensureOpen() {
-    auto& engine = Engine::shared();
     // A page of an engine that has ended starts over; the load that asks goes on in a new one.
-    if (_ready != Ready::None && (engine.generation() != _engineGeneration || !engine.isRunning())) {
-        bool loading = _loading;
-        _loading = false;
-        ended();
-        _loading = loading;
-        if (_loading) hold();
-    }
-    if (_ready != Ready::None) return;
-    std::string reason;
-    if (!engine.start(reason)) {
-        base::logf("web page: %s", reason);
-        base::post([weak = weak_from_this(), reason] {
-            if (auto self = weak.lock(); self && self->_loading) self->failLoad(-1, reason);
+    if (_session && !_session->isCurrent()) endSession(std::nullopt);
+    if (_session) return;
+    if (auto error = _transport.start()) {
+        base::logf("web page: %s", error->message);
+        base::post([weak = weak_from_this(), error = *error] {
+            if (auto self = weak.lock(); self && self->_load.isLoading()) self->failLoad(error);
         });
         return;
     }
-    _ready = Ready::Opening;
-    _engineGeneration = engine.generation();
-    _session.clear();
+    _session = std::make_shared<Session>(_transport, weak_from_this());
     hold();
-    std::weak_ptr<Page> weak = weak_from_this();
-    std::uint64_t generation = _engineGeneration;
-    auto onMain = [weak, generation](std::function<void(Page&)> fn) {
-        base::post([weak, generation, fn = std::move(fn)] {
-            auto self = weak.lock();
-            if (self && self->_engineGeneration == generation && self->_ready == Ready::Opening) fn(*self);
-        });
-    };
     // Each page its own window: a hidden tab in a shared window is slow to take input and to draw.
-    engine.send("Target.createTarget", Object{{"url", Value("about:blank")}, {"newWindow", Value(true)}}, "",
-                [onMain](Reply reply) {
-                    onMain([reply = std::move(reply)](Page& self) {
-                        std::string target = str(reply.result, "targetId");
-                        if (!reply.ok() || target.empty()) return self.ended();
-                        self._targetId = target;
-                        Engine::shared().send(
-                            "Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}}, "",
-                            [weak = self.weak_from_this(), generation = self._engineGeneration](Reply reply) {
-                                base::post([weak, generation, reply = std::move(reply)] {
-                                    auto self = weak.lock();
-                                    if (!self || self->_engineGeneration != generation) return;
-                                    std::string session = str(reply.result, "sessionId");
-                                    if (!reply.ok() || session.empty()) return self->ended();
-                                    self->_session = session;
-                                    self->opened();
-                                });
+    _session->sendToBrowser("Target.createTarget", Object{{"url", Value("about:blank")}, {"newWindow", Value(true)}},
+                            [this](Reply reply) {
+                                std::string target = str(reply.result, "targetId");
+                                if (!reply.ok() || target.empty()) return endSession(WebError::of(Code::EngineEnded));
+                                attach(target);
                             });
-                    });
-                });
+}
+
+void Page::attach(const std::string& target) {
+    _session->setTargetId(target);
+    _session->sendToBrowser("Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}},
+                            [this](Reply reply) {
+                                std::string id = str(reply.result, "sessionId");
+                                if (!reply.ok() || id.empty()) return endSession(WebError::of(Code::EngineEnded));
+                                _session->setId(id);
+                                opened();
+                            });
 }
 
 void Page::opened() {
-    auto& engine = Engine::shared();
-    std::weak_ptr<Page> weak = weak_from_this();
-    std::string session = _session;
-    std::uint64_t generation = _engineGeneration;
-    engine.listen(_session, [weak, session, generation](const Event& event) {
+    auto& transport = _transport;
+    _session->listen([this, &transport, session = _session->id()](const Event& event) -> std::function<void()> {
         // Answered here, on the engine's thread: a dialog stops the page's
         // scripts until answered, and subframes' loads need no delegate.
         if (event.method == "Page.javascriptDialogOpening") {
-            Engine::shared().send("Page.handleJavaScriptDialog", Object{{"accept", Value(false)}}, session, {});
-            return;
+            transport.send("Page.handleJavaScriptDialog", Object{{"accept", Value(false)}}, session, {});
+            return {};
         }
         if (event.method == "Page.screencastFrame") {
-            auto image = graphics::Image::decode(decodeBase64(str(event.params, "data")));
+            auto image = FrameGrabber::decode(str(event.params, "data"));
             auto ack = std::int64_t(num(event.params, "sessionId"));
-            base::post([weak, generation, image, ack] {
-                if (auto self = weak.lock(); self && self->_engineGeneration == generation) self->screencastFrame(image, ack);
-            });
-            return;
+            return [this, image, ack] { screencastFrame(image, ack); };
         }
-        base::post([weak, event, generation] {
-            // What an engine that has ended sent is for its pages only.
-            if (auto self = weak.lock(); self && self->_engineGeneration == generation) self->onEvent(event);
-        });
+        return [this, event] { onEvent(event); };
     });
-    send("Page.enable", {});
-    send("Page.setLifecycleEventsEnabled", Object{{"enabled", Value(true)}});
-    send("Network.enable", {});
-    send("Runtime.addBinding", Object{{"name", Value("__vorlOpen")}});
-    send("Runtime.enable", {});
-    send("Page.addScriptToEvaluateOnNewDocument", Object{{"source", Value(kBeforeDocument)}});
-    send("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
-    engine.send("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}}, "", {});
-    send("Fetch.enable", Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
-                                                                            {"resourceType", Value("Document")},
-                                                                            {"requestStage", Value("Request")}})})}});
+    // The window opens once every command that sets it up has answered: the
+    // engine may answer its history before the page's scripts are in place,
+    // and a load begun then would miss them.
+    struct Opening {
+        int waiting = 0;
+        std::int64_t blankEntry = -1;
+    };
+    auto opening = std::make_shared<Opening>();
+    auto answered = [this, opening] {
+        if (--opening->waiting > 0) return;
+        _session->opened(opening->blankEntry);
+        releaseHold();
+    };
+    auto setUp = [&](const std::string& method, Object params) {
+        ++opening->waiting;
+        send(method, std::move(params), [answered](Reply) { answered(); });
+    };
+    setUp("Page.enable", {});
+    setUp("Page.setLifecycleEventsEnabled", Object{{"enabled", Value(true)}});
+    setUp("Network.enable", {});
+    setUp("Runtime.addBinding", Object{{"name", Value(scripts::kOpenBinding)}});
+    setUp("Runtime.enable", {});
+    setUp("Page.addScriptToEvaluateOnNewDocument", Object{{"source", Value(scripts::kBeforeDocument)}});
+    setUp("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
+    _session->sendToBrowser("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}});
+    setUp("Fetch.enable", Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
+                                                                             {"resourceType", Value("Document")},
+                                                                             {"requestStage", Value("Request")}})})}});
     applyViewport();
     // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
     if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
-    send("Page.getNavigationHistory", {}, [this](Reply reply) {
-        if (_ready != Ready::Opening) return;
+    ++opening->waiting;
+    send("Page.getNavigationHistory", {}, [opening, answered](Reply reply) {
         if (auto* entries = reply.result.member("entries"); entries && entries->array() && !entries->array()->empty())
-            _blankEntry = std::int64_t(num((*entries->array())[0], "id"));
-        _ready = Ready::Open;
-        auto queue = std::move(_queue);
-        _queue.clear();
-        for (auto& fn : queue) fn();
-        releaseHold();
+            opening->blankEntry = std::int64_t(num((*entries->array())[0], "id"));
+        answered();
     });
 }
 
-void Page::ended() {
-    bool wasOpen = _ready != Ready::None;
-    _ready = Ready::None;
-    _queue.clear();
-    _targetId.clear();
-    _session.clear();
+// The window went (the engine ended, or the page's renderer: `failure` ends
+// the load on its way), or a load asks for a new one in a new engine (none:
+// that load goes on there). What belonged to the window is forgotten here.
+void Page::endSession(std::optional<WebError> failure) {
+    _session.reset();
     _history.clear();
     _historyIndex = -1;
-    _frameInFlight = false;
-    _own.reset();
-    _finishing = false;
-    _navigationRequested = false;
-    _heldForNavigation = false;
-    _asksPending = 0;
-    if (_loading) failLoad(-1, "The web engine ended.");
-    while (_holds > 0) releaseHold();
-    (void)wasOpen;
+    _frames.forget();
+    _load.forgetAsks();
+    _hold.releaseAll();
+    if (!_load.isLoading()) return;
+    hold();  // the load's own, let go of as it ends
+    if (failure) failLoad(*failure);
 }
 
 void Page::applyViewport() {
-    if (_session.empty()) return;
+    if (!_session || _session->id().empty()) return;
     send("Emulation.setDeviceMetricsOverride",
          Object{{"width", Value(int(std::lround(_size.width)))},
                 {"height", Value(int(std::lround(_size.height)))},
@@ -367,13 +177,14 @@ void Page::applyViewport() {
 }
 
 void Page::setViewport(graphics::Size size, float scale, bool mobile) {
+    VORL_MAIN_THREAD_ONLY();
     if (size.width < 1) size.width = 1;
     if (size.height < 1) size.height = 1;
     bool changed = size.width != _size.width || size.height != _size.height || scale != _scale || mobile != _mobile;
     _size = size;
     _scale = scale;
     _mobile = mobile;
-    if (!changed || _ready != Ready::Open) return;
+    if (!changed || !isOpen()) return;
     applyViewport();
     if (!_url.empty()) {
         refreshInfo();
@@ -381,9 +192,11 @@ void Page::setViewport(graphics::Size size, float scale, bool mobile) {
     }
 }
 
+std::int64_t Page::blankEntry() const { return _session ? _session->blankEntry() : -1; }
+
 bool Page::canGoBack() const {
     // The window's first, empty entry is no page to go back to.
-    int first = !_history.empty() && (_history[0].id == _blankEntry || _history[0].url == "about:blank") ? 1 : 0;
+    int first = !_history.empty() && (_history[0].id == blankEntry() || _history[0].url == "about:blank") ? 1 : 0;
     return _historyIndex > first;
 }
 
@@ -391,63 +204,64 @@ bool Page::canGoForward() const { return _historyIndex >= 0 && _historyIndex + 1
 
 std::optional<std::string> Page::historyUrl(int offset) const {
     int i = _historyIndex + offset;
-    if (i < 0 || i >= int(_history.size()) || _history[i].id == _blankEntry) return std::nullopt;
+    if (i < 0 || i >= int(_history.size()) || _history[i].id == blankEntry()) return std::nullopt;
     return _history[i].url;
 }
 
 // Ends a load still going, starts a new one and tells the client; false when
 // the client stopped it at once.
 bool Page::startLoad() {
-    if (_loading) failLoad(-999, "The load was cancelled.");
-    _loading = true;
-    ++_serial;
-    _loaderId.clear();
-    _finishing = false;
+    if (_load.isLoading()) failLoad(WebError::of(Code::Cancelled));
+    _load.begin();
     hold();
     dropFrame();
-    if (_client) _client->pageDidStartLoad();
-    return _loading;
+    if (auto client = _client.lock()) client->pageDidStartLoad();
+    return _load.isLoading();
 }
 
 void Page::load(const Navigation& navigation) {
+    VORL_MAIN_THREAD_ONLY();
     if (!startLoad()) return;
-    std::uint64_t serial = _serial;
+    std::uint64_t serial = _load.serial();
     whenOpen([this, navigation, serial] {
-        if (serial != _serial || !_loading) return;
-        _own = navigation;
+        if (!_load.isCurrent(serial)) return;
+        _load.own() = navigation;
         send("Page.navigate", Object{{"url", Value(navigation.url)}}, [this, serial, navigation](Reply reply) {
-            if (serial != _serial || !_loading) return;
-            std::string error = reply.ok() ? str(reply.result, "errorText") : reply.error;
+            if (!_load.isCurrent(serial)) return;
+            std::string error = reply.ok() ? str(reply.result, "errorText") : reply.error->message;
             if (error.empty() && navigation.html) {
-                _loaderId = "document";  // no load event of its own
-                send("Page.setDocumentContent", Object{{"frameId", Value(_targetId)}, {"html", Value(*navigation.html)}},
+                _load.setLoader("document");  // no load event of its own
+                send("Page.setDocumentContent", Object{{"frameId", Value(targetId())}, {"html", Value(*navigation.html)}},
                      [this, serial](Reply) {
-                         if (serial == _serial) loadEventFired();
+                         if (serial == _load.serial()) loadEventFired();
                      });
                 return;
             }
             if (!error.empty()) {
-                if (error == "net::ERR_ABORTED" && !_loaderId.empty()) return;  // replaced by another
-                return failLoad(-1, error);
+                if (error == "net::ERR_ABORTED" && !_load.loader().empty()) return;  // replaced by another
+                return failLoad(reply.ok() ? WebError{Code::LoadFailed, error} : *reply.error);
             }
             // about:blank and same-document moves pass no request.
-            if (_loaderId.empty()) {
-                _loaderId = str(reply.result, "loaderId");
-                if (_loaderId.empty()) loadEventFired();
+            if (_load.loader().empty()) {
+                _load.setLoader(str(reply.result, "loaderId"));
+                if (_load.loader().empty()) loadEventFired();
             }
         });
     });
 }
 
 void Page::goBack() {
+    VORL_MAIN_THREAD_ONLY();
     if (canGoBack()) moveInHistory(-1);
 }
 
 void Page::goForward() {
+    VORL_MAIN_THREAD_ONLY();
     if (canGoForward()) moveInHistory(1);
 }
 
 void Page::reload() {
+    VORL_MAIN_THREAD_ONLY();
     if (!_url.empty()) moveInHistory(0);
 }
 
@@ -460,44 +274,36 @@ void Page::moveInHistory(int offset) {
     }
     Entry target = _history[index];
     if (!startLoad()) return;
-    std::uint64_t serial = _serial;
+    std::uint64_t serial = _load.serial();
     whenOpen([this, serial, offset, target] {
-        if (serial != _serial || !_loading) return;
-        _own = Navigation{target.url};
+        if (!_load.isCurrent(serial)) return;
+        _load.own() = Navigation{target.url};
         if (offset == 0) send("Page.reload", {});
         else send("Page.navigateToHistoryEntry", Object{{"entryId", Value(target.id)}});
     });
 }
 
 void Page::stop() {
-    if (!_loading) return;
-    if (_ready == Ready::Open) send("Page.stopLoading", {});
-    failLoad(-999, "The load was cancelled.");
+    VORL_MAIN_THREAD_ONLY();
+    if (!_load.isLoading()) return;
+    if (isOpen()) send("Page.stopLoading", {});
+    failLoad(WebError::of(Code::Cancelled));
 }
 
-void Page::failLoad(int code, const std::string& reason) {
-    if (!_loading) return;
-    _loading = false;
-    ++_serial;
-    _loaderId.clear();
-    _own.reset();
-    _finishing = false;
-    if (_client) _client->pageDidFailLoad(code, reason);
+void Page::failLoad(const WebError& error) {
+    if (!_load.isLoading()) return;
+    _load.end();
+    if (auto client = _client.lock()) client->pageDidFailLoad(error);
     releaseHold();
 }
 
 void Page::beginLoad(const std::string& networkId) {
-    _loaderId = networkId;
+    _load.setLoader(networkId);
     navigationDecided();
 }
 
 void Page::navigationDecided() {
-    _navigationRequested = false;
-    if (_asksPending > 0) return;
-    if (_heldForNavigation) {
-        _heldForNavigation = false;
-        releaseHold();
-    }
+    if (_load.navigationDecided()) releaseHold();
 }
 
 void Page::onRequestPaused(const Value& p) {
@@ -510,15 +316,15 @@ void Page::onRequestPaused(const Value& p) {
         // Aborted leaves the page shown and its history alone.
         send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     };
-    if (str(p, "frameId") != _targetId) return cont();
+    if (str(p, "frameId") != targetId()) return cont();
     const Value* request = p.member("request");
     if (!request) return cont();
     Navigation nav{str(*request, "url"), str(*request, "method")};
     if (auto* body = request->member("postData")) nav.body = str(body);
     std::string networkId = str(p, "networkId");
-    if (_own && _loading) {
-        auto own = std::move(*_own);
-        _own.reset();
+    if (_load.own() && _load.isLoading()) {
+        auto own = std::move(*_load.own());
+        _load.own().reset();
         beginLoad(networkId.empty() ? requestId : networkId);
         Object extra;
         if (own.method != "GET" && own.method != nav.method) extra.set("method", Value(own.method));
@@ -531,107 +337,83 @@ void Page::onRequestPaused(const Value& p) {
         }
         return cont(std::move(extra));
     }
-    if (_loading && !networkId.empty() && networkId == _loaderId) {
+    auto client = _client.lock();
+    if (_load.isLoading() && !networkId.empty() && networkId == _load.loader()) {
         // A redirect of the load in flight.
-        if (!_client || _client->pageShouldNavigate(nav, NavigationKind::Other)) return cont();
+        if (!client || client->pageShouldNavigate(nav, NavigationKind::Other)) return cont();
         refuse();
-        return failLoad(-999, "The load was cancelled.");
+        return failLoad(WebError::of(Code::Cancelled));
     }
-    NavigationKind kind = NavigationKind::Other;
-    if (auto it = _requestedReasons.find(nav.url); it != _requestedReasons.end()) {
-        const std::string& reason = it->second;
-        if (reason == "anchorClick") kind = NavigationKind::Link;
-        else if (reason.rfind("formSubmission", 0) == 0) kind = NavigationKind::Form;
-        else if (reason == "reload") kind = NavigationKind::Reload;
-        _requestedReasons.erase(it);
-    }
-    if (_client && !_client->pageShouldNavigate(nav, kind)) {
+    NavigationKind kind = _load.kindOf(nav.url);
+    if (client && !client->pageShouldNavigate(nav, kind)) {
         refuse();
         return navigationDecided();
     }
-    if (_loading) failLoad(-999, "The load was cancelled.");
-    _loading = true;
-    ++_serial;
-    _finishing = false;
+    if (_load.isLoading()) failLoad(WebError::of(Code::Cancelled));
+    _load.begin();
     hold();
     dropFrame();
     beginLoad(networkId.empty() ? requestId : networkId);
-    if (_client) _client->pageDidStartLoad();
+    if (client) client->pageDidStartLoad();
     cont();
 }
 
 void Page::onEvent(const Event& e) {
-    if (e.method == "Engine.ended") {
-        _ready = Ready::Opening;  // ended() below runs for any state
-        return ended();
-    }
-    if (_ready == Ready::None) return;
+    if (e.method == "Engine.ended") return endSession(WebError::of(Code::EngineEnded));
     const Value& p = e.params;
     if (e.method == "Fetch.requestPaused") return onRequestPaused(p);
     if (e.method == "Page.frameRequestedNavigation") {
-        if (str(p, "frameId") == _targetId) {
-            if (_requestedReasons.size() > 32) _requestedReasons.clear();
-            _requestedReasons[str(p, "url")] = str(p, "reason");
-            _navigationRequested = true;
-        }
+        if (str(p, "frameId") == targetId()) _load.navigationRequested(str(p, "url"), str(p, "reason"));
         return;
     }
     if (e.method == "Page.lifecycleEvent") {
-        if (str(p, "name") == "load" && str(p, "frameId") == _targetId && _loading && !_loaderId.empty() &&
-            str(p, "loaderId") == _loaderId)
+        if (str(p, "name") == "load" && str(p, "frameId") == targetId() && _load.isLoading() && !_load.loader().empty() &&
+            str(p, "loaderId") == _load.loader())
             loadEventFired();
         return;
     }
     if (e.method == "Page.frameNavigated") {
         // A page from the cache passes no request: its commit names its loader.
         const Value* frame = p.member("frame");
-        if (frame && !frame->member("parentId") && str(*frame, "id") == _targetId && _loading && _loaderId.empty() &&
-            str(*frame, "url").rfind("chrome-error:", 0) != 0) {
-            _own.reset();
-            _loaderId = str(*frame, "loaderId");
+        if (frame && !frame->member("parentId") && str(*frame, "id") == targetId() && _load.isLoading() &&
+            _load.loader().empty() && str(*frame, "url").rfind("chrome-error:", 0) != 0) {
+            _load.own().reset();
+            _load.setLoader(str(*frame, "loaderId"));
         }
         return;
     }
     if (e.method == "Network.loadingFailed") {
-        if (_loading && str(p, "requestId") == _loaderId) {
+        if (_load.isLoading() && str(p, "requestId") == _load.loader()) {
             std::string reason = str(p, "errorText");
             auto* blocked = p.member("blockedReason");
             if (blocked && blocked->string()) reason += " (" + *blocked->string() + ")";
-            failLoad(-1, reason.empty() ? "The page could not be loaded." : reason);
+            failLoad(reason.empty() ? WebError::of(Code::LoadFailed) : WebError{Code::LoadFailed, reason});
         }
         return;
     }
     if (e.method == "Runtime.bindingCalled") {
-        if (str(p, "name") != "__vorlOpen") return;
-        if (--_asksPending <= 0 && !_navigationRequested) navigationDecided();
+        if (str(p, "name") != scripts::kOpenBinding) return;
+        if (_load.askArrived()) navigationDecided();
         auto ask = json::Reader::parse(str(p, "payload"));
         if (!ask) return;
         Navigation nav{str(*ask, "url")};
         auto* link = ask->member("link");
         bool isLink = link && link->boolean().value_or(false);
         if (nav.url.rfind("http://", 0) != 0 && nav.url.rfind("https://", 0) != 0) return;
-        if (_client && !_client->pageShouldNavigate(nav, isLink ? NavigationKind::Link : NavigationKind::Other)) return;
+        auto client = _client.lock();
+        if (client && !client->pageShouldNavigate(nav, isLink ? NavigationKind::Link : NavigationKind::Other)) return;
         return load(nav);
     }
     if (e.method == "Inspector.targetCrashed" || e.method == "Inspector.detached") {
-        if (_loading) failLoad(-1, "The page's renderer ended.");
         // A crashed page takes no more commands: the next load opens a new one.
-        Engine::shared().forget(_session);
-        Engine::shared().send("Target.closeTarget", Object{{"targetId", Value(_targetId)}}, "", {});
-        _ready = Ready::None;
-        _queue.clear();
-        _targetId.clear();
-        _session.clear();
-        _history.clear();
-        _historyIndex = -1;
-        while (_holds > 0) releaseHold();
-        return;
+        _session->close();
+        return endSession(WebError::of(Code::RendererEnded));
     }
     if (e.method == "Page.navigatedWithinDocument") {
-        if (str(p, "frameId") == _targetId && !_loading) {
+        if (str(p, "frameId") == targetId() && !_load.isLoading()) {
             _url = str(p, "url");
             refreshInfo([this] {
-                if (_client) _client->pageDidChange();
+                if (auto client = _client.lock()) client->pageDidChange();
             });
         }
         return;
@@ -639,12 +421,11 @@ void Page::onEvent(const Event& e) {
 }
 
 void Page::loadEventFired() {
-    if (!_loading || _finishing) return;
-    _finishing = true;
-    std::uint64_t serial = _serial;
+    if (!_load.loadEventFired()) return;
+    std::uint64_t serial = _load.serial();
     // The delegate hears of the finish once title, text and history are known.
     send("Page.getNavigationHistory", {}, [this, serial](Reply reply) {
-        if (serial != _serial) return;
+        if (serial != _load.serial()) return;
         _history.clear();
         if (auto* entries = reply.result.member("entries"); entries && entries->array())
             for (auto& entry : *entries->array()) _history.push_back(Entry{std::int64_t(num(entry, "id")), str(entry, "url")});
@@ -654,18 +435,16 @@ void Page::loadEventFired() {
 }
 
 void Page::finishLoad(std::uint64_t serial) {
-    if (serial != _serial || !_loading) return;
-    _loading = false;
-    _finishing = false;
-    ++_serial;
-    if (_client) _client->pageDidFinishLoad();
+    if (!_load.isCurrent(serial)) return;
+    _load.end();
+    if (auto client = _client.lock()) client->pageDidFinishLoad();
     refreshFrame();
     releaseHold();
 }
 
 void Page::refreshInfo(std::function<void()> then) {
     hold();
-    send("Runtime.evaluate", Object{{"expression", Value(kPageInfo)}, {"returnByValue", Value(true)}},
+    send("Runtime.evaluate", Object{{"expression", Value(scripts::kPageInfo)}, {"returnByValue", Value(true)}},
          [this, then = std::move(then)](Reply reply) {
              const Value* result = reply.result.member("result");
              if (auto info = result ? json::Reader::parse(str(*result, "value")) : std::nullopt) {
@@ -690,60 +469,43 @@ void Page::refreshInfo(std::function<void()> then) {
 }
 
 void Page::refreshFrame() {
-    if (_ready != Ready::Open || _loading || _navigationRequested) return;
-    if (_frameInFlight) {
-        _frameAgain = true;
-        return;
-    }
-    _frameInFlight = true;
-    std::uint64_t capture = ++_capture;
+    if (!isOpen() || _load.isLoading() || _load.navigationRequested()) return;
+    auto capture = _frames.want();
+    if (!capture) return;
     hold();
-    std::weak_ptr<Page> weak = weak_from_this();
-    std::uint64_t generation = _engineGeneration;
     float scale = _scale;
     // Decoded on the engine's thread: the main thread only takes the picture.
-    Engine::shared().send(
-        "Page.captureScreenshot", Object{{"format", Value("png")}}, _session, [weak, generation, scale, capture](Reply reply) {
+    _session->sendPreparing(
+        "Page.captureScreenshot", Object{{"format", Value("png")}},
+        [this, scale, capture = *capture](Reply reply) -> std::function<void()> {
             std::shared_ptr<graphics::Image> image;
-            if (reply.ok()) image = graphics::Image::decode(decodeBase64(str(reply.result, "data")));
-            base::post([weak, generation, image, scale, capture] {
-                auto self = weak.lock();
+            if (reply.ok()) image = FrameGrabber::decode(str(reply.result, "data"));
+            return [this, image, scale, capture] {
+                auto taken = _frames.taken(capture, image, scale);
                 // A frame given up when a load began has let go of its hold already.
-                if (!self || self->_engineGeneration != generation || capture != self->_capture) return;
-                self->_frameInFlight = false;
-                if (image) {
-                    self->_frame = image;
-                    self->_frameScale = scale;
-                }
-                if (self->_client) self->_client->pageDidChange();
-                if (self->_frameAgain) {
-                    self->_frameAgain = false;
-                    self->refreshFrame();
-                }
-                self->releaseHold();
-            });
+                if (taken == FrameGrabber::Taken::GivenUp) return;
+                if (auto client = _client.lock()) client->pageDidChange();
+                if (taken == FrameGrabber::Taken::Again) refreshFrame();
+                releaseHold();
+            };
         });
 }
 
 void Page::screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack) {
-    if (image && !_loading) {
-        _frame = image;
-        _frameScale = _size.width > 0 ? float(image->pixelWidth()) / _size.width : 1;
-        if (_client) _client->pageDidChange();
+    if (image && !_load.isLoading()) {
+        _frames.painted(image, _size.width);
+        if (auto client = _client.lock()) client->pageDidChange();
     }
     // At most 30 frames a second: the engine sends the next one after the answer.
-    double now = base::Clock::monotonicSeconds();
-    double delay = std::max(0.0, _lastScreencast + 1.0 / 30 - now);
-    _lastScreencast = now + delay;
-    base::RunLoop::main().performAfter(delay, [weak = weak_from_this(), generation = _engineGeneration, ack] {
-        auto self = weak.lock();
-        if (self && self->_engineGeneration == generation && !self->_session.empty())
-            self->send("Page.screencastFrameAck", Object{{"sessionId", Value(ack)}});
+    double delay = _frames.ackDelay(base::Clock::monotonicSeconds());
+    base::RunLoop::main().performAfter(delay, [session = std::weak_ptr<Session>(_session), ack] {
+        if (auto s = session.lock()) s->send("Page.screencastFrameAck", Object{{"sessionId", Value(ack)}});
     });
 }
 
 void Page::refreshFrameSoon() {
-    if (_ready != Ready::Open || _url.empty()) return;
+    VORL_MAIN_THREAD_ONLY();
+    if (!isOpen() || _url.empty()) return;
     hold();
     afterInput();
 }
@@ -752,57 +514,59 @@ void Page::refreshFrameSoon() {
 // script started has asked first (a frame taken while the page navigates away
 // can hold the engine up); what is asked holds the clock until it is decided.
 void Page::afterInput() {
-    const char* asks = "(function(){var n = window.__vorlAsks | 0; window.__vorlAsks = 0; return n;})()";
-    send("Runtime.evaluate", Object{{"expression", Value(asks)}, {"returnByValue", Value(true)}}, [this](Reply reply) {
-        const Value* result = reply.result.member("result");
-        if (result) _asksPending += std::int64_t(num(*result, "value"));
-        if (!_loading && !_navigationRequested && _asksPending <= 0) {
-            refreshInfo();
-            refreshFrame();
-        }
-        if ((_navigationRequested || _asksPending > 0) && !_heldForNavigation) _heldForNavigation = true;
-        else releaseHold();
-    });
+    send("Runtime.evaluate", Object{{"expression", Value(scripts::kTakeAsks)}, {"returnByValue", Value(true)}},
+         [this](Reply reply) {
+             const Value* result = reply.result.member("result");
+             if (result) _load.asksCounted(std::int64_t(num(*result, "value")));
+             if (!_load.isLoading() && !_load.awaitsNavigation()) {
+                 refreshInfo();
+                 refreshFrame();
+             }
+             if (!_load.keepHoldForNavigation()) releaseHold();
+         });
 }
 
 // A frame asked for as a load begins may never come: it is given up.
 void Page::dropFrame() {
-    if (!_frameInFlight) return;
-    _frameInFlight = false;
-    _frameAgain = false;
-    ++_capture;
-    releaseHold();
+    if (_frames.giveUp()) releaseHold();
 }
 
-std::string Page::evaluate(const std::string& script, double seconds) {
-    if (_ready != Ready::Open) return {};
-    auto reply = Engine::shared().call(
-        "Runtime.evaluate", Object{{"expression", Value(script)}, {"returnByValue", Value(true)}}, _session, seconds);
+ScriptResult Page::evaluate(const std::string& script, double seconds) {
+    VORL_MAIN_THREAD_ONLY();
+    if (!isOpen()) return {{}, WebError::of(Code::NoPage)};
+    auto reply = _transport.call("Runtime.evaluate", Object{{"expression", Value(script)}, {"returnByValue", Value(true)}},
+                                 _session->id(), seconds);
     if (!reply.ok()) {
-        base::logf("web page: a script got no answer: %s", reply.error);
-        return {};
+        base::logf("web page: a script got no answer: %s", reply.error->message);
+        return {{}, reply.error};
     }
-    if (reply.result.member("exceptionDetails")) return {};
+    if (auto* details = reply.result.member("exceptionDetails")) {
+        auto* exception = details->member("exception");
+        std::string what = exception ? str(*exception, "description") : std::string();
+        if (what.empty()) what = str(*details, "text");
+        return {{}, what.empty() ? WebError::of(Code::ScriptFailed) : WebError{Code::ScriptFailed, what}};
+    }
     const Value* result = reply.result.member("result");
     if (!result) return {};
     std::string type = str(*result, "type");
     const Value* value = result->member("value");
-    if (type == "string") return str(value);
-    if (type == "boolean" && value) return value->boolean().value_or(false) ? "true" : "false";
+    if (type == "string") return {str(value), std::nullopt};
+    if (type == "boolean" && value) return {value->boolean().value_or(false) ? "true" : "false", std::nullopt};
     if (type == "number") {
         if (value && value->number()) {
             double d = *value->number();
-            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return base::format("%lld", (long long)d);
-            return base::format("%.17g", d);
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return {base::format("%lld", (long long)d), std::nullopt};
+            return {base::format("%.17g", d), std::nullopt};
         }
-        return str(*result, "unserializableValue");
+        return {str(*result, "unserializableValue"), std::nullopt};
     }
     if (type == "undefined" || (type == "object" && str(*result, "subtype") == "null")) return {};
-    return str(*result, "description");
+    return {str(*result, "description"), std::nullopt};
 }
 
 void Page::click(graphics::Point point) {
-    if (_ready != Ready::Open) return;
+    VORL_MAIN_THREAD_ONLY();
+    if (!isOpen()) return;
     // Input takes the page's own pixels: a zoomed page's point is scaled back.
     graphics::Point p{float(point.x / _zoom + _zoomOrigin.x), float(point.y / _zoom + _zoomOrigin.y)};
     auto event = [&](const char* type) {
@@ -811,13 +575,14 @@ void Page::click(graphics::Point point) {
     };
     hold();
     send("Input.dispatchMouseEvent", event("mousePressed"));
-    _navigationRequested = false;
+    _load.inputBegan();
     // Counted once the page has handled the click.
     send("Input.dispatchMouseEvent", event("mouseReleased"), [this](Reply) { afterInput(); });
 }
 
 void Page::scroll(float dx, float dy) {
-    if (_ready != Ready::Open) return;
+    VORL_MAIN_THREAD_ONLY();
+    if (!isOpen()) return;
     hold();
     send("Runtime.evaluate", Object{{"expression", Value(base::format("window.scrollBy(%g, %g)", double(dx) / _zoom, double(dy) / _zoom))}},
          [this](Reply) {

@@ -1,32 +1,23 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/base/WorkToken.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/web/ClockHold.h"
 #include "platform/web/Engine.h"
+#include "platform/web/FrameGrabber.h"
+#include "platform/web/LoadTracker.h"
+#include "platform/web/Navigation.h"
+#include "platform/web/Transport.h"
+#include "platform/web/WebError.h"
 
 namespace platform::web {
 
-enum class NavigationKind { Link, Form, BackForward, Reload, Other };
-
-// What one navigation asks for.
-struct Navigation {
-    Navigation() = default;
-    explicit Navigation(std::string address, std::string verb = "GET")
-        : url(std::move(address)), method(std::move(verb)) {}
-    std::string url;
-    std::string method = "GET";
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-    // A document to show at about:blank instead of loading one.
-    std::optional<std::string> html;
-};
+class Session;
 
 // A piece of text on the page where a person sees it, in the page view's
 // points (links separately, so that a tap on their text follows them).
@@ -36,7 +27,15 @@ struct PageText {
     bool link = false;
 };
 
-// What a page tells its view, on the main thread.
+// What a script run in the page answered: its result as text (empty for
+// none), or why there is none.
+struct ScriptResult {
+    std::string text;
+    std::optional<WebError> error;
+};
+
+// What a page tells its view, on the main thread. The page holds its client
+// weakly, and keeps it alive through each call.
 class PageClient {
 public:
     virtual ~PageClient() = default;
@@ -45,8 +44,8 @@ public:
     virtual bool pageShouldNavigate(const Navigation& navigation, NavigationKind kind) = 0;
     virtual void pageDidStartLoad() = 0;
     virtual void pageDidFinishLoad() = 0;
-    // `code` as the view reports it: -999 for a cancelled load.
-    virtual void pageDidFailLoad(int code, const std::string& reason) = 0;
+    // Cancelled for a load stopped, refused on its way or replaced.
+    virtual void pageDidFailLoad(const WebError& error) = 0;
     // A new frame, title or text.
     virtual void pageDidChange() = 0;
 };
@@ -56,10 +55,9 @@ public:
 // evaluate(). The engine starts with the first page that loads.
 class Page : public std::enable_shared_from_this<Page> {
 public:
-    static std::shared_ptr<Page> make(PageClient* client);
+    // A page that tells `client` and reaches the engine through `transport`.
+    static std::shared_ptr<Page> make(std::weak_ptr<PageClient> client, Transport& transport = Engine::shared());
     ~Page();
-    // The client goes away: no more calls to it.
-    void detach();
 
     // Layout size in points, pixels per point, and whether the page is laid
     // out as a phone lays it out (zoomed to fit).
@@ -71,7 +69,7 @@ public:
     void goForward();
     void reload();
     void stop();
-    bool isLoading() const { return _loading; }
+    bool isLoading() const { return _load.isLoading(); }
     bool canGoBack() const;
     bool canGoForward() const;
     // The address of the page shown and its title.
@@ -79,36 +77,40 @@ public:
     const std::string& title() const { return _title; }
     const std::string& text() const { return _text; }
     const std::vector<PageText>& texts() const { return _texts; }
-    std::shared_ptr<graphics::Image> frame() const { return _frame; }
+    std::shared_ptr<graphics::Image> frame() const { return _frames.frame(); }
     // Pixels per point of the frame.
-    float frameScale() const { return _frameScale; }
+    float frameScale() const { return _frames.scale(); }
     // Takes the page's texts and frame again (after a script changed it).
     void refreshFrameSoon();
     // The history entry a back or forward move would show.
     std::optional<std::string> historyUrl(int offset) const;
 
-    // Runs the script in the page; its result as text, empty for none, an
-    // error, or no answer within `seconds`.
-    std::string evaluate(const std::string& script, double seconds = 5);
+    // Runs the script in the page and waits at most `seconds` for its answer.
+    ScriptResult evaluate(const std::string& script, double seconds = 5);
 
     // A click at a point of the view; a scroll of the page by points.
     void click(graphics::Point p);
     void scroll(float dx, float dy);
 
     // How long a headless step waits for a page to settle, in real seconds.
-    static constexpr double kSettleSeconds = 10;
+    static constexpr double kSettleSeconds = ClockHold::kSettleSeconds;
 
 private:
-    explicit Page(PageClient* client);
+    Page(std::weak_ptr<PageClient> client, Transport& transport);
     struct Entry {
         std::int64_t id = 0;
         std::string url;
     };
-    enum class Ready { None, Opening, Open };
 
+    bool isOpen() const;
+    // The engine's window of the page and its first, empty history entry, while it has one.
+    const std::string& targetId() const;
+    std::int64_t blankEntry() const;
     void ensureOpen();
     void whenOpen(std::function<void()> fn);
+    void attach(const std::string& targetId);
     void opened();
+    void endSession(std::optional<WebError> failure);
     void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {});
     void onEvent(const Event& event);
     void onRequestPaused(const json::Value& params);
@@ -119,33 +121,22 @@ private:
     void dropFrame();
     void afterInput();
     void screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack);
-    void failLoad(int code, const std::string& reason);
+    void failLoad(const WebError& error);
     void loadEventFired();
     void finishLoad(std::uint64_t serial);
     void refreshInfo(std::function<void()> then = {});
     void refreshFrame();
     void applyViewport();
-    void ended();
-    void hold();
-    void releaseHold();
+    void hold() { _hold.take(); }
+    void releaseHold() { _hold.release(); }
 
-    PageClient* _client;
-    std::uint64_t _engineGeneration = 0;
-    Ready _ready = Ready::None;
-    std::vector<std::function<void()>> _queue;
-    std::string _targetId;
-    std::string _session;
-    std::int64_t _blankEntry = -1;
-
-    bool _loading = false;
-    std::uint64_t _serial = 0;  // one per load
-    std::optional<Navigation> _own;  // our own navigation, allowed already
-    std::string _loaderId;
-    bool _finishing = false;
-    bool _navigationRequested = false;
-    bool _heldForNavigation = false;
-    std::int64_t _asksPending = 0;  // new windows the page asked for that have not arrived yet  // the page asked to navigate; no frame until it has
-    std::map<std::string, std::string> _requestedReasons;  // url -> reason of the page's own navigations
+    std::weak_ptr<PageClient> _client;
+    Transport& _transport;
+    // The page's window in the engine, while it is open or opening.
+    std::shared_ptr<Session> _session;
+    LoadTracker _load;
+    FrameGrabber _frames;
+    ClockHold _hold;
 
     std::vector<Entry> _history;
     int _historyIndex = -1;
@@ -155,20 +146,10 @@ private:
     std::vector<PageText> _texts;
     double _zoom = 1;  // the page's zoom into the view, and where the view's corner is on the page
     graphics::Point _zoomOrigin;
-    std::shared_ptr<graphics::Image> _frame;
-    float _frameScale = 1;
-    bool _frameInFlight = false;
-    bool _frameAgain = false;
-    std::uint64_t _capture = 0;
-    double _lastScreencast = 0;
 
     graphics::Size _size{320, 480};
     float _scale = 1;
     bool _mobile = false;
-
-    int _holds = 0;
-    struct Hold;
-    std::shared_ptr<Hold> _hold;
 };
 
 }  // namespace platform::web

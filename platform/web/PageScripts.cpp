@@ -1,0 +1,58 @@
+#include "platform/web/PageScripts.h"
+
+namespace platform::web::scripts {
+
+// Before every document: new windows are asked for through a binding instead
+// of opening, so that they load in this view if its delegate allows it.
+const char* const kBeforeDocument = R"JS((function(){
+  var ask = window.__vorlOpen; if (!ask) return;
+  delete window.__vorlOpen;
+  // Counts its asks, so that the view knows one is on its way.
+  function send(o){ window.__vorlAsks = (window.__vorlAsks | 0) + 1; ask(JSON.stringify(o)); }
+  function absolute(u){ try { return String(new URL(String(u), document.baseURI)); } catch(e) { return ''; } }
+  window.open = function(u){ if (u !== undefined && String(u) !== '') send({url: absolute(u), link: false}); return null; };
+  document.addEventListener('click', function(e){
+    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    if (!a) return;
+    // Other programs' addresses open nothing from a page.
+    if (!/^(https?|about|javascript):$/.test(a.protocol)) { e.preventDefault(); return; }
+    var t = (a.getAttribute('target') || '').toLowerCase();
+    if (t === '' || t === '_self' || t === '_top' || t === '_parent') return;
+    e.preventDefault();
+    send({url: a.href, link: true});
+  }, true);
+})())JS";
+
+// The page's title, address, text, and where its texts and links are in the view's points.
+const char* const kPageInfo = R"JS((function(){
+  var vv = window.visualViewport || {offsetLeft:0, offsetTop:0, scale:1, width:innerWidth, height:innerHeight};
+  var out = [];
+  function add(el, text, link){
+    text = (text || '').replace(/\s+/g, ' ').trim(); if (!text) return;
+    var r = el.getBoundingClientRect(); if (r.width <= 0 || r.height <= 0) return;
+    var x = (r.left - vv.offsetLeft) * vv.scale, y = (r.top - vv.offsetTop) * vv.scale;
+    var w = r.width * vv.scale, h = r.height * vv.scale;
+    if (x + w <= 0 || y + h <= 0 || x >= vv.width * vv.scale || y >= vv.height * vv.scale) return;
+    out.push({t: text.slice(0, 500), x: x, y: y, w: w, h: h, l: link});
+  }
+  var links = document.querySelectorAll('a[href]');
+  for (var i = 0; i < links.length && out.length < 400; i++) add(links[i], links[i].innerText, true);
+  var root = document.body || document.documentElement;
+  if (root) {
+    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT), seen = new Set();
+    for (var n; (n = walker.nextNode()) && out.length < 800;) {
+      var el = n.parentElement;
+      if (!el || seen.has(el) || !n.nodeValue.trim() || el.closest('a[href],script,style,noscript,template')) continue;
+      seen.add(el);
+      var s = getComputedStyle(el); if (s.visibility === 'hidden' || s.display === 'none') continue;
+      add(el, el.innerText, false);
+    }
+  }
+  return JSON.stringify({title: document.title, url: location.href, scale: vv.scale, left: vv.offsetLeft, top: vv.offsetTop,
+                         text: (document.body ? document.body.innerText : '').slice(0, 20000), items: out});
+})())JS";
+
+// Hands over the count of new windows asked for since the last time, and starts it again.
+const char* const kTakeAsks = "(function(){var n = window.__vorlAsks | 0; window.__vorlAsks = 0; return n;})()";
+
+}  // namespace platform::web::scripts

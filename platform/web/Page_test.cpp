@@ -1,0 +1,573 @@
+#include "platform/web/Page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/base/Clock.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Strings.h"
+#include "platform/graphics/Image.h"
+#include "platform/json/Writer.h"
+#include "platform/system/TestEnvironment.h"
+#include "platform/web/FakeTransport.h"
+#include "platform/web/PageScripts.h"
+
+// A page over a scripted engine: no browser runs here.
+namespace platform::web {
+namespace {
+
+using json::Object;
+using json::Value;
+using Code = WebError::Code;
+using Command = tests::FakeTransport::Command;
+
+class Client : public PageClient {
+public:
+    bool pageShouldNavigate(const Navigation& navigation, NavigationKind kind) override {
+        asked.push_back(navigation.url);
+        kinds.push_back(kind);
+        return allow;
+    }
+    void pageDidStartLoad() override { log.push_back("start"); }
+    void pageDidFinishLoad() override {
+        log.push_back("finish");
+        if (onFinish) onFinish();
+    }
+    void pageDidFailLoad(const WebError& error) override {
+        log.push_back("fail");
+        errors.push_back(error);
+    }
+    void pageDidChange() override { ++changes; }
+
+    bool allow = true;
+    std::function<void()> onFinish;
+    std::vector<std::string> log;
+    std::vector<std::string> asked;
+    std::vector<NavigationKind> kinds;
+    std::vector<WebError> errors;
+    int changes = 0;
+};
+
+using Log = std::vector<std::string>;
+
+// A 4 x 4 picture as the engine sends a frame: PNG in Base64.
+std::string frameData() {
+    graphics::Image image(4, 4);
+    auto png = image.encodePNG();
+    std::string out;
+    base::appendBase64(out, png.data(), png.size());
+    return out;
+}
+
+std::string param(const Command& c, const char* key) {
+    auto* v = c.params.member(key);
+    return v && v->string() ? *v->string() : std::string();
+}
+
+// The engine opens the page's window as "T" with session "S"; the document it
+// shows is `title` at `address`, and its history `history`. The run loop
+// turns in real time, so that a turn runs what is ready without waiting for
+// the clock's holds: those are what the tests look at.
+struct PageTest : ::testing::Test {
+    PageTest() {
+        base::Clock::useReal();
+        engine.answer("Target.createTarget", Value(Object{{"targetId", Value("T")}}));
+        engine.answer("Target.attachToTarget", Value(Object{{"sessionId", Value("S")}}));
+        engine.respond("Page.getNavigationHistory", [this](const Command&) { return Reply{historyValue(), std::nullopt}; });
+        engine.respond("Runtime.evaluate", [this](const Command& c) { return evaluated(param(c, "expression")); });
+        engine.answer("Page.captureScreenshot", Value(Object{{"data", Value(frameData())}}));
+        engine.respond("Page.navigate", [this](const Command& c) {
+            std::string url = param(c, "url");
+            return Reply{Value(Object{{"frameId", Value("T")}, {"loaderId", Value("L-" + url)}}), std::nullopt};
+        });
+    }
+
+    // Turns the run loop until nothing is ready.
+    void turn() { base::RunLoop::main().runOnce(); }
+    // The clock's holds: outstanding work of the run loop.
+    int held() const { return base::RunLoop::main().outstandingWork(); }
+
+    static Object paused(const std::string& url, const std::string& networkId, const std::string& requestId = "R") {
+        return Object{{"requestId", Value(requestId)},
+                      {"frameId", Value("T")},
+                      {"networkId", Value(networkId)},
+                      {"request", Value(Object{{"url", Value(url)}, {"method", Value("GET")}})}};
+    }
+    static Object lifecycle(const char* name, const std::string& loader) {
+        return Object{{"name", Value(name)}, {"frameId", Value("T")}, {"loaderId", Value(loader)}};
+    }
+    // The engine loads `url`, which the page asked for: its request, then its load event.
+    void engineLoads(const std::string& url) {
+        engine.emit("S", "Fetch.requestPaused", paused(url, "L-" + url));
+        engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L-" + url));
+        turn();
+    }
+    // Loads `url` whole, as a document titled `title`.
+    void open(const std::string& url, const std::string& title) {
+        page->load(Navigation{url});
+        turn();
+        showing(url, title);
+        engineLoads(url);
+        ASSERT_TRUE(!page || !page->isLoading());
+    }
+    void showing(const std::string& url, const std::string& title) {
+        address = url;
+        this->title = title;
+        history.push_back(url);
+    }
+
+    Value historyValue() const {
+        json::Array entries{Value(Object{{"id", Value(1)}, {"url", Value("about:blank")}})};
+        for (std::size_t i = 0; i < history.size(); ++i)
+            entries.push_back(Value(Object{{"id", Value(int(i) + 2)}, {"url", Value(history[i])}}));
+        return Value(Object{{"currentIndex", Value(int(history.size()))}, {"entries", Value(std::move(entries))}});
+    }
+    Reply evaluated(const std::string& expression) {
+        auto result = [](Value value) { return Reply{Value(Object{{"result", std::move(value)}}), std::nullopt}; };
+        if (expression == scripts::kPageInfo) {
+            auto info = json::Writer::write(Value(Object{{"title", Value(title)},
+                                                         {"url", Value(address)},
+                                                         {"text", Value(title)},
+                                                         {"items", Value(json::Array{})}}));
+            return result(Value(Object{{"type", Value("string")}, {"value", Value(*info)}}));
+        }
+        if (expression == scripts::kTakeAsks) {
+            int n = asks;
+            asks = 0;
+            return result(Value(Object{{"type", Value("number")}, {"value", Value(n)}}));
+        }
+        if (script) return *script;
+        return result(Value(Object{{"type", Value("undefined")}}));
+    }
+
+    system::TestEnvironment env{"vorl-web"};
+    tests::FakeTransport engine;
+    std::shared_ptr<Client> client = std::make_shared<Client>();
+    std::shared_ptr<Page> page = Page::make(client, engine);
+    std::string address;
+    std::string title;
+    std::vector<std::string> history;
+    int asks = 0;                  // new windows the page's script counted
+    std::optional<Reply> script;  // the answer to other scripts
+};
+
+TEST_F(PageTest, ALoadGoesThroughItsStepsAndHoldsTheClockUntilItEnds) {
+    EXPECT_EQ(engine.starts(), 0) << "no engine before the first load";
+    EXPECT_EQ(held(), 0);
+    engine.keep("Page.navigate");
+    const std::string url = "http://a.test/one.html";
+    page->load(Navigation{url});
+    EXPECT_EQ(client->log, Log{"start"});
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_GT(held(), 0);
+
+    // The engine starts and the window opens; then the navigation is asked for.
+    turn();
+    EXPECT_EQ(engine.starts(), 1);
+    EXPECT_TRUE(engine.isListening("S"));
+    ASSERT_EQ(engine.count("Page.navigate"), 1u);
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate")[0], "url"), url);
+    EXPECT_EQ(engine.commandsOf("Page.navigate")[0].sessionId, "S");
+    ASSERT_TRUE(engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L1")}})));
+    turn();
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_GT(held(), 0);
+
+    // Its own request goes on without asking the client again; lifecycle
+    // steps that are not its load event change nothing.
+    showing(url, "One");
+    engine.emit("S", "Fetch.requestPaused", paused(url, "L1", "R1"));
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("DOMContentLoaded", "L1"));
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L0"));
+    turn();
+    ASSERT_EQ(engine.count("Fetch.continueRequest"), 1u);
+    EXPECT_EQ(param(engine.commandsOf("Fetch.continueRequest")[0], "requestId"), "R1");
+    EXPECT_TRUE(client->asked.empty());
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_GT(held(), 0);
+
+    // Its load event, twice: history and text are read once, then the client
+    // hears the finish, and a frame is taken.
+    std::size_t historyReads = engine.count("Page.getNavigationHistory");
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L1"));
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L1"));
+    turn();
+    EXPECT_EQ(engine.count("Page.getNavigationHistory"), historyReads + 1);
+    EXPECT_EQ(client->log, (Log{"start", "finish"}));
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->title(), "One");
+    EXPECT_EQ(page->url(), url);
+    ASSERT_TRUE(page->frame());
+    EXPECT_EQ(page->frame()->pixelWidth(), 4);
+    EXPECT_EQ(held(), 0) << "the clock moves again";
+}
+
+// The engine may answer the window's history before the commands that put the
+// page's scripts in place: no load starts until they have answered.
+TEST_F(PageTest, TheFirstLoadWaitsUntilTheWindowIsSetUp) {
+    engine.keep("Page.addScriptToEvaluateOnNewDocument");
+    page->load(Navigation{"http://a.test/one.html"});
+    turn();
+    EXPECT_EQ(engine.count("Page.getNavigationHistory"), 1u);
+    EXPECT_EQ(engine.count("Page.navigate"), 0u);
+    ASSERT_TRUE(engine.reply("Page.addScriptToEvaluateOnNewDocument"));
+    turn();
+    EXPECT_EQ(engine.count("Page.navigate"), 1u);
+}
+
+// What the page starts itself (a link, a form, a reload, a script) asks the
+// client first, of the kind the engine said; refused, the engine drops the
+// request and the page shown stays.
+TEST_F(PageTest, NavigationsThePageStartsAskTheClientFirst) {
+    open("http://a.test/one.html", "One");
+    struct Case {
+        const char* reason;  // none: the engine said nothing of it
+        NavigationKind kind;
+        bool allow;
+    } cases[] = {{"anchorClick", NavigationKind::Link, false},
+                 {"formSubmissionPost", NavigationKind::Form, false},
+                 {"reload", NavigationKind::Reload, false},
+                 {"scriptInitiated", NavigationKind::Other, false},
+                 {nullptr, NavigationKind::Other, false},
+                 {"formSubmissionGet", NavigationKind::Form, true}};
+    int n = 0;
+    for (auto& c : cases) {
+        std::string url = "http://a.test/" + std::to_string(++n) + ".html";
+        std::string request = "R" + std::to_string(n);
+        SCOPED_TRACE(url);
+        client->log.clear();
+        client->asked.clear();
+        client->kinds.clear();
+        client->allow = c.allow;
+        if (c.reason)
+            engine.emit("S", "Page.frameRequestedNavigation",
+                        Object{{"frameId", Value("T")}, {"url", Value(url)}, {"reason", Value(c.reason)}});
+        engine.emit("S", "Fetch.requestPaused", paused(url, "N" + std::to_string(n), request));
+        turn();
+        EXPECT_EQ(client->asked, Log{url});
+        EXPECT_EQ(client->kinds, std::vector<NavigationKind>{c.kind});
+        auto commands = engine.commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(param(commands.back(), "requestId"), request);
+        if (c.allow) {
+            EXPECT_EQ(commands.back().method, "Fetch.continueRequest");
+            EXPECT_EQ(client->log, Log{"start"});
+            EXPECT_TRUE(page->isLoading());
+            EXPECT_GT(held(), 0);
+        } else {
+            EXPECT_EQ(commands.back().method, "Fetch.failRequest");
+            EXPECT_EQ(param(commands.back(), "errorReason"), "Aborted");
+            EXPECT_TRUE(client->log.empty());
+            EXPECT_FALSE(page->isLoading());
+            EXPECT_EQ(held(), 0);
+            EXPECT_EQ(page->title(), "One");
+        }
+    }
+}
+
+// A click that asks for a new window holds the clock until the ask arrives;
+// an ask for an address that is not http or https is dropped unasked, an
+// allowed one loads in this page, and a refused redirect cancels the load.
+TEST_F(PageTest, NewWindowsAndRedirectsAskTooAndTheClockWaitsForThem) {
+    open("http://a.test/one.html", "One");
+    auto ask = [&](const std::string& url) {
+        auto payload = json::Writer::write(Value(Object{{"url", Value(url)}, {"link", Value(true)}}));
+        engine.emit("S", "Runtime.bindingCalled",
+                    Object{{"name", Value(scripts::kOpenBinding)}, {"payload", Value(*payload)}});
+        turn();
+    };
+
+    client->log.clear();
+    asks = 1;
+    page->click({10, 10});
+    turn();
+    EXPECT_EQ(engine.count("Input.dispatchMouseEvent"), 2u);
+    EXPECT_GT(held(), 0) << "a window was asked for and has not arrived";
+    ask("file:///etc/passwd");
+    EXPECT_TRUE(client->asked.empty());
+    EXPECT_TRUE(client->log.empty());
+    EXPECT_EQ(held(), 0);
+
+    client->allow = false;
+    ask("http://a.test/refused.html");
+    EXPECT_EQ(client->asked, Log{"http://a.test/refused.html"});
+    EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Link});
+    EXPECT_TRUE(client->log.empty());
+
+    client->allow = true;
+    ask("http://a.test/two.html");
+    EXPECT_EQ(client->log, Log{"start"});
+    ASSERT_GE(engine.count("Page.navigate"), 2u);
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/two.html");
+
+    // The load's own request, then a redirect of it that the client refuses.
+    engine.emit("S", "Fetch.requestPaused", paused("http://a.test/two.html", "L-http://a.test/two.html", "R1"));
+    turn();
+    client->allow = false;
+    client->log.clear();
+    engine.emit("S", "Fetch.requestPaused", paused("http://b.test/elsewhere.html", "L-http://a.test/two.html", "R2"));
+    turn();
+    EXPECT_EQ(client->log, Log{"fail"});
+    ASSERT_EQ(client->errors.size(), 1u);
+    EXPECT_EQ(client->errors[0].code, Code::Cancelled);
+    EXPECT_EQ(engine.commands().back().method, "Fetch.failRequest");
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(held(), 0);
+}
+
+// Each way a load fails ends it once with its code, lets the clock go, and
+// leaves the page ready for the next load, in a new window where the old one
+// went.
+struct Failure {
+    const char* name;
+    std::function<void(PageTest&)> fail;
+    Code code;
+    std::string message;
+};
+
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
+
+class PageFailureTest : public PageTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(PageFailureTest, EndsTheLoadOnceWithItsCodeAndTheNextLoadGoesOn) {
+    open("http://a.test/one.html", "One");
+    client->log.clear();
+    engine.keep("Page.navigate");
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
+    GetParam().fail(*this);
+    turn();
+    EXPECT_EQ(client->log, (Log{"start", "fail"}));
+    ASSERT_EQ(client->errors.size(), 1u);
+    EXPECT_EQ(client->errors[0].code, GetParam().code);
+    EXPECT_EQ(client->errors[0].message, GetParam().message);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(held(), 0);
+
+    engine.refuseStarts(std::nullopt);
+    engine.answer("Page.navigate", Value(Object{{"loaderId", Value("L3")}}));
+    client->log.clear();
+    page->load(Navigation{"http://a.test/three.html"});
+    turn();
+    showing("http://a.test/three.html", "Three");
+    engine.emit("S", "Fetch.requestPaused", paused("http://a.test/three.html", "L3"));
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L3"));
+    turn();
+    EXPECT_EQ(client->log, (Log{"start", "finish"}));
+    EXPECT_EQ(page->title(), "Three");
+    EXPECT_EQ(held(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PageFailureTest,
+    ::testing::Values(
+        Failure{"EngineEnds", [](PageTest& t) { t.engine.end(); }, Code::EngineEnded, "The web engine ended."},
+        Failure{"CommandRefused",
+                [](PageTest& t) {
+                    t.engine.replyError("Page.navigate", WebError{Code::CommandFailed, "Cannot navigate to invalid URL"});
+                },
+                Code::CommandFailed, "Cannot navigate to invalid URL"},
+        Failure{"NotLoaded",
+                [](PageTest& t) {
+                    t.engine.reply("Page.navigate", Value(Object{{"errorText", Value("net::ERR_CONNECTION_REFUSED")}}));
+                },
+                Code::LoadFailed, "net::ERR_CONNECTION_REFUSED"},
+        Failure{"RequestFailed",
+                [](PageTest& t) {
+                    t.engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L2")}}));
+                    t.turn();
+                    t.engine.emit("S", "Network.loadingFailed",
+                                  Object{{"requestId", Value("L2")},
+                                         {"errorText", Value("net::ERR_BLOCKED_BY_CLIENT")},
+                                         {"blockedReason", Value("inspector")}});
+                },
+                Code::LoadFailed, "net::ERR_BLOCKED_BY_CLIENT (inspector)"},
+        Failure{"RendererEnds", [](PageTest& t) { t.engine.emit("S", "Inspector.targetCrashed"); }, Code::RendererEnded,
+                "The page's renderer ended."},
+        Failure{"EngineCannotStart",
+                [](PageTest& t) {
+                    t.engine.refuseStarts(WebError::of(Code::EngineNotFound));
+                    t.engine.end();
+                    t.turn();
+                    // The page heard of the end; its next load cannot start one.
+                    t.client->log.clear();
+                    t.client->errors.clear();
+                    t.page->load(Navigation{"http://a.test/two.html"});
+                },
+                Code::EngineNotFound, "The web engine was not found (set web.engine to its program)."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stop, or a load that replaces the one on its way, cancels it; the late
+// answers meant for it change nothing.
+TEST_F(PageTest, AStopOrANewLoadCancelsTheLoadOnItsWay) {
+    open("http://a.test/one.html", "One");
+    client->log.clear();
+    engine.keep("Page.navigate");
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
+    page->stop();
+    EXPECT_EQ(client->log, (Log{"start", "fail"}));
+    EXPECT_EQ(client->errors.back().code, Code::Cancelled);
+    EXPECT_EQ(client->errors.back().message, "The load was cancelled.");
+    EXPECT_EQ(engine.count("Page.stopLoading"), 1u);
+    EXPECT_EQ(held(), 0);
+    engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L2")}}));
+    turn();
+    EXPECT_FALSE(page->isLoading());
+
+    client->log.clear();
+    page->load(Navigation{"http://a.test/three.html"});
+    page->load(Navigation{"http://a.test/four.html"});
+    EXPECT_EQ(client->log, (Log{"start", "fail", "start"}));
+    EXPECT_EQ(client->errors.back().code, Code::Cancelled);
+    // The first one's answer comes first, aborted, and is not the second's.
+    engine.reply("Page.navigate", Value(Object{{"errorText", Value("net::ERR_ABORTED")}}));
+    engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L4")}}));
+    turn();
+    showing("http://a.test/four.html", "Four");
+    engine.emit("S", "Fetch.requestPaused", paused("http://a.test/four.html", "L4"));
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L4"));
+    turn();
+    EXPECT_EQ(client->log, (Log{"start", "fail", "start", "finish"}));
+    EXPECT_EQ(page->title(), "Four");
+}
+
+// What a window that has gone answers late is dropped; and an engine that
+// ended before the page heard of it starts again for the next load, which
+// goes on there instead of failing.
+TEST_F(PageTest, WhatAWindowThatHasGoneAnswersIsDropped) {
+    open("http://a.test/one.html", "One");
+    engine.keep("Page.getNavigationHistory");
+    client->log.clear();
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
+    showing("http://a.test/two.html", "Two");
+    engineLoads("http://a.test/two.html");
+    engine.emit("S", "Inspector.targetCrashed");
+    turn();
+    EXPECT_EQ(client->log, (Log{"start", "fail"}));
+    EXPECT_EQ(engine.count("Target.closeTarget"), 1u);
+    ASSERT_TRUE(engine.reply("Page.getNavigationHistory", historyValue()));
+    turn();
+    EXPECT_EQ(client->log, (Log{"start", "fail"}));
+    EXPECT_FALSE(page->canGoBack()) << "the history of the window that went is not taken";
+
+    engine.answer("Page.getNavigationHistory", Value(Object{}));
+    page->load(Navigation{"http://a.test/one.html"});
+    turn();
+    client->log.clear();
+    engine.end();  // heard of on the next turn only
+    page->load(Navigation{"http://a.test/three.html"});
+    turn();
+    EXPECT_EQ(client->log, (Log{"fail", "start"})) << "the load replaced goes, the new one stays";
+    EXPECT_EQ(client->errors.back().code, Code::Cancelled);
+    EXPECT_EQ(engine.starts(), 2);
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/three.html");
+}
+
+TEST_F(PageTest, AScriptAnswersItsValueOrWhyNot) {
+    auto result = page->evaluate("document.title");
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, Code::NoPage);
+    open("http://a.test/one.html", "One");
+    auto answer = [](Value value) { return Reply{Value(std::move(value)), std::nullopt}; };
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::string text;
+        std::optional<Code> code;
+    } cases[] = {
+        {"a text", answer(Object{{"result", Value(Object{{"type", Value("string")}, {"value", Value("ab")}})}}), "ab", {}},
+        {"a whole number", answer(Object{{"result", Value(Object{{"type", Value("number")}, {"value", Value(3)}})}}), "3", {}},
+        {"none", answer(Object{{"result", Value(Object{{"type", Value("undefined")}})}}), "", {}},
+        {"a throw",
+         answer(Object{{"exceptionDetails", Value(Object{{"text", Value("Uncaught")},
+                                                         {"exception", Value(Object{{"description", Value("ReferenceError: x")}})}})}}),
+         "", Code::ScriptFailed},
+        {"a refused command", Reply{{}, WebError{Code::CommandFailed, "Cannot find context"}}, "", Code::CommandFailed},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script = c.reply;
+        auto r = page->evaluate("x");
+        EXPECT_EQ(r.text, c.text);
+        ASSERT_EQ(r.error.has_value(), c.code.has_value());
+        if (c.code) {
+            EXPECT_EQ(r.error->code, *c.code);
+        }
+    }
+    engine.keep("Runtime.evaluate");
+    auto late = page->evaluate("x", 0.05);
+    ASSERT_TRUE(late.error);
+    EXPECT_EQ(late.error->code, Code::TimedOut);
+}
+
+// The page holds its client weakly, and keeps the page alive through each
+// call to it, so a client may let go of the page as it hears from it.
+TEST_F(PageTest, TheClientIsHeldWeakly) {
+    client->onFinish = [this] { page.reset(); };
+    open("http://a.test/one.html", "One");
+    EXPECT_FALSE(page);
+    EXPECT_EQ(held(), 0);
+
+    page = Page::make(client, engine);
+    client->onFinish = nullptr;
+    client->log.clear();
+    client.reset();
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
+    showing("http://a.test/two.html", "Two");
+    engineLoads("http://a.test/two.html");
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->title(), "Two");
+}
+
+// Rounds of loads, failures and new engines leave no thread behind.
+TEST_F(PageTest, RoundsOfLoadsLeaveNoThreadBehind) {
+    auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    open("http://a.test/0.html", "0");
+    const std::size_t before = threads();
+    for (int i = 1; i <= 20; ++i) {
+        std::string url = "http://a.test/" + std::to_string(i) + ".html";
+        page->load(Navigation{url});
+        turn();
+        showing(url, std::to_string(i));
+        engineLoads(url);
+        if (i % 5 == 0) {
+            engine.end();
+            turn();
+        }
+    }
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(held(), 0);
+}
+
+TEST(PageDeathTest, APageIsUsedFromTheMainThreadOnly) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    system::TestEnvironment env{"vorl-web"};
+    tests::FakeTransport engine;
+    auto page = Page::make({}, engine);
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] {
+                base::setCurrentThreadName("worker");
+                page->load(Navigation{"http://a.test/"});
+            });
+            worker.join();
+        },
+        "Page::load.* is main thread only");
+#endif
+}
+
+}  // namespace
+}  // namespace platform::web

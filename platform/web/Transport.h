@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/json/Value.h"
+#include "platform/web/WebError.h"
+
+namespace platform::web {
+
+// A protocol message addressed to one session (empty: the browser itself).
+struct Event {
+    std::string method;
+    json::Value params;
+};
+
+// An answer: the result, or why there is none (the command failed, or the
+// engine ended first).
+struct Reply {
+    json::Value result;
+    std::optional<WebError> error;
+    bool ok() const { return !error; }
+};
+
+// How a page reaches the engine: commands out, answers and events back. The
+// engine is the one in the program; tests give a page a scripted one.
+// Thread-safe. Answers and events may arrive on any thread (the engine's
+// reader); a receiver posts them where it needs them.
+class Transport {
+public:
+    using ReplyHandler = std::function<void(Reply)>;
+    using EventHandler = std::function<void(const Event&)>;
+
+    virtual ~Transport() = default;
+
+    // Starts the engine unless it runs; none when it runs, else why it cannot.
+    virtual std::optional<WebError> start() = 0;
+    // The engine's run: one more at each start, 0 while none runs. What was
+    // opened in one run is gone in the next.
+    virtual std::uint64_t run() const = 0;
+
+    // Sends a command; `done` (if any) hears its answer, or an error when the
+    // engine is not running or ends before it answers.
+    virtual void send(const std::string& method, json::Object params, const std::string& sessionId,
+                      ReplyHandler done) = 0;
+    // Events of one session reach its handler, and a last one named
+    // "Engine.ended" when the engine goes away.
+    virtual void listen(const std::string& sessionId, EventHandler handler) = 0;
+    virtual void forget(const std::string& sessionId) = 0;
+
+    // Sends and waits at most `seconds` for the answer.
+    Reply call(const std::string& method, json::Object params, const std::string& sessionId, double seconds);
+};
+
+}  // namespace platform::web

@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+namespace platform::web {
+
+// Why the engine, a command of its protocol, a script or a load came to
+// nothing: a named code, and the text a person or the log sees.
+struct WebError {
+    enum class Code {
+        Cancelled,         // the load was stopped, refused on its way, or replaced by another
+        BadUrl,            // the address is no URL
+        UnsupportedUrl,    // not an address the view loads (http, https, about:blank)
+        EngineNotFound,    // no program of the engine
+        EngineNotStarted,  // its profile folder, pipes or process could not be made
+        EngineEnded,       // the engine ended (before it answered)
+        TimedOut,          // no answer in time
+        CommandFailed,     // the engine refused a command (its message), or it could not be written
+        LoadFailed,        // the page could not be loaded (the message is the engine's when it gave one)
+        RendererEnded,     // the page's renderer ended
+        ScriptFailed,      // the script threw
+        NoPage,            // no page is open to run a script in
+    };
+    Code code = Code::LoadFailed;
+    std::string message;
+
+    // The error of `code` with its one text.
+    static WebError of(Code code);
+};
+
+// The text of an error of `code` that says no more than its code.
+const char* messageOf(WebError::Code code);
+
+}  // namespace platform::web
