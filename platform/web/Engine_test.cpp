@@ -48,7 +48,7 @@ std::vector<std::string> threadsLeftSince(const std::set<std::string>& before) {
 // with the reader joined once, and no thread, pipe or process of the engine
 // stays.
 TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
-    system::TestEnvironment env{"vorl-web"};
+    tests::TestEnvironment env{"vorl-web"};
     auto& engine = Engine::shared();
     // A start and a stop first, so that threads made once (a sanitizer's) are there before.
     ASSERT_FALSE(engine.start());

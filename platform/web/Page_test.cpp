@@ -142,7 +142,7 @@ struct PageTest : ::testing::Test {
         return result(Value(Object{{"type", Value("undefined")}}));
     }
 
-    system::TestEnvironment env{"vorl-web"};
+    tests::TestEnvironment env{"vorl-web"};
     tests::FakeTransport engine;
     std::shared_ptr<Client> client = std::make_shared<Client>();
     std::shared_ptr<Page> page = Page::make(client, engine);
@@ -554,7 +554,7 @@ TEST(PageDeathTest, APageIsUsedFromTheMainThreadOnly) {
     GTEST_SKIP() << "the check is in debug builds only";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    system::TestEnvironment env{"vorl-web"};
+    tests::TestEnvironment env{"vorl-web"};
     tests::FakeTransport engine;
     auto page = Page::make({}, engine);
     EXPECT_DEATH(
