@@ -31,7 +31,10 @@ constexpr double kSlack = 0.001;
 constexpr double kTickInterval = 1.0 / 30;
 constexpr std::size_t kPushBytes = 64 * 1024;
 
+// Pipelines made and not yet freed: counted down by GStreamer itself when
+// the last reference goes, so anything still holding one shows.
 std::atomic<int> gLive{0};
+void pipelineFreed(gpointer, GObject*) { --gLive; }
 
 // GStreamer's threads are started and joined inside uninstrumented code, so a
 // thread sanitizer does not see that a callback runs after the worker made the
@@ -384,6 +387,8 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
         gst().g_free(debug);
         core->fail(std::move(failure));
     }
+    // A dropped message is the handler's to release; each holds its source element.
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(message));
     return GST_BUS_DROP;
 }
 
@@ -393,8 +398,18 @@ bool Core::build() {
     pipeline = gst().gst_pipeline_new(nullptr);
     appsrc = gst().gst_element_factory_make("appsrc", nullptr);
     GstElement* decode = gst().gst_element_factory_make("decodebin", nullptr);
-    if (pipeline) ++gLive;
+    if (pipeline) {
+        ++gLive;
+        gst().g_object_weak_ref(reinterpret_cast<GObject*>(pipeline), pipelineFreed, nullptr);
+    }
     if (!pipeline || !appsrc || !decode) {
+        // What was made goes down with the pipeline, or alone without one.
+        for (GstElement* e : {appsrc, decode}) {
+            if (!e) continue;
+            if (pipeline) gst().gst_bin_add(GST_BIN_CAST(pipeline), e);
+            else gst().gst_object_unref(gst().gst_object_ref_sink(e));
+        }
+        appsrc = nullptr;
         fail(MediaError::Code::ElementsMissing);
         return false;
     }
@@ -470,7 +485,10 @@ void Core::run() {
 }
 
 void Core::teardown() {
-    if (!pipeline) return;
+    if (!pipeline) {
+        source.reset();
+        return;
+    }
     {
         std::lock_guard lock(mutex);
         stopRequested = true;
@@ -480,7 +498,13 @@ void Core::teardown() {
     takenOver(this);
     gst().gst_object_unref(pipeline);
     pipeline = nullptr;
-    --gLive;
+    appsrc = nullptr;
+    // Nothing of the playback outlives it but its last frame: no open file or
+    // connection, no piece of the stream, no decoded frame waiting.
+    source.reset();
+    std::lock_guard lock(mutex);
+    frames.clear();
+    sounds.clear();
 }
 
 Playback::Playback(std::shared_ptr<Core> core, Listener listener)
@@ -527,6 +551,8 @@ void Playback::stop() {
         _core->stopRequested = true;
         _core->startToken.release();
         _core->waitToken.release();
+        _core->frames.clear();
+        _core->sounds.clear();
     }
     _core->cv.notify_all();
 }

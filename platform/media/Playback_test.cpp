@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -211,6 +213,57 @@ TEST_F(PlaybackTest, FilesOfTheBundlePlay) {
     EXPECT_EQ(outside->code, Code::OutsideBundle);
 }
 
+int entries(const char* folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+
+// Each playback frees all it made once it ends, whether stopped at its first
+// frame (a preview) or played to its end, and while its owner still holds it
+// (as a row of the video list holds its preview): after the first ones, which
+// open what the process keeps (GStreamer's registry and thread pool, a
+// connection), the open files, the threads and the pipelines stay as they were.
+TEST_F(PlaybackTest, EndedPlaybacksLeaveNoPipelineFileOrThreadBehind) {
+    Clip withSound;
+    withSound.sound = true;
+    std::string bytes = tests::makeWebm(withSound);
+    server.on("GET", "/both.webm", tests::Answer::text(bytes));
+    system::TemporaryFolder bundle("media-bundle");
+    std::ofstream(bundle.file("both.webm"), std::ios::binary) << bytes;
+    system::Bundle::setMainPath(bundle.path());
+    std::vector<std::shared_ptr<Playback>> held;
+    auto round = [&](int i) {
+        Recorder r;
+        auto p = Playback::start(i % 4 < 2 ? server.url("/both.webm") : "file://" + bundle.file("both.webm"), 0,
+                                 r.listener());
+        held.push_back(p);
+        RunLoop::main().runOnce();
+        ASSERT_FALSE(r.events.empty());
+        ASSERT_EQ(r.events.front(), "ready") << r.reason;
+        if (i % 2 == 0) return p->stop();
+        RunLoop::main().advance(2.1);
+        EXPECT_EQ(r.events.back(), "ended");
+    };
+    // Waits (bounded) for the worker threads to be gone.
+    auto settle = [](int files, int threads) {
+        for (int i = 0; i < 500; ++i) {
+            if (Playback::livePipelines() == 0 && entries("/proc/self/fd") <= files &&
+                entries("/proc/self/task") <= threads)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    for (int i = 0; i < 4; ++i) round(i);
+    settle(INT_MAX, INT_MAX);
+    int files = entries("/proc/self/fd"), threads = entries("/proc/self/task");
+    for (int i = 0; i < 8; ++i) round(i);
+    settle(files, threads);
+    EXPECT_EQ(Playback::livePipelines(), 0) << "every pipeline is freed, not only stopped";
+    EXPECT_LE(entries("/proc/self/fd"), files);
+    EXPECT_LE(entries("/proc/self/task"), threads);
+}
+
 using PlaybackDeathTest = PlaybackTest;
 
 TEST_F(PlaybackDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
@@ -246,3 +299,4 @@ TEST_F(PlaybackDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
 
 }  // namespace
 }  // namespace platform::media
+
