@@ -115,9 +115,10 @@ void EmbeddedVideoView::play() {
         played().push_back(_url);
     }
     base::logf("EmbeddedVideoView: play %s", _url);
-    if (_player && _player->isPlaying()) return;
-    _player = ui::MoviePlayerController::create(_url);
-    if (_player) _player->play();
+    if (auto playing = _player.lock(); playing && playing->isPlaying()) return;
+    auto player = ui::MoviePlayerController::create(_url);
+    _player = player;
+    if (player) player->play();
 }
 
 }  // namespace platform::toolkit

@@ -70,8 +70,9 @@ public:
     // The picture on screen now; none before the first frame and for sound.
     std::shared_ptr<const graphics::Image> currentFrame() const;
 
-    // Players that were asked to play, in order.
-    static std::vector<std::shared_ptr<MoviePlayerController>> playedPlayers();
+    // The players playing now, in the order they began. A player is held
+    // while it plays, and afterwards only by whoever keeps it.
+    static std::vector<std::shared_ptr<MoviePlayerController>> playingPlayers();
     // The one playing now, none when none plays.
     static std::shared_ptr<MoviePlayerController> current();
 
@@ -97,7 +98,7 @@ private:
     std::weak_ptr<Window> _previousKey;
 };
 
-// Forgets the players that played.
+// Forgets the players that play.
 void resetMoviePlayers();
 
 }  // namespace platform::ui

@@ -223,6 +223,38 @@ TEST_F(MovieTest, SoundAloneShowsTheBackgroundAndControlsAndGoesToTheSoundOutput
     setSoundOutput(nullptr);
 }
 
+// A player is held while it plays and not after: one that nobody keeps plays
+// to its end, and however it ends it is gone then, with its playback and frames.
+TEST_F(MovieTest, APlayerNobodyHoldsLivesUntilItsPlaybackEnds) {
+    struct Case {
+        const char* how;
+        std::string path;
+        std::function<void()> end;
+        std::string finished;
+    } cases[] = {
+        {"played to its end", "/clip.webm", [&] { advance(2); }, "finished 0"},
+        {"Done", "/clip.webm", [&] { ASSERT_TRUE(Inspector::tapText("Done")); }, "finished 2"},
+        {"failed", "/gone.webm", [&] {}, "finished 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Notices notices;
+        std::weak_ptr<MoviePlayerController> weak;
+        {
+            auto p = MoviePlayerController::create(server.url(c.path));
+            p->play();
+            weak = p;
+        }
+        EXPECT_FALSE(weak.expired()) << "held while it plays";
+        advance(0.5);
+        c.end();
+        for (int i = 0; i < 20 && notices.seen.empty(); ++i) advance(0.1);
+        EXPECT_EQ(notices.seen.back(), c.finished);
+        EXPECT_TRUE(weak.expired()) << "nobody holds it now";
+        EXPECT_TRUE(MoviePlayerController::playingPlayers().empty());
+    }
+}
+
 using MovieDeathTest = MovieTest;
 
 TEST_F(MovieDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
