@@ -60,6 +60,26 @@ TEST_F(EmbeddedVideoTest, ShowsTheFirstFrameAndATapPlaysItFullScreen) {
     EXPECT_EQ(ui::Application::shared().keyWindow(), window) << "Done returns to the list";
 }
 
+// A second play while the first player plays opens no second one; once that
+// one has ended (and is not kept), a play opens a player again.
+TEST_F(EmbeddedVideoTest, PlayingTwiceOpensOnePlayer) {
+    server.on("GET", "/clip.webm", tests::Answer::text(tests::makeWebm()));
+    auto video = pane(server.url("/clip.webm"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        video->play();
+        video->play();
+        ASSERT_EQ(ui::MoviePlayerController::playingPlayers().size(), 1u);
+        EXPECT_EQ(video->player(), ui::MoviePlayerController::playingPlayers()[0]);
+        EXPECT_EQ(ui::Application::shared().windows().size(), 2u) << "the list's window and one player's";
+        base::RunLoop::main().advance(0.5);
+        ASSERT_TRUE(ui::Inspector::tapText("Done"));
+        EXPECT_EQ(ui::Application::shared().keyWindow(), window);
+        EXPECT_FALSE(video->player()) << "an ended player is not kept";
+    }
+    EXPECT_EQ(EmbeddedVideoView::playedURLs().size(), 4u) << "every tap is recorded";
+}
+
 TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
     auto video = pane(server.url("/missing.webm"));
     for (int i = 0; i < 20 && !video->isUnavailable(); ++i) base::RunLoop::main().advance(0.1);
