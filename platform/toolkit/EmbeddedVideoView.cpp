@@ -52,6 +52,7 @@ void EmbeddedVideoView::didMoveToWindow() {
         if (!self || !self->_preview) return;
         self->_firstFrame = self->_preview->frame();
         self->_preview->stop();
+        self->_preview.reset();
         if (!self->_firstFrame) return self->showUnavailable();
         self->setNeedsDisplay();
     };
@@ -59,6 +60,7 @@ void EmbeddedVideoView::didMoveToWindow() {
         auto self = weak.lock();
         if (!self) return;
         base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url, error.message);
+        self->_preview.reset();
         self->showUnavailable();
     };
     _preview = media::Playback::start(_url, 0, std::move(listener));
