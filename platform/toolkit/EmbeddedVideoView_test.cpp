@@ -55,6 +55,11 @@ TEST_F(EmbeddedVideoTest, ShowsTheFirstFrameAndATapPlaysItFullScreen) {
     ASSERT_TRUE(player);
     EXPECT_EQ(player->contentURL(), server.url("/clip.webm"));
     EXPECT_NE(ui::Application::shared().keyWindow(), window);
+    base::RunLoop::main().runOnce();
+    // Fitted to the screen's width: the stripe at the left edge, the colour at the right.
+    auto screen = ui::Renderer::renderScreen();
+    EXPECT_TRUE(near(screen->pixelAt(20, 240), tests::kStripe));
+    EXPECT_TRUE(near(screen->pixelAt(300, 240), Clip{}.early));
     base::RunLoop::main().advance(0.5);
     ASSERT_TRUE(ui::Inspector::tapText("Done"));
     EXPECT_EQ(ui::Application::shared().keyWindow(), window) << "Done returns to the list";

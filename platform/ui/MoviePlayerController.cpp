@@ -73,7 +73,7 @@ public:
 
 private:
     std::shared_ptr<const graphics::Image> _frame;
-    int _mode = 0;
+    int _mode = int(MovieScalingMode::AspectFit);
 };
 
 // A bar whose fill is the sound level; a tap sets the level where it lands.

@@ -41,6 +41,7 @@ public:
     ~MoviePlayerController();
 
     const std::string& contentURL() const { return _url; }
+    // Aspect fit unless set: the whole picture as large as the screen allows.
     int scalingMode() const { return _scalingMode; }
     // The scaling-mode notice goes out when the mode changes.
     void setScalingMode(int mode);
@@ -82,7 +83,7 @@ private:
     void updateControls();
     void playSound(const void* block);
     std::string _url;
-    int _scalingMode = 0;
+    int _scalingMode = int(MovieScalingMode::AspectFit);
     int _controlMode = 0;
     Color _background = Color::black();
     double _initialTime = 0;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/base/Log.h"
@@ -64,10 +65,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(media::Playback::livePipelines(), 0) << "a pipeline was left running";
     }
-    std::shared_ptr<MoviePlayerController> player(int controls = 0, int scaling = 0) {
+    // The scaling mode is the player's default unless given.
+    std::shared_ptr<MoviePlayerController> player(int controls = 0, std::optional<int> scaling = std::nullopt) {
         auto p = MoviePlayerController::create(server.url("/clip.webm"));
         p->setMovieControlMode(controls);
-        p->setScalingMode(scaling);
+        if (scaling) p->setScalingMode(*scaling);
         p->setBackgroundColor(Color::white());
         return p;
     }
@@ -110,19 +112,20 @@ TEST_F(MovieTest, DoneEndsThePlaybackEarly) {
 
 TEST_F(MovieTest, EachScalingModeDrawsTheFrameAsItSays) {
     const Pixel white{255, 255, 255, 255}, colour = Clip{}.early, stripe = tests::kStripe;
-    // The 64 x 48 clip on the 320 x 480 screen.
+    // The 64 x 48 clip on the 320 x 480 screen; a player fits it unless told otherwise.
     struct Case {
-        MovieScalingMode mode;
+        std::optional<MovieScalingMode> mode;
         std::vector<std::tuple<float, float, Pixel>> points;
     } cases[] = {
+        {std::nullopt, {{240, 240, colour}, {20, 240, stripe}, {160, 60, white}, {160, 420, white}}},
         {MovieScalingMode::None, {{180, 240, colour}, {136, 240, stripe}, {160, 100, white}, {100, 240, white}}},
         {MovieScalingMode::AspectFit, {{240, 240, colour}, {20, 240, stripe}, {160, 60, white}, {160, 420, white}}},
         {MovieScalingMode::AspectFill, {{240, 240, colour}, {20, 240, colour}, {160, 60, colour}}},
         {MovieScalingMode::Fill, {{240, 240, colour}, {20, 240, stripe}, {160, 60, colour}, {20, 460, stripe}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.mode));
-        auto p = player(int(MovieControlMode::Hidden), int(c.mode));
+        SCOPED_TRACE(c.mode ? int(*c.mode) : -1);
+        auto p = c.mode ? player(int(MovieControlMode::Hidden), int(*c.mode)) : player(int(MovieControlMode::Hidden));
         p->play();
         turn();
         auto screen = Renderer::renderScreen();
