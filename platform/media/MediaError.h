@@ -34,10 +34,12 @@ struct MediaError {
         ElementsMissing,  // appsrc or decodebin
         NotJoined,        // the stream could not be linked to the decoder
         NotPlayable,      // bytes of another kind, or a format no decoder here reads
+        MissingDecoder,   // a format GStreamer knows, whose decoder is not installed
         NoStreams,        // neither video nor sound
         Unconvertible,    // a decoded stream that could not be converted
         FrameWithoutSize,
-        FrameTooLarge,  // over the picture limit
+        FrameTooLarge,   // over the picture limit
+        NothingDecoded,  // the streams ended without a frame or a sound
         DecodeFailed,   // GStreamer's own error
         StartTimedOut,  // the pipeline did not start in time
     };

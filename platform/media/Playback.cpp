@@ -91,6 +91,8 @@ struct Playback::Core {
     double endTime = 0;  // end of the last sample seen
     std::optional<double> duration;
     std::optional<MediaError> error;
+    // What GStreamer named as lacking a decoder ("H.264 video"), if anything.
+    std::string missingDecoder;
     bool endsAtStart = false;  // the initial time lies past the end
     double consumerPosition = 0;
     bool readyPosted = false;
@@ -140,6 +142,13 @@ struct Playback::Core {
             waitToken.release();
         }
     }
+    // Streams that ended before any of them decoded never play: told as a
+    // failure, not as the end.
+    void checkEndedEmptyLocked() {
+        if (!streamsKnown || videoSeen || audioSeen) return;
+        if ((!hasVideo || videoEnded) && (!hasAudio || audioEnded) && (hasVideo || hasAudio))
+            failLocked(MediaError::make(MediaError::Code::NothingDecoded));
+    }
     // The first failure is the one told.
     void failLocked(MediaError failure) {
         if (!error) error = std::move(failure);
@@ -151,6 +160,11 @@ struct Playback::Core {
         failLocked(std::move(failure));
     }
     void fail(MediaError::Code code, const std::string& detail = {}) { fail(MediaError::make(code, detail)); }
+    // Bytes that no decoder here reads: the missing decoder when GStreamer named one.
+    MediaError unplayableLocked() const {
+        if (missingDecoder.empty()) return MediaError::make(MediaError::Code::NotPlayable);
+        return MediaError::make(MediaError::Code::MissingDecoder, missingDecoder);
+    }
     // A sample waits here while it lies too far ahead of the position.
     bool waitForRoom(std::unique_lock<std::mutex>& lock, double time) {
         cv.wait(lock, [&] { return stopRequested || time <= consumerPosition + kLookahead; });
@@ -294,6 +308,7 @@ void videoEnded(GstAppSink*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->videoEnded = true;
+    core->checkEndedEmptyLocked();
     core->notifyLocked();
 }
 
@@ -302,7 +317,107 @@ void audioEnded(GstAppSink*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->audioEnded = true;
+    core->checkEndedEmptyLocked();
     core->notifyLocked();
+}
+
+// The frame size a VP8 or VP9 key frame states at its head; none for other
+// frames and codecs.
+std::optional<std::pair<int, int>> keyframeSize(const std::string& codec, const guint8* d, gsize n) {
+    if (codec == "video/x-vp8") {
+        // The frame tag (its low bit clear on a key frame), the start code, two 14-bit sizes.
+        if (n < 10 || (d[0] & 1) != 0 || d[3] != 0x9d || d[4] != 0x01 || d[5] != 0x2a) return std::nullopt;
+        return std::pair{(d[6] | d[7] << 8) & 0x3fff, (d[8] | d[9] << 8) & 0x3fff};
+    }
+    if (codec != "video/x-vp9") return std::nullopt;
+    std::size_t bit = 0;
+    bool whole = true;
+    auto read = [&](int count) {
+        unsigned v = 0;
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit / 8 >= n) whole = false;
+            v = v << 1 | (whole ? (d[bit / 8] >> (7 - bit % 8)) & 1 : 0);
+        }
+        return v;
+    };
+    // The uncompressed header: marker, profile, a shown earlier frame or the
+    // frame type, two flags, the sync code, the colour settings, the sizes less one.
+    if (read(2) != 2) return std::nullopt;
+    unsigned profile = read(1);
+    profile |= read(1) << 1;
+    if (profile == 3) read(1);
+    if (read(1) != 0 || read(1) != 0) return std::nullopt;
+    read(2);
+    if (read(24) != 0x498342) return std::nullopt;
+    if (profile >= 2) read(1);
+    bool fourFourFour = profile == 1 || profile == 3;
+    if (read(3) != 7) read(fourFourFour ? 4 : 1);
+    else if (fourFourFour) read(1);
+    int width = int(read(16)) + 1, height = int(read(16)) + 1;
+    if (!whole) return std::nullopt;
+    return std::pair{width, height};
+}
+
+// Watches what goes into a video decoder, and the caps it sends on, so that a
+// frame size over the picture limit is refused before the decoder allocates
+// frames of it: as the container's or parser's caps state it, as a VP8 or VP9
+// key frame states it, as the decoder itself announces it.
+struct SizeGuard {
+    Core* core;
+    std::string codec;  // the media type of the caps in force
+    bool refused = false;
+
+    // Whether the size is refused (and the playback fails).
+    bool refuses(int width, int height) {
+        if (refused) return true;
+        if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) <= pictureCap()) return false;
+        refused = true;
+        core->fail(MediaError::Code::FrameTooLarge, base::format("%d x %d", width, height));
+        return true;
+    }
+};
+
+GstPadProbeReturn guardDecoder(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* guard = static_cast<SizeGuard*>(data);
+    InCallback inCallback(guard->core);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (guard->refused) return GST_PAD_PROBE_DROP;
+        guint8 head[16];
+        gsize n = gst().gst_buffer_extract(GST_PAD_PROBE_INFO_BUFFER(info), 0, head, sizeof head);
+        auto size = keyframeSize(guard->codec, head, n);
+        return size && guard->refuses(size->first, size->second) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst().gst_event_parse_caps(event, &caps);
+    if (!caps) return GST_PAD_PROBE_OK;
+    const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
+    guard->codec = gst().gst_structure_get_name(s);
+    int width = 0, height = 0;
+    gst().gst_structure_get_int(s, "width", &width);
+    gst().gst_structure_get_int(s, "height", &height);
+    return guard->refuses(width, height) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+void watchPad(Core* core, GstElement* element, const char* name, GstPadProbeType types) {
+    GstPad* pad = gst().gst_element_get_static_pad(element, name);
+    if (!pad) return;
+    gst().gst_pad_add_probe(pad, types, guardDecoder, new SizeGuard{core, {}, false},
+                            [](gpointer guard) { delete static_cast<SizeGuard*>(guard); });
+    gst().gst_object_unref(pad);
+}
+
+// Every video (or picture) decoder that decodebin plugs in is watched.
+void elementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
+    InCallback inCallback(data);
+    GstElementFactory* factory = gst().gst_element_get_factory(element);
+    const char* klass = factory ? gst().gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !std::strstr(klass, "Decoder") || (!std::strstr(klass, "Video") && !std::strstr(klass, "Image")))
+        return;
+    auto* core = static_cast<Core*>(data);
+    watchPad(core, element, "sink", GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM));
+    watchPad(core, element, "src", GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
 }
 
 // convert ! capsfilter ! appsink behind one decoded pad.
@@ -361,17 +476,47 @@ void noMorePads(GstElement*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->streamsKnown = true;
-    if (!core->hasVideo && !core->hasAudio) core->failLocked(MediaError::make(MediaError::Code::NoStreams));
+    if (!core->hasVideo && !core->hasAudio)
+        core->failLocked(core->missingDecoder.empty() ? MediaError::make(MediaError::Code::NoStreams)
+                                                      : core->unplayableLocked());
+    core->checkEndedEmptyLocked();
     core->notifyLocked();
+}
+
+// "H.264 (High Profile) video": the codec GStreamer names in its note of a
+// missing decoder, in its own words; none for another message.
+std::optional<std::string> missingDecoderOf(GstMessage* message) {
+    const GstStructure* s = gst().gst_message_get_structure(message);
+    if (!s || !gst().gst_structure_has_name(s, "missing-plugin")) return std::nullopt;
+    const char* type = gst().gst_structure_get_string(s, "type");
+    const GValue* detail = gst().gst_structure_get_value(s, "detail");
+    if (!type || std::strcmp(type, "decoder") != 0 || !detail) return std::nullopt;
+    const GstCaps* caps = gst().gst_value_get_caps(detail);
+    if (!caps) return std::nullopt;
+    // Bytes of another kind (a page, say) are no codec whose decoder is missing.
+    const char* media = gst().gst_structure_get_name(gst().gst_caps_get_structure(caps, 0));
+    bool sound = gst().g_str_has_prefix(media, "audio/");
+    if (!sound && !gst().g_str_has_prefix(media, "video/")) return std::nullopt;
+    gchar* codec = gst().gst_pb_utils_get_codec_description(caps);
+    std::string text = std::string(codec ? codec : media) + (sound ? " sound" : " video");
+    gst().g_free(codec);
+    return text;
 }
 
 GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    if (typeOf(message) == GST_MESSAGE_ERROR) {
+    auto type = typeOf(message);
+    if (type == GST_MESSAGE_ELEMENT) {
+        if (auto missing = missingDecoderOf(message)) {
+            std::lock_guard lock(core->mutex);
+            if (core->missingDecoder.empty()) core->missingDecoder = *missing;
+        }
+    } else if (type == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gchar* debug = nullptr;
         gst().gst_message_parse_error(message, &error, &debug);
+        std::lock_guard lock(core->mutex);
         auto failure = MediaError::make(MediaError::Code::DecodeFailed);
         if (error) {
             // Bytes of another kind (a page, a picture) or a format no decoder here reads.
@@ -380,12 +525,12 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
                             error->code == GST_STREAM_ERROR_WRONG_TYPE ||
                             error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
             unknown |= error->domain == gst().gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
-            failure = unknown ? MediaError::make(MediaError::Code::NotPlayable)
+            failure = unknown ? core->unplayableLocked()
                               : MediaError::make(MediaError::Code::DecodeFailed, error->message);
             gst().g_error_free(error);
         }
         gst().g_free(debug);
-        core->fail(std::move(failure));
+        core->failLocked(std::move(failure));
     }
     // A dropped message is the handler's to release; each holds its source element.
     gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(message));
@@ -423,6 +568,8 @@ bool Core::build() {
     gst().gst_app_src_set_callbacks(src, &callbacks, this, nullptr);
     gst().g_signal_connect_data(decode, "pad-added", G_CALLBACK(padAdded), this, nullptr, GConnectFlags(0));
     gst().g_signal_connect_data(decode, "no-more-pads", G_CALLBACK(noMorePads), this, nullptr, GConnectFlags(0));
+    gst().g_signal_connect_data(decode, "deep-element-added", G_CALLBACK(elementAdded), this, nullptr,
+                                GConnectFlags(0));
     GstBus* bus = gst().gst_element_get_bus(pipeline);
     gst().gst_bus_set_sync_handler(bus, busMessage, this, nullptr);
     gst().gst_object_unref(bus);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/ByteSource.h"
 #include "platform/media/MediaTestSupport.h"
@@ -145,14 +146,20 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
     tests::Answer hang;
     hang.hang = true;
     server.on("GET", "/stall.webm", hang);
+    // Frames of no size: the stream ends before anything decodes.
+    server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(clip(), 0, 0)));
+    server.on("GET", "/h264.mkv", tests::Answer::text(tests::makeMatroskaH264()));
     int closedPort = tests::refusedPort();
     struct Case {
         std::string url;
         Code code;
+        std::string words = {};  // the reason begins with them
     } cases[] = {
         {server.url("/missing.webm"), Code::ErrorStatus},
         {server.url("/page.html"), Code::NotPlayable},
         {server.url("/stall.webm"), Code::ServerTimedOut},
+        {server.url("/empty.webm"), Code::NothingDecoded},
+        {server.url("/h264.mkv"), Code::MissingDecoder, "no decoder for H.264"},
         {"http://127.0.0.1:" + std::to_string(closedPort) + "/clip.webm", Code::CannotConnect},
         {"ftp://127.0.0.1/clip.webm", Code::SchemeNotPlayed},
         {"file:///etc/passwd", Code::OutsideBundle},
@@ -166,6 +173,8 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
         EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
         ASSERT_TRUE(r.error);
         EXPECT_EQ(r.error->code, c.code) << r.reason;
+        EXPECT_EQ(r.reason.substr(0, c.words.size()), c.words);
+        EXPECT_TRUE(base::Log::contains(c.url + " cannot play: " + r.reason)) << "the reason is logged";
     }
 }
 
@@ -190,14 +199,37 @@ TEST_F(PlaybackTest, AnAnswerWithoutRangesPlaysWithinTheBodyLimitAndFailsBeyondI
     EXPECT_EQ(huge.error->code, Code::BodyTooLarge) << huge.reason;
 }
 
+// Refused before the decoder makes frames of that size: as the container
+// states it, and as the key frames of VP8 and VP9 state it where the container
+// states a small one (a file of 700 bytes took 1 GB).
 TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
-    system::Settings::set("image.maxPixels", "1000");
-    Recorder r;
-    auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
-    for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
-    EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
+    Clip two;
+    two.seconds = 0.2;
+    Clip nine = two;
+    nine.codec = "vp9";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string cap;  // the picture limit; empty for the default
+        std::string size;
+    } cases[] = {
+        {"the container's size", clip(), "1000", "64 x 48"},
+        {"a VP8 key frame's", tests::withKeyframeSize(tests::makeWebm(two), 16383, 16383), "", "16383 x 16383"},
+        {"a VP9 key frame's", tests::withKeyframeSize(tests::makeWebm(nine), 16383, 16383), "", "16383 x 16383"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        system::Settings::set("image.maxPixels",
+                              c.cap.empty() ? system::Settings::info("image.maxPixels")->defaultValue : c.cap);
+        server.on("GET", "/sized.webm", tests::Answer::text(c.bytes));
+        Recorder r;
+        auto p = Playback::start(server.url("/sized.webm"), 0, r.listener());
+        for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
+        EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
+        EXPECT_NE(r.reason.find("(" + c.size + ")"), std::string::npos) << r.reason;
+    }
 }
 
 TEST_F(PlaybackTest, FilesOfTheBundlePlay) {
