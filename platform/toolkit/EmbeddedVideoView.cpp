@@ -51,9 +51,14 @@ void EmbeddedVideoView::didMoveToWindow() {
         auto self = weak.lock();
         if (!self || !self->_preview) return;
         self->_firstFrame = self->_preview->frame();
+        bool video = self->_preview->hasVideo();
         self->_preview->stop();
         self->_preview.reset();
-        if (!self->_firstFrame) return self->showUnavailable();
+        if (!self->_firstFrame) {
+            base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url,
+                       video ? "its video gave no frame" : "it holds sound only");
+            return self->showUnavailable();
+        }
         self->setNeedsDisplay();
     };
     listener.failed = [weak](const media::MediaError& error) {
@@ -68,7 +73,12 @@ void EmbeddedVideoView::didMoveToWindow() {
 
 void EmbeddedVideoView::showUnavailable() {
     _unavailable = true;
-    auto label = std::make_shared<ui::Label>(bounds().insetBy(6, 30));
+    // The pane's width but a small margin, in a size that leaves room around
+    // the words, drawn smaller still where the font is wider than that.
+    auto label = std::make_shared<ui::Label>(bounds().insetBy(4, 30));
+    label->setFont(label->font().withSize(15));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(11);
     label->setBackgroundColor(std::nullopt);
     label->setTextColor(graphics::Color::lightGray());
     label->setTextAlignment(graphics::TextAlignment::Center);

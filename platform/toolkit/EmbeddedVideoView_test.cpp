@@ -3,10 +3,13 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/Log.h"
+#include "platform/graphics/Text.h"
 #include "platform/media/Playback.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/Renderer.h"
 
@@ -85,12 +88,36 @@ TEST_F(EmbeddedVideoTest, PlayingTwiceOpensOnePlayer) {
     EXPECT_EQ(EmbeddedVideoView::playedURLs().size(), 4u) << "every tap is recorded";
 }
 
+// The pane shows a video it cannot show is unavailable, the whole words
+// inside it, and the log says why.
 TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
-    auto video = pane(server.url("/missing.webm"));
-    for (int i = 0; i < 20 && !video->isUnavailable(); ++i) base::RunLoop::main().advance(0.1);
-    EXPECT_TRUE(video->isUnavailable());
-    EXPECT_FALSE(video->firstFrame());
-    EXPECT_TRUE(ui::Inspector::findVisibleText(EmbeddedVideoView::kUnavailableText));
+    server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(tests::makeWebm(), 0, 0)));
+    server.on("GET", "/tone.ogg", tests::Answer::text(tests::makeOggSound(0.5)));
+    struct Case {
+        const char* path;
+        std::string reason;
+    } cases[] = {
+        {"/missing.webm", "the server answered 404"},
+        {"/empty.webm", "the stream ended before a frame or a sound could be decoded"},
+        {"/tone.ogg", "it holds sound only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto video = pane(server.url(c.path));
+        for (int i = 0; i < 20 && !video->isUnavailable(); ++i) base::RunLoop::main().advance(0.1);
+        EXPECT_TRUE(video->isUnavailable());
+        EXPECT_FALSE(video->firstFrame());
+        EXPECT_TRUE(base::Log::contains("EmbeddedVideoView: " + server.url(c.path) + " is unavailable: " + c.reason));
+        auto shown = ui::Inspector::findVisibleText(EmbeddedVideoView::kUnavailableText);
+        ASSERT_TRUE(shown);
+        auto label = std::dynamic_pointer_cast<ui::Label>(shown->view.lock());
+        ASSERT_TRUE(label);
+        auto font = label->fontForWidth(label->bounds().width());
+        EXPECT_LE(graphics::measureText(EmbeddedVideoView::kUnavailableText, font).width, label->bounds().width())
+            << "the words fit their label";
+        EXPECT_GE(font.pointSize(), 10.0f) << "and stay legible";
+        EXPECT_EQ(video->bounds().intersection(label->frame()), label->frame()) << "which lies inside the pane";
+    }
 }
 
 using EmbeddedVideoDeathTest = EmbeddedVideoTest;

@@ -194,14 +194,26 @@ TEST_F(MovieTest, TheInitialPlaybackTimeIsWhereItStarts) {
 }
 
 TEST_F(MovieTest, AFailedPlaybackFinishesWithItsReason) {
-    Notices notices;
-    auto p = MoviePlayerController::create(server.url("/gone.webm"));
-    p->play();
-    for (int i = 0; i < 20 && notices.seen.empty(); ++i) advance(0.1);
-    EXPECT_EQ(notices.seen, std::vector<std::string>{"finished 1"});
-    EXPECT_EQ(notices.error, "the server answered 404");
-    EXPECT_TRUE(base::Log::contains("the server answered 404"));
-    EXPECT_EQ(Application::shared().keyWindow(), app);
+    // Frames of no size never decode: no picture, no sound, and that is no end.
+    server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(clip(), 0, 0)));
+    struct Case {
+        const char* path;
+        std::string reason;
+    } cases[] = {
+        {"/gone.webm", "the server answered 404"},
+        {"/empty.webm", "the stream ended before a frame or a sound could be decoded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Notices notices;
+        auto p = MoviePlayerController::create(server.url(c.path));
+        p->play();
+        for (int i = 0; i < 20 && notices.seen.empty(); ++i) advance(0.1);
+        EXPECT_EQ(notices.seen, std::vector<std::string>{"finished 1"});
+        EXPECT_EQ(notices.error, c.reason);
+        EXPECT_TRUE(base::Log::contains("Movie player: " + server.url(c.path) + " failed: " + c.reason));
+        EXPECT_EQ(Application::shared().keyWindow(), app);
+    }
 }
 
 TEST_F(MovieTest, SoundAloneShowsTheBackgroundAndControlsAndGoesToTheSoundOutput) {
