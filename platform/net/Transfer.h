@@ -95,6 +95,7 @@ private:
     std::size_t _received = 0;
     bool _tooLarge = false;
     bool _sinkFailed = false;
+    bool _stalled = false;  // ended by the stall limit
     long long _lastDl = -1, _lastUl = -1;
     std::chrono::steady_clock::time_point _lastActivity;
 };

@@ -5,10 +5,10 @@
 namespace platform::net {
 
 std::optional<std::string> UrlLoader::sendSynchronousRequest(const Request& request, Response* response,
-                                                             NetError* error) {
+                                                             NetError* error, TimeoutRule rule) {
     detail::TransferOptions options;
     options.maxBody = maxBodyBytes();
-    options.totalTimeout = request.effectiveTimeout();
+    (rule == TimeoutRule::Stall ? options.stallTimeout : options.totalTimeout) = request.effectiveTimeout();
     detail::Transfer transfer(request, options);
     detail::TransferResult result = transfer.performBlocking();
     if (response) *response = result.response;

@@ -156,6 +156,41 @@ TEST_F(NetTest, RequestTimeOutWinsOverTheSetting) {
     EXPECT_EQ(UrlLoader::sendSynchronousRequest(patient), "late");
 }
 
+// Under the stall rule the time-out is the longest wait for a byte: an answer
+// that trickles in steadily takes as long as it needs, one that stops fails.
+TEST_F(NetTest, TheStallRuleLetsASteadyAnswerRunPastItsTimeOut) {
+    Answer steady = Answer::text(std::string(2000, 's'));
+    steady.trickleBytes = 200;
+    steady.trickleSeconds = 0.1;  // a second in all
+    server.on("GET", "/steady", steady);
+    Answer stops = Answer::text(std::string(2000, 'x'));
+    stops.cutAfter = 500;
+    stops.hang = true;
+    server.on("GET", "/stops", stops);
+    platform::system::Settings::set("net.timeout", "0.4");
+    using Rule = UrlLoader::TimeoutRule;
+    struct Case {
+        const char* path;
+        Rule rule;
+        std::optional<NetError::Code> error;
+    } cases[] = {
+        {"/steady", Rule::Total, NetError::Code::TimedOut},
+        {"/steady", Rule::Stall, std::nullopt},
+        {"/stops", Rule::Stall, NetError::Code::TimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.rule == Rule::Stall ? " stall" : " total"));
+        NetError error;
+        auto body = UrlLoader::sendSynchronousRequest(Request(url(c.path)), nullptr, &error, c.rule);
+        if (c.error) {
+            EXPECT_FALSE(body);
+            EXPECT_EQ(error.code, *c.error) << error.message;
+        } else {
+            EXPECT_EQ(body, std::string(2000, 's')) << error.message;
+        }
+    }
+}
+
 TEST_F(NetTest, DataFromUrlIsNothingOnAnErrorStatus) {
     server.on("GET", "/img", Answer::text("PNG"));
     server.on("GET", "/old", Answer::redirect("/img", 301));
