@@ -40,7 +40,19 @@ private:
     std::string _bytes;
 };
 
-// Range requests of kChunk bytes, each under the platform's time-out.
+struct StatedRange {
+    std::uint64_t first, last, total;
+};
+// "bytes 100-199/1234"; none for an unknown length or a range that is no range.
+std::optional<StatedRange> rangeOf(const std::string& value) {
+    unsigned long long first = 0, last = 0, total = 0;
+    if (std::sscanf(value.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) != 3) return std::nullopt;
+    if (last < first || total == 0) return std::nullopt;
+    return StatedRange{first, last, total};
+}
+
+// Range requests of kChunk bytes, each failing after the platform's time-out
+// without a byte.
 class HttpSource : public ByteSource {
 public:
     HttpSource(net::Url url, std::uint64_t size, std::string first)
@@ -58,6 +70,14 @@ public:
             if (!body) return {{}, error};
             if (response.statusCode != 206 || body->empty())
                 return {{}, MediaError::make(MediaError::Code::RangeRefused, std::to_string(response.statusCode))};
+            // Bytes from elsewhere would reach the demuxer as the ones asked for.
+            auto range = response.headers.get("Content-Range");
+            auto stated = range ? rangeOf(*range) : std::nullopt;
+            if (!stated) return {{}, MediaError::make(MediaError::Code::NoRangeLength)};
+            if (stated->first != offset || stated->total != _size)
+                return {{}, MediaError::make(MediaError::Code::OtherRange,
+                                             *range + " for bytes " + std::to_string(offset) + "-" + std::to_string(last))};
+            if (body->size() > last - offset + 1) return {{}, MediaError::make(MediaError::Code::RangeTooLong)};
             _chunkAt = offset;
             _chunk = std::move(*body);
         }
@@ -70,7 +90,9 @@ public:
         net::Request request(url);
         request.setHeader("Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last));
         net::NetError netError;
-        auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &netError);
+        // A slow link that keeps sending is no failure: the time-out is a stall.
+        auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &netError,
+                                                           net::UrlLoader::TimeoutRule::Stall);
         if (!body) error = MediaError::fromNet(netError);
         return body;
     }

@@ -17,6 +17,8 @@ std::string textOf(MediaError::Code code, const std::string& detail) {
         case C::FileUnreadable: return "the file could not be read: " + detail;
         case C::ErrorStatus: return "the server answered " + detail;
         case C::RangeRefused: return "the server answered " + detail + " to a range request";
+        case C::OtherRange: return "the server answered another range than the one asked for (" + detail + ")";
+        case C::RangeTooLong: return "the server's range answer holds more bytes than were asked for";
         case C::NoRangeLength: return "the server's range answer gives no length";
         case C::ServerTimedOut: return "the server did not answer in time";
         case C::CannotConnect: return "could not connect to the server: " + detail;

@@ -21,6 +21,8 @@ struct MediaError {
         FileUnreadable,
         ErrorStatus,    // the first answer was neither 200 nor 206
         RangeRefused,   // a later range request was not answered with its range
+        OtherRange,     // ... but with another range (or of another length) than asked for
+        RangeTooLong,   // ... with more bytes than asked for
         NoRangeLength,  // a range answer that gives no length
         ServerTimedOut,
         CannotConnect,

@@ -105,6 +105,10 @@ struct Playback::Core {
     // playback is stopped, takes it down (teardown).
     std::unique_ptr<ByteSource> source;
     std::uint64_t offset = 0;
+    // Bytes handed to the pipeline so far, and whether a read is under way
+    // (each is bounded by the stall limit): how a slow start tells it still moves.
+    std::uint64_t received = 0;
+    bool reading = false;
     GstElement* pipeline = nullptr;
     GstElement* appsrc = nullptr;
 
@@ -173,6 +177,8 @@ struct Playback::Core {
 
     void run();
     bool build();
+    // Waits for the pipeline's state change, as long as bytes keep coming.
+    GstStateChangeReturn settle(double stallSeconds);
     void teardown();
 };
 
@@ -195,15 +201,21 @@ void needData(GstAppSrc* src, guint, gpointer data) {
         gst().gst_app_src_end_of_stream(src);
         return;
     }
+    {
+        std::lock_guard lock(core->mutex);
+        core->reading = true;
+    }
     auto piece = core->source->read(offset, kPushBytes);
+    {
+        std::lock_guard lock(core->mutex);
+        core->reading = false;
+        core->received += piece.bytes.size();
+        if (!piece.bytes.empty()) core->offset = offset + piece.bytes.size();
+    }
     if (piece.error) core->fail(*piece.error);
     if (piece.bytes.empty()) {
         gst().gst_app_src_end_of_stream(src);
         return;
-    }
-    {
-        std::lock_guard lock(core->mutex);
-        core->offset = offset + piece.bytes.size();
     }
     GstBuffer* buffer = gst().gst_buffer_new_allocate(nullptr, piece.bytes.size(), nullptr);
     gst().gst_buffer_fill(buffer, 0, piece.bytes.data(), piece.bytes.size());
@@ -597,8 +609,7 @@ void Core::run() {
     handedOver(this);
     gst().gst_element_set_state(pipeline, GST_STATE_PAUSED);
     double wait = net::Request(net::Url::fileUrl("/")).effectiveTimeout() * 2 + 5;
-    GstState state = GST_STATE_NULL;
-    auto change = gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+    auto change = settle(wait);
     if (stopped()) return;
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element's own error, which names the cause, may still be on its way.
@@ -626,9 +637,25 @@ void Core::run() {
         gst().gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                       gint64(initialTime * GST_SECOND));
-        gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+        settle(wait);
     }
     gst().gst_element_set_state(pipeline, GST_STATE_PLAYING);
+}
+
+GstStateChangeReturn Core::settle(double stallSeconds) {
+    std::uint64_t seen = 0;
+    {
+        std::lock_guard lock(mutex);
+        seen = received;
+    }
+    for (;;) {
+        GstState state = GST_STATE_NULL;
+        auto change = gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(stallSeconds * GST_SECOND));
+        if (change != GST_STATE_CHANGE_ASYNC) return change;
+        std::lock_guard lock(mutex);
+        if (stopRequested || error || (received == seen && !reading)) return change;
+        seen = received;
+    }
 }
 
 void Core::teardown() {

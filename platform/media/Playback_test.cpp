@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +199,90 @@ TEST_F(PlaybackTest, AnAnswerWithoutRangesPlaysWithinTheBodyLimitAndFailsBeyondI
     EXPECT_EQ(huge.events, std::vector<std::string>{"failed"});
     ASSERT_TRUE(huge.error);
     EXPECT_EQ(huge.error->code, Code::BodyTooLarge) << huge.reason;
+}
+
+// A clip of several ranges plays to its end over them; each answer after the
+// first must be the range asked for, or the playback fails with the reason
+// (logged), never as having ended.
+TEST_F(PlaybackTest, LaterRangesPlayToTheEndOrFailWithTheirReason) {
+    Clip noisy;  // snow does not compress: five ranges
+    noisy.width = 320, noisy.height = 240, noisy.pattern = "snow", noisy.kilobitsPerSecond = 4000;
+    const std::string bytes = tests::makeWebm(noisy);
+    const std::uint64_t chunk = ByteSource::kChunk;
+    ASSERT_GT(bytes.size(), 3 * chunk);
+    enum class Fault { None, Fails, Whole, Elsewhere, Longer };
+    auto serve = [&](Fault fault) {
+        server.on("GET", "/noisy.webm", [&bytes, chunk, fault](const tests::RecordedRequest& r) {
+            unsigned long long first = 0, last = 0;
+            std::sscanf(r.header("Range").value_or("").c_str(), "bytes=%llu-%llu", &first, &last);
+            // From the third range on, the fault.
+            Fault now = first >= 2 * chunk ? fault : Fault::None;
+            if (now == Fault::Fails) return tests::Answer::text("", 500);
+            tests::Answer a = tests::Answer::text(now == Fault::Whole ? bytes : "", now == Fault::Whole ? 200 : 206);
+            a.ranges = false;
+            if (now == Fault::Whole) return a;
+            std::uint64_t from = now == Fault::Elsewhere ? first - 4096 : first;
+            std::uint64_t to = std::min<std::uint64_t>(last, bytes.size() - 1) - (first - from);
+            a.body = bytes.substr(from, to - from + 1);
+            if (now == Fault::Longer) a.body += std::string(4096, 'x');
+            a.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
+                                                        std::to_string(bytes.size()));
+            return a;
+        });
+    };
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::optional<Code> code;  // none: it plays to its end
+    } cases[] = {
+        {"every range as asked", Fault::None, std::nullopt},
+        {"a later range fails", Fault::Fails, Code::RangeRefused},
+        {"a later range is answered whole (200)", Fault::Whole, Code::RangeRefused},
+        {"a later range starts elsewhere", Fault::Elsewhere, Code::OtherRange},
+        {"a later range is longer than it states", Fault::Longer, Code::RangeTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve(c.fault);
+        server.clearRequests();
+        Recorder r;
+        auto p = Playback::start(server.url("/noisy.webm"), 0, r.listener());
+        for (int i = 0; i < 40 && (r.events.empty() || (r.events.back() != "ended" && !r.error)); ++i)
+            RunLoop::main().advance(0.1);
+        ASSERT_FALSE(r.events.empty());
+        if (!c.code) {
+            EXPECT_EQ(r.events.back(), "ended") << r.reason;
+            EXPECT_NEAR(p->position(), 2.0, 0.11);
+            auto asked = server.requests("GET", "/noisy.webm");
+            ASSERT_GE(asked.size(), 3u);
+            EXPECT_EQ(asked[2].header("Range"), "bytes=524288-786431");
+            EXPECT_EQ(asked.back().header("Range"),
+                      "bytes=" + std::to_string((asked.size() - 1) * chunk) + "-" + std::to_string(bytes.size() - 1))
+                << "the last range reaches the end";
+            continue;
+        }
+        EXPECT_EQ(r.events.back(), "failed");
+        EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "ended"), 0);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->code, *c.code) << r.reason;
+        EXPECT_TRUE(base::Log::contains(server.url("/noisy.webm") + " cannot play: " + r.reason));
+    }
+}
+
+// A range's time-out is a stall, not a total: a link that trickles a range in
+// for longer than the time-out plays while its bytes keep coming.
+TEST_F(PlaybackTest, ASlowSteadyLinkPlays) {
+    system::Settings::set("net.timeout", "0.5");
+    tests::Answer slow = tests::Answer::text(clip());
+    slow.trickleBytes = clip().size() / 6 + 1;
+    slow.trickleSeconds = 0.25;  // one and a half seconds for the clip's one range
+    server.on("GET", "/slow.webm", slow);
+    Recorder r;
+    auto p = Playback::start(server.url("/slow.webm"), 0, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    RunLoop::main().advance(2.1);
+    EXPECT_EQ(r.events.back(), "ended") << r.reason;
 }
 
 // Refused before the decoder makes frames of that size: as the container
