@@ -139,6 +139,43 @@ void PlaybackCost(benchmark::State& state) {
 }
 BENCHMARK(PlaybackCost)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
+// kB of a field of /proc/self/status ("VmHWM", "VmRSS").
+double statusMB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// A WebM of two 64 x 48 frames whose VP8 key frame claims 16383 x 16383.
+// Counters: the process's peak resident memory while it is refused (the peak
+// is reset first), against the memory resident before.
+void HostileFrameSize(benchmark::State& state) {
+    tests::Clip two;
+    two.seconds = 0.2;
+    auto& s = served();
+    std::string hostile = tests::withKeyframeSize(tests::makeWebm(two), 16383, 16383);
+    s.server.on("GET", "/hostile.webm", tests::Answer::text(hostile));
+    for (auto _ : state) {
+        drain();
+        double before = statusMB("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        std::string reason;
+        media::Playback::Listener listener;
+        listener.failed = [&](const media::MediaError& e) { reason = e.message; };
+        listener.ready = [&] { reason = "played"; };
+        auto p = media::Playback::start(s.url + "hostile.webm", 0, listener);
+        turnUntil([&] { return !reason.empty(); });
+        drain();
+        state.counters["file_bytes"] = double(hostile.size());
+        state.counters["rss_before_MB"] = before;
+        state.counters["peak_MB"] = statusMB("VmHWM");
+        if (reason.find("larger than the picture limit") == std::string::npos) state.SkipWithError(reason.c_str());
+    }
+}
+BENCHMARK(HostileFrameSize)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The demo's first video as the video list uses it: Arg 0 previews it in a
 // row that then scrolls away, Arg 1 also plays it full screen and taps Done. Counters: open files and resident memory after the first round and
 // after the 200th, and the growth between them (the aim is none).
