@@ -131,7 +131,7 @@ bool Transfer::prepare(void* e) {
     _headEmitted = false;
     _body.clear();
     _received = 0;
-    _tooLarge = _sinkFailed = _stalled = false;
+    _tooLarge = _sinkFailed = _stalled = _cancelled = false;
     _lastActivity = std::chrono::steady_clock::now();
 
     curl_easy_setopt(easy, CURLOPT_URL, _request.url().absoluteString().c_str());
@@ -305,6 +305,10 @@ int Transfer::progressCallback(void* p, long long, long long dlNow, long long, l
         self->_stalled = true;
         return 1;
     }
+    if (self->_options.cancel && self->_options.cancel->load()) {
+        self->_cancelled = true;
+        return 1;
+    }
     return 0;
 }
 
@@ -358,6 +362,10 @@ TransferResult Transfer::finish(int code) {
     }
     if (_tooLarge) {
         result.error = tooLargeError();
+        return result;
+    }
+    if (_cancelled && c == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = NetError{NetError::Code::Cancelled, "cancelled"};
         return result;
     }
     result.error = errorFor(c, _sinkFailed, _errorText.data());

@@ -1,5 +1,7 @@
 #include "platform/net/UrlLoader.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -157,7 +159,8 @@ TEST_F(NetTest, RequestTimeOutWinsOverTheSetting) {
 }
 
 // Under the stall rule the time-out is the longest wait for a byte: an answer
-// that trickles in steadily takes as long as it needs, one that stops fails.
+// that trickles in steadily takes as long as it needs, one that stops fails;
+// either ends at once, as cancelled, when its caller's flag is set.
 TEST_F(NetTest, TheStallRuleLetsASteadyAnswerRunPastItsTimeOut) {
     Answer steady = Answer::text(std::string(2000, 's'));
     steady.trickleBytes = 200;
@@ -168,20 +171,29 @@ TEST_F(NetTest, TheStallRuleLetsASteadyAnswerRunPastItsTimeOut) {
     stops.hang = true;
     server.on("GET", "/stops", stops);
     platform::system::Settings::set("net.timeout", "0.4");
-    using Rule = UrlLoader::TimeoutRule;
+    using Rule = LoadOptions::Timeout;
     struct Case {
         const char* path;
         Rule rule;
         std::optional<NetError::Code> error;
+        bool cancel = false;  // the flag is set while the answer comes in
     } cases[] = {
         {"/steady", Rule::Total, NetError::Code::TimedOut},
         {"/steady", Rule::Stall, std::nullopt},
         {"/stops", Rule::Stall, NetError::Code::TimedOut},
+        {"/steady", Rule::Stall, NetError::Code::Cancelled, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.path) + (c.rule == Rule::Stall ? " stall" : " total"));
+        SCOPED_TRACE(std::string(c.path) + (c.rule == Rule::Stall ? " stall" : " total") + (c.cancel ? " cancelled" : ""));
+        std::atomic<bool> cancel{false};
+        std::thread canceller([&] {
+            if (!c.cancel) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
         NetError error;
-        auto body = UrlLoader::sendSynchronousRequest(Request(url(c.path)), nullptr, &error, c.rule);
+        auto body = UrlLoader::sendSynchronousRequest(Request(url(c.path)), nullptr, &error, {c.rule, &cancel});
+        canceller.join();
         if (c.error) {
             EXPECT_FALSE(body);
             EXPECT_EQ(error.code, *c.error) << error.message;
