@@ -55,8 +55,8 @@ std::optional<StatedRange> rangeOf(const std::string& value) {
 // without a byte.
 class HttpSource : public ByteSource {
 public:
-    HttpSource(net::Url url, std::uint64_t size, std::string first)
-        : _url(std::move(url)), _size(size), _chunk(std::move(first)) {}
+    HttpSource(net::Url url, std::uint64_t size, std::string first, const std::atomic<bool>* cancel)
+        : _url(std::move(url)), _size(size), _chunk(std::move(first)), _cancel(cancel) {}
     std::optional<std::uint64_t> size() const override { return _size; }
     bool seekable() const override { return true; }
 
@@ -66,7 +66,7 @@ public:
             std::uint64_t last = std::min<std::uint64_t>(offset + kChunk, _size) - 1;
             net::Response response;
             MediaError error;
-            auto body = fetch(_url, offset, last, response, error);
+            auto body = fetch(_url, offset, last, response, error, _cancel);
             if (!body) return {{}, error};
             if (response.statusCode != 206 || body->empty())
                 return {{}, MediaError::make(MediaError::Code::RangeRefused, std::to_string(response.statusCode))};
@@ -86,13 +86,14 @@ public:
     }
 
     static std::optional<std::string> fetch(const net::Url& url, std::uint64_t first, std::uint64_t last,
-                                            net::Response& response, MediaError& error) {
+                                            net::Response& response, MediaError& error,
+                                            const std::atomic<bool>* cancel) {
         net::Request request(url);
         request.setHeader("Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last));
         net::NetError netError;
         // A slow link that keeps sending is no failure: the time-out is a stall.
         auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &netError,
-                                                           net::UrlLoader::TimeoutRule::Stall);
+                                                           {net::LoadOptions::Timeout::Stall, cancel});
         if (!body) error = MediaError::fromNet(netError);
         return body;
     }
@@ -102,6 +103,7 @@ private:
     std::uint64_t _size;
     std::uint64_t _chunkAt = 0;
     std::string _chunk;
+    const std::atomic<bool>* _cancel;
 };
 
 class FileSource : public ByteSource {
@@ -168,7 +170,8 @@ std::optional<MediaError> ByteSource::refusal(const std::string& text) {
     return MediaError::make(C::SchemeNotPlayed, scheme);
 }
 
-std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError& error) {
+std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError& error,
+                                             const std::atomic<bool>* cancel) {
     using C = MediaError::Code;
     if (auto refused = refusal(text)) {
         error = *refused;
@@ -187,7 +190,7 @@ std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError
         return std::make_unique<FileSource>(fd, std::uint64_t(st.st_size));
     }
     net::Response response;
-    auto body = HttpSource::fetch(url, 0, kChunk - 1, response, error);
+    auto body = HttpSource::fetch(url, 0, kChunk - 1, response, error, cancel);
     if (!body) return nullptr;
     if (response.statusCode == 200) return std::make_unique<MemorySource>(std::move(*body));
     if (response.statusCode != 206) {
@@ -200,7 +203,7 @@ std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError
         error = MediaError::make(C::NoRangeLength);
         return nullptr;
     }
-    return std::make_unique<HttpSource>(response.url.value_or(url), *total, std::move(*body));
+    return std::make_unique<HttpSource>(response.url.value_or(url), *total, std::move(*body), cancel);
 }
 
 }  // namespace platform::media

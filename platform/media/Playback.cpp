@@ -83,6 +83,8 @@ struct Playback::Core {
     std::mutex mutex;
     std::condition_variable cv;
     bool stopRequested = false;
+    // Set with stopRequested: ends a transfer of the stream's bytes under way.
+    std::atomic<bool> cancelled{false};
     // Decoded and waiting for their time, oldest first.
     std::deque<std::pair<double, std::shared_ptr<graphics::Image>>> frames;
     std::deque<AudioBlock> sounds;
@@ -528,21 +530,20 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
         GError* error = nullptr;
         gchar* debug = nullptr;
         gst().gst_message_parse_error(message, &error, &debug);
-        std::lock_guard lock(core->mutex);
-        auto failure = MediaError::make(MediaError::Code::DecodeFailed);
+        bool unknown = false;
+        std::string words;
         if (error) {
             // Bytes of another kind (a page, a picture) or a format no decoder here reads.
-            bool unknown = error->domain == gst().gst_stream_error_quark() &&
-                           (error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND ||
-                            error->code == GST_STREAM_ERROR_WRONG_TYPE ||
-                            error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
+            unknown = error->domain == gst().gst_stream_error_quark() &&
+                      (error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND || error->code == GST_STREAM_ERROR_WRONG_TYPE ||
+                       error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
             unknown |= error->domain == gst().gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
-            failure = unknown ? core->unplayableLocked()
-                              : MediaError::make(MediaError::Code::DecodeFailed, error->message);
+            words = error->message ? error->message : "";
             gst().g_error_free(error);
         }
         gst().g_free(debug);
-        core->failLocked(std::move(failure));
+        std::lock_guard lock(core->mutex);
+        core->failLocked(unknown ? core->unplayableLocked() : MediaError::make(MediaError::Code::DecodeFailed, words));
     }
     // A dropped message is the handler's to release; each holds its source element.
     gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(message));
@@ -600,7 +601,7 @@ void Core::run() {
         return stopRequested;
     };
     MediaError opening;
-    source = ByteSource::open(url, opening);
+    source = ByteSource::open(url, opening, &cancelled);
     if (!source) return fail(std::move(opening));
     if (stopped()) return;
     if (const auto& problem = gstProblem()) return fail(*problem);
@@ -723,6 +724,7 @@ void Playback::stop() {
     {
         std::lock_guard lock(_core->mutex);
         _core->stopRequested = true;
+        _core->cancelled = true;
         _core->startToken.release();
         _core->waitToken.release();
         _core->frames.clear();

@@ -37,6 +37,15 @@ const std::string& sound() {
     static const std::string bytes = tests::makeOggSound(1.0);
     return bytes;
 }
+// Two seconds of snow, which does not compress: five ranges.
+const std::string& noisy() {
+    static const std::string bytes = [] {
+        Clip snow;
+        snow.width = 320, snow.height = 240, snow.pattern = "snow", snow.kilobitsPerSecond = 4000;
+        return tests::makeWebm(snow);
+    }();
+    return bytes;
+}
 
 using Code = MediaError::Code;
 
@@ -205,9 +214,7 @@ TEST_F(PlaybackTest, AnAnswerWithoutRangesPlaysWithinTheBodyLimitAndFailsBeyondI
 // first must be the range asked for, or the playback fails with the reason
 // (logged), never as having ended.
 TEST_F(PlaybackTest, LaterRangesPlayToTheEndOrFailWithTheirReason) {
-    Clip noisy;  // snow does not compress: five ranges
-    noisy.width = 320, noisy.height = 240, noisy.pattern = "snow", noisy.kilobitsPerSecond = 4000;
-    const std::string bytes = tests::makeWebm(noisy);
+    const std::string& bytes = noisy();
     const std::uint64_t chunk = ByteSource::kChunk;
     ASSERT_GT(bytes.size(), 3 * chunk);
     enum class Fault { None, Fails, Whole, Elsewhere, Longer };
@@ -283,6 +290,34 @@ TEST_F(PlaybackTest, ASlowSteadyLinkPlays) {
     ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
     RunLoop::main().advance(2.1);
     EXPECT_EQ(r.events.back(), "ended") << r.reason;
+}
+
+// Stopping a playback ends the transfer of a range still coming in: its
+// pipeline and thread go then, not once the slow range is in (half a minute).
+TEST_F(PlaybackTest, StoppingEndsARangeStillComingIn) {
+    const std::uint64_t chunk = ByteSource::kChunk;
+    tests::Answer fast = tests::Answer::text(noisy());
+    tests::Answer slow = fast;
+    slow.trickleBytes = 1024;
+    slow.trickleSeconds = 0.1;
+    server.on("GET", "/noisy.webm", [&](const tests::RecordedRequest& r) {
+        return r.header("Range").value_or("").rfind("bytes=0-", 0) == 0 ? fast : slow;
+    });
+    Recorder r;
+    auto p = Playback::start(server.url("/noisy.webm"), 0, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events.front(), "ready") << r.reason;
+    // The pipeline reads ahead: the second range is asked for at once.
+    auto asked = [&] { return server.count("GET", "/noisy.webm") >= 2; };
+    for (int i = 0; i < 500 && !asked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(asked());
+    EXPECT_EQ(server.requests("GET", "/noisy.webm")[1].header("Range"),
+              "bytes=" + std::to_string(chunk) + "-" + std::to_string(2 * chunk - 1));
+    p->stop();
+    p.reset();
+    for (int i = 0; i < 500 && Playback::livePipelines() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Playback::livePipelines(), 0) << "the slow range still holds the pipeline";
 }
 
 // Refused before the decoder makes frames of that size: as the container
