@@ -68,11 +68,12 @@ std::uint64_t pictureCap() {
 
 }  // namespace
 
-// Held by every callback from GStreamer's threads, for the whole call.
+// Held by every callback from GStreamer's threads, for the whole call, on what
+// it shares with the other threads (the core, a decoder's guard).
 struct InCallback {
-    explicit InCallback(void* core) : _core(core) { takenOver(_core); }
-    ~InCallback() { handedOver(_core); }
-    void* _core;
+    explicit InCallback(void* shared) : _shared(shared) { takenOver(_shared); }
+    ~InCallback() { handedOver(_shared); }
+    void* _shared;
 };
 
 struct Playback::Core {
@@ -392,6 +393,8 @@ struct SizeGuard {
 };
 
 GstPadProbeReturn guardDecoder(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    // Made on one streaming thread, called on another (behind a queue).
+    InCallback onGuard(data);
     auto* guard = static_cast<SizeGuard*>(data);
     InCallback inCallback(guard->core);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
@@ -417,8 +420,12 @@ GstPadProbeReturn guardDecoder(GstPad*, GstPadProbeInfo* info, gpointer data) {
 void watchPad(Core* core, GstElement* element, const char* name, GstPadProbeType types) {
     GstPad* pad = gst().gst_element_get_static_pad(element, name);
     if (!pad) return;
-    gst().gst_pad_add_probe(pad, types, guardDecoder, new SizeGuard{core, {}, false},
-                            [](gpointer guard) { delete static_cast<SizeGuard*>(guard); });
+    auto* guard = new SizeGuard{core, {}, false};
+    handedOver(guard);
+    gst().gst_pad_add_probe(pad, types, guardDecoder, guard, [](gpointer done) {
+        takenOver(done);
+        delete static_cast<SizeGuard*>(done);
+    });
     gst().gst_object_unref(pad);
 }
 
