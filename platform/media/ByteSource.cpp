@@ -40,11 +40,23 @@ private:
     std::string _bytes;
 };
 
-// Range requests of kChunk bytes, each under the platform's time-out.
+struct StatedRange {
+    std::uint64_t first, last, total;
+};
+// "bytes 100-199/1234"; none for an unknown length or a range that is no range.
+std::optional<StatedRange> rangeOf(const std::string& value) {
+    unsigned long long first = 0, last = 0, total = 0;
+    if (std::sscanf(value.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) != 3) return std::nullopt;
+    if (last < first || total == 0) return std::nullopt;
+    return StatedRange{first, last, total};
+}
+
+// Range requests of kChunk bytes, each failing after the platform's time-out
+// without a byte.
 class HttpSource : public ByteSource {
 public:
-    HttpSource(net::Url url, std::uint64_t size, std::string first)
-        : _url(std::move(url)), _size(size), _chunk(std::move(first)) {}
+    HttpSource(net::Url url, std::uint64_t size, std::string first, const std::atomic<bool>* cancel)
+        : _url(std::move(url)), _size(size), _chunk(std::move(first)), _cancel(cancel) {}
     std::optional<std::uint64_t> size() const override { return _size; }
     bool seekable() const override { return true; }
 
@@ -54,10 +66,18 @@ public:
             std::uint64_t last = std::min<std::uint64_t>(offset + kChunk, _size) - 1;
             net::Response response;
             MediaError error;
-            auto body = fetch(_url, offset, last, response, error);
+            auto body = fetch(_url, offset, last, response, error, _cancel);
             if (!body) return {{}, error};
             if (response.statusCode != 206 || body->empty())
                 return {{}, MediaError::make(MediaError::Code::RangeRefused, std::to_string(response.statusCode))};
+            // Bytes from elsewhere would reach the demuxer as the ones asked for.
+            auto range = response.headers.get("Content-Range");
+            auto stated = range ? rangeOf(*range) : std::nullopt;
+            if (!stated) return {{}, MediaError::make(MediaError::Code::NoRangeLength)};
+            if (stated->first != offset || stated->total != _size)
+                return {{}, MediaError::make(MediaError::Code::OtherRange,
+                                             *range + " for bytes " + std::to_string(offset) + "-" + std::to_string(last))};
+            if (body->size() > last - offset + 1) return {{}, MediaError::make(MediaError::Code::RangeTooLong)};
             _chunkAt = offset;
             _chunk = std::move(*body);
         }
@@ -66,11 +86,14 @@ public:
     }
 
     static std::optional<std::string> fetch(const net::Url& url, std::uint64_t first, std::uint64_t last,
-                                            net::Response& response, MediaError& error) {
+                                            net::Response& response, MediaError& error,
+                                            const std::atomic<bool>* cancel) {
         net::Request request(url);
         request.setHeader("Range", "bytes=" + std::to_string(first) + "-" + std::to_string(last));
         net::NetError netError;
-        auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &netError);
+        // A slow link that keeps sending is no failure: the time-out is a stall.
+        auto body = net::UrlLoader::sendSynchronousRequest(request, &response, &netError,
+                                                           {net::LoadOptions::Timeout::Stall, cancel});
         if (!body) error = MediaError::fromNet(netError);
         return body;
     }
@@ -80,6 +103,7 @@ private:
     std::uint64_t _size;
     std::uint64_t _chunkAt = 0;
     std::string _chunk;
+    const std::atomic<bool>* _cancel;
 };
 
 class FileSource : public ByteSource {
@@ -146,7 +170,8 @@ std::optional<MediaError> ByteSource::refusal(const std::string& text) {
     return MediaError::make(C::SchemeNotPlayed, scheme);
 }
 
-std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError& error) {
+std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError& error,
+                                             const std::atomic<bool>* cancel) {
     using C = MediaError::Code;
     if (auto refused = refusal(text)) {
         error = *refused;
@@ -165,7 +190,7 @@ std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError
         return std::make_unique<FileSource>(fd, std::uint64_t(st.st_size));
     }
     net::Response response;
-    auto body = HttpSource::fetch(url, 0, kChunk - 1, response, error);
+    auto body = HttpSource::fetch(url, 0, kChunk - 1, response, error, cancel);
     if (!body) return nullptr;
     if (response.statusCode == 200) return std::make_unique<MemorySource>(std::move(*body));
     if (response.statusCode != 206) {
@@ -178,7 +203,7 @@ std::unique_ptr<ByteSource> ByteSource::open(const std::string& text, MediaError
         error = MediaError::make(C::NoRangeLength);
         return nullptr;
     }
-    return std::make_unique<HttpSource>(response.url.value_or(url), *total, std::move(*body));
+    return std::make_unique<HttpSource>(response.url.value_or(url), *total, std::move(*body), cancel);
 }
 
 }  // namespace platform::media

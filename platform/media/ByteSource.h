@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,8 +20,10 @@ public:
     // Why the address cannot play at all (scheme, not in the bundle), or none.
     static std::optional<MediaError> refusal(const std::string& url);
     // Opens the address and reads its first bytes, so that a missing file, an
-    // error status or a dead server is told here; none with `error` set on failure.
-    static std::unique_ptr<ByteSource> open(const std::string& url, MediaError& error);
+    // error status or a dead server is told here; none with `error` set on
+    // failure. Once `cancel` holds true, a transfer under way ends (failing).
+    static std::unique_ptr<ByteSource> open(const std::string& url, MediaError& error,
+                                            const std::atomic<bool>* cancel = nullptr);
 
     struct Piece {
         std::string bytes;  // empty without an error: the end

@@ -15,7 +15,7 @@ struct Opened {
 
 Opened open() {
     auto table = base::openFunctionTable<GstFunctions>(
-        {{"libgstreamer-1.0.so.0"}, {"libgstapp-1.0.so.0"}, {"libgobject-2.0.so.0"}, {"libglib-2.0.so.0"}});
+        {{"libgstreamer-1.0.so.0"}, {"libgstapp-1.0.so.0"}, {"libgstpbutils-1.0.so.0"}, {"libgobject-2.0.so.0"}, {"libglib-2.0.so.0"}});
     Opened opened{table.functions, std::nullopt};
     if (table.problem) {
         opened.problem = MediaError::make(MediaError::Code::GStreamerMissing, table.problem->text());

@@ -6,6 +6,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/pbutils/descriptions.h>
 
 #include <optional>
 
@@ -17,6 +18,10 @@
     X(gst_element_link_many) X(gst_element_set_state) X(gst_element_get_state) X(gst_element_get_bus)               \
     X(gst_element_get_static_pad) X(gst_element_sync_state_with_parent) X(gst_element_seek_simple)                  \
     X(gst_element_query_duration) X(gst_bus_set_sync_handler) X(gst_bus_timed_pop_filtered) X(gst_object_unref)     \
+    X(gst_object_ref_sink) X(g_object_weak_ref) X(gst_element_get_factory) X(gst_element_factory_get_metadata)      \
+    X(gst_pad_add_probe) X(gst_event_parse_caps) X(gst_buffer_extract) X(gst_message_get_structure)                 \
+    X(gst_structure_has_name) X(gst_structure_get_string) X(gst_structure_get_value) X(gst_value_get_caps)          \
+    X(gst_pb_utils_get_codec_description)                                                                          \
     X(gst_mini_object_unref) X(gst_pad_get_current_caps) X(gst_pad_query_caps) X(gst_pad_link) X(gst_pad_is_linked) \
     X(gst_caps_get_structure) X(gst_caps_from_string) X(gst_structure_get_name) X(gst_structure_get_int)            \
     X(gst_message_parse_error) X(gst_stream_error_quark) X(gst_core_error_quark) X(gst_sample_get_buffer) X(gst_sample_get_caps)           \

@@ -17,6 +17,8 @@ std::string textOf(MediaError::Code code, const std::string& detail) {
         case C::FileUnreadable: return "the file could not be read: " + detail;
         case C::ErrorStatus: return "the server answered " + detail;
         case C::RangeRefused: return "the server answered " + detail + " to a range request";
+        case C::OtherRange: return "the server answered another range than the one asked for (" + detail + ")";
+        case C::RangeTooLong: return "the server's range answer holds more bytes than were asked for";
         case C::NoRangeLength: return "the server's range answer gives no length";
         case C::ServerTimedOut: return "the server did not answer in time";
         case C::CannotConnect: return "could not connect to the server: " + detail;
@@ -29,10 +31,12 @@ std::string textOf(MediaError::Code code, const std::string& detail) {
         case C::ElementsMissing: return "GStreamer lacks its base elements (appsrc, decodebin)";
         case C::NotJoined: return "the stream could not be joined to the decoder";
         case C::NotPlayable: return "the address holds no video or sound that can play";
+        case C::MissingDecoder: return "no decoder for " + detail + " is installed";
         case C::NoStreams: return "the address holds no video or sound";
         case C::Unconvertible: return "the decoded stream could not be converted";
         case C::FrameWithoutSize: return "a video frame without a size";
         case C::FrameTooLarge: return "the video's frames (" + detail + ") are larger than the picture limit";
+        case C::NothingDecoded: return "the stream ended before a frame or a sound could be decoded";
         case C::DecodeFailed: return "the video cannot play" + (detail.empty() ? "" : ": " + detail);
         case C::StartTimedOut: return "the video did not start in time";
     }

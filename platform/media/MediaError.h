@@ -21,6 +21,8 @@ struct MediaError {
         FileUnreadable,
         ErrorStatus,    // the first answer was neither 200 nor 206
         RangeRefused,   // a later range request was not answered with its range
+        OtherRange,     // ... but with another range (or of another length) than asked for
+        RangeTooLong,   // ... with more bytes than asked for
         NoRangeLength,  // a range answer that gives no length
         ServerTimedOut,
         CannotConnect,
@@ -34,10 +36,12 @@ struct MediaError {
         ElementsMissing,  // appsrc or decodebin
         NotJoined,        // the stream could not be linked to the decoder
         NotPlayable,      // bytes of another kind, or a format no decoder here reads
+        MissingDecoder,   // a format GStreamer knows, whose decoder is not installed
         NoStreams,        // neither video nor sound
         Unconvertible,    // a decoded stream that could not be converted
         FrameWithoutSize,
-        FrameTooLarge,  // over the picture limit
+        FrameTooLarge,   // over the picture limit
+        NothingDecoded,  // the streams ended without a frame or a sound
         DecodeFailed,   // GStreamer's own error
         StartTimedOut,  // the pipeline did not start in time
     };

@@ -31,7 +31,10 @@ constexpr double kSlack = 0.001;
 constexpr double kTickInterval = 1.0 / 30;
 constexpr std::size_t kPushBytes = 64 * 1024;
 
+// Pipelines made and not yet freed: counted down by GStreamer itself when
+// the last reference goes, so anything still holding one shows.
 std::atomic<int> gLive{0};
+void pipelineFreed(gpointer, GObject*) { --gLive; }
 
 // GStreamer's threads are started and joined inside uninstrumented code, so a
 // thread sanitizer does not see that a callback runs after the worker made the
@@ -65,11 +68,12 @@ std::uint64_t pictureCap() {
 
 }  // namespace
 
-// Held by every callback from GStreamer's threads, for the whole call.
+// Held by every callback from GStreamer's threads, for the whole call, on what
+// it shares with the other threads (the core, a decoder's guard).
 struct InCallback {
-    explicit InCallback(void* core) : _core(core) { takenOver(_core); }
-    ~InCallback() { handedOver(_core); }
-    void* _core;
+    explicit InCallback(void* shared) : _shared(shared) { takenOver(_shared); }
+    ~InCallback() { handedOver(_shared); }
+    void* _shared;
 };
 
 struct Playback::Core {
@@ -80,6 +84,8 @@ struct Playback::Core {
     std::mutex mutex;
     std::condition_variable cv;
     bool stopRequested = false;
+    // Set with stopRequested: ends a transfer of the stream's bytes under way.
+    std::atomic<bool> cancelled{false};
     // Decoded and waiting for their time, oldest first.
     std::deque<std::pair<double, std::shared_ptr<graphics::Image>>> frames;
     std::deque<AudioBlock> sounds;
@@ -88,6 +94,8 @@ struct Playback::Core {
     double endTime = 0;  // end of the last sample seen
     std::optional<double> duration;
     std::optional<MediaError> error;
+    // What GStreamer named as lacking a decoder ("H.264 video"), if anything.
+    std::string missingDecoder;
     bool endsAtStart = false;  // the initial time lies past the end
     double consumerPosition = 0;
     bool readyPosted = false;
@@ -100,6 +108,10 @@ struct Playback::Core {
     // playback is stopped, takes it down (teardown).
     std::unique_ptr<ByteSource> source;
     std::uint64_t offset = 0;
+    // Bytes handed to the pipeline so far, and whether a read is under way
+    // (each is bounded by the stall limit): how a slow start tells it still moves.
+    std::uint64_t received = 0;
+    bool reading = false;
     GstElement* pipeline = nullptr;
     GstElement* appsrc = nullptr;
 
@@ -137,6 +149,13 @@ struct Playback::Core {
             waitToken.release();
         }
     }
+    // Streams that ended before any of them decoded never play: told as a
+    // failure, not as the end.
+    void checkEndedEmptyLocked() {
+        if (!streamsKnown || videoSeen || audioSeen) return;
+        if ((!hasVideo || videoEnded) && (!hasAudio || audioEnded) && (hasVideo || hasAudio))
+            failLocked(MediaError::make(MediaError::Code::NothingDecoded));
+    }
     // The first failure is the one told.
     void failLocked(MediaError failure) {
         if (!error) error = std::move(failure);
@@ -148,6 +167,11 @@ struct Playback::Core {
         failLocked(std::move(failure));
     }
     void fail(MediaError::Code code, const std::string& detail = {}) { fail(MediaError::make(code, detail)); }
+    // Bytes that no decoder here reads: the missing decoder when GStreamer named one.
+    MediaError unplayableLocked() const {
+        if (missingDecoder.empty()) return MediaError::make(MediaError::Code::NotPlayable);
+        return MediaError::make(MediaError::Code::MissingDecoder, missingDecoder);
+    }
     // A sample waits here while it lies too far ahead of the position.
     bool waitForRoom(std::unique_lock<std::mutex>& lock, double time) {
         cv.wait(lock, [&] { return stopRequested || time <= consumerPosition + kLookahead; });
@@ -156,6 +180,8 @@ struct Playback::Core {
 
     void run();
     bool build();
+    // Waits for the pipeline's state change, as long as bytes keep coming.
+    GstStateChangeReturn settle(double stallSeconds);
     void teardown();
 };
 
@@ -178,15 +204,21 @@ void needData(GstAppSrc* src, guint, gpointer data) {
         gst().gst_app_src_end_of_stream(src);
         return;
     }
+    {
+        std::lock_guard lock(core->mutex);
+        core->reading = true;
+    }
     auto piece = core->source->read(offset, kPushBytes);
+    {
+        std::lock_guard lock(core->mutex);
+        core->reading = false;
+        core->received += piece.bytes.size();
+        if (!piece.bytes.empty()) core->offset = offset + piece.bytes.size();
+    }
     if (piece.error) core->fail(*piece.error);
     if (piece.bytes.empty()) {
         gst().gst_app_src_end_of_stream(src);
         return;
-    }
-    {
-        std::lock_guard lock(core->mutex);
-        core->offset = offset + piece.bytes.size();
     }
     GstBuffer* buffer = gst().gst_buffer_new_allocate(nullptr, piece.bytes.size(), nullptr);
     gst().gst_buffer_fill(buffer, 0, piece.bytes.data(), piece.bytes.size());
@@ -291,6 +323,7 @@ void videoEnded(GstAppSink*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->videoEnded = true;
+    core->checkEndedEmptyLocked();
     core->notifyLocked();
 }
 
@@ -299,7 +332,113 @@ void audioEnded(GstAppSink*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->audioEnded = true;
+    core->checkEndedEmptyLocked();
     core->notifyLocked();
+}
+
+// The frame size a VP8 or VP9 key frame states at its head; none for other
+// frames and codecs.
+std::optional<std::pair<int, int>> keyframeSize(const std::string& codec, const guint8* d, gsize n) {
+    if (codec == "video/x-vp8") {
+        // The frame tag (its low bit clear on a key frame), the start code, two 14-bit sizes.
+        if (n < 10 || (d[0] & 1) != 0 || d[3] != 0x9d || d[4] != 0x01 || d[5] != 0x2a) return std::nullopt;
+        return std::pair{(d[6] | d[7] << 8) & 0x3fff, (d[8] | d[9] << 8) & 0x3fff};
+    }
+    if (codec != "video/x-vp9") return std::nullopt;
+    std::size_t bit = 0;
+    bool whole = true;
+    auto read = [&](int count) {
+        unsigned v = 0;
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit / 8 >= n) whole = false;
+            v = v << 1 | (whole ? (d[bit / 8] >> (7 - bit % 8)) & 1 : 0);
+        }
+        return v;
+    };
+    // The uncompressed header: marker, profile, a shown earlier frame or the
+    // frame type, two flags, the sync code, the colour settings, the sizes less one.
+    if (read(2) != 2) return std::nullopt;
+    unsigned profile = read(1);
+    profile |= read(1) << 1;
+    if (profile == 3) read(1);
+    if (read(1) != 0 || read(1) != 0) return std::nullopt;
+    read(2);
+    if (read(24) != 0x498342) return std::nullopt;
+    if (profile >= 2) read(1);
+    bool fourFourFour = profile == 1 || profile == 3;
+    if (read(3) != 7) read(fourFourFour ? 4 : 1);
+    else if (fourFourFour) read(1);
+    int width = int(read(16)) + 1, height = int(read(16)) + 1;
+    if (!whole) return std::nullopt;
+    return std::pair{width, height};
+}
+
+// Watches what goes into a video decoder, and the caps it sends on, so that a
+// frame size over the picture limit is refused before the decoder allocates
+// frames of it: as the container's or parser's caps state it, as a VP8 or VP9
+// key frame states it, as the decoder itself announces it.
+struct SizeGuard {
+    Core* core;
+    std::string codec;  // the media type of the caps in force
+    bool refused = false;
+
+    // Whether the size is refused (and the playback fails).
+    bool refuses(int width, int height) {
+        if (refused) return true;
+        if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) <= pictureCap()) return false;
+        refused = true;
+        core->fail(MediaError::Code::FrameTooLarge, base::format("%d x %d", width, height));
+        return true;
+    }
+};
+
+GstPadProbeReturn guardDecoder(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    // Made on one streaming thread, called on another (behind a queue).
+    InCallback onGuard(data);
+    auto* guard = static_cast<SizeGuard*>(data);
+    InCallback inCallback(guard->core);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (guard->refused) return GST_PAD_PROBE_DROP;
+        guint8 head[16];
+        gsize n = gst().gst_buffer_extract(GST_PAD_PROBE_INFO_BUFFER(info), 0, head, sizeof head);
+        auto size = keyframeSize(guard->codec, head, n);
+        return size && guard->refuses(size->first, size->second) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst().gst_event_parse_caps(event, &caps);
+    if (!caps) return GST_PAD_PROBE_OK;
+    const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
+    guard->codec = gst().gst_structure_get_name(s);
+    int width = 0, height = 0;
+    gst().gst_structure_get_int(s, "width", &width);
+    gst().gst_structure_get_int(s, "height", &height);
+    return guard->refuses(width, height) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+void watchPad(Core* core, GstElement* element, const char* name, GstPadProbeType types) {
+    GstPad* pad = gst().gst_element_get_static_pad(element, name);
+    if (!pad) return;
+    auto* guard = new SizeGuard{core, {}, false};
+    handedOver(guard);
+    gst().gst_pad_add_probe(pad, types, guardDecoder, guard, [](gpointer done) {
+        takenOver(done);
+        delete static_cast<SizeGuard*>(done);
+    });
+    gst().gst_object_unref(pad);
+}
+
+// Every video (or picture) decoder that decodebin plugs in is watched.
+void elementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
+    InCallback inCallback(data);
+    GstElementFactory* factory = gst().gst_element_get_factory(element);
+    const char* klass = factory ? gst().gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !std::strstr(klass, "Decoder") || (!std::strstr(klass, "Video") && !std::strstr(klass, "Image")))
+        return;
+    auto* core = static_cast<Core*>(data);
+    watchPad(core, element, "sink", GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM));
+    watchPad(core, element, "src", GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
 }
 
 // convert ! capsfilter ! appsink behind one decoded pad.
@@ -358,32 +497,63 @@ void noMorePads(GstElement*, gpointer data) {
     auto* core = static_cast<Core*>(data);
     std::lock_guard lock(core->mutex);
     core->streamsKnown = true;
-    if (!core->hasVideo && !core->hasAudio) core->failLocked(MediaError::make(MediaError::Code::NoStreams));
+    if (!core->hasVideo && !core->hasAudio)
+        core->failLocked(core->missingDecoder.empty() ? MediaError::make(MediaError::Code::NoStreams)
+                                                      : core->unplayableLocked());
+    core->checkEndedEmptyLocked();
     core->notifyLocked();
+}
+
+// "H.264 (High Profile) video": the codec GStreamer names in its note of a
+// missing decoder, in its own words; none for another message.
+std::optional<std::string> missingDecoderOf(GstMessage* message) {
+    const GstStructure* s = gst().gst_message_get_structure(message);
+    if (!s || !gst().gst_structure_has_name(s, "missing-plugin")) return std::nullopt;
+    const char* type = gst().gst_structure_get_string(s, "type");
+    const GValue* detail = gst().gst_structure_get_value(s, "detail");
+    if (!type || std::strcmp(type, "decoder") != 0 || !detail) return std::nullopt;
+    const GstCaps* caps = gst().gst_value_get_caps(detail);
+    if (!caps) return std::nullopt;
+    // Bytes of another kind (a page, say) are no codec whose decoder is missing.
+    const char* media = gst().gst_structure_get_name(gst().gst_caps_get_structure(caps, 0));
+    bool sound = gst().g_str_has_prefix(media, "audio/");
+    if (!sound && !gst().g_str_has_prefix(media, "video/")) return std::nullopt;
+    gchar* codec = gst().gst_pb_utils_get_codec_description(caps);
+    std::string text = std::string(codec ? codec : media) + (sound ? " sound" : " video");
+    gst().g_free(codec);
+    return text;
 }
 
 GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    if (typeOf(message) == GST_MESSAGE_ERROR) {
+    auto type = typeOf(message);
+    if (type == GST_MESSAGE_ELEMENT) {
+        if (auto missing = missingDecoderOf(message)) {
+            std::lock_guard lock(core->mutex);
+            if (core->missingDecoder.empty()) core->missingDecoder = *missing;
+        }
+    } else if (type == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
         gchar* debug = nullptr;
         gst().gst_message_parse_error(message, &error, &debug);
-        auto failure = MediaError::make(MediaError::Code::DecodeFailed);
+        bool unknown = false;
+        std::string words;
         if (error) {
             // Bytes of another kind (a page, a picture) or a format no decoder here reads.
-            bool unknown = error->domain == gst().gst_stream_error_quark() &&
-                           (error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND ||
-                            error->code == GST_STREAM_ERROR_WRONG_TYPE ||
-                            error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
+            unknown = error->domain == gst().gst_stream_error_quark() &&
+                      (error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND || error->code == GST_STREAM_ERROR_WRONG_TYPE ||
+                       error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
             unknown |= error->domain == gst().gst_core_error_quark() && error->code == GST_CORE_ERROR_MISSING_PLUGIN;
-            failure = unknown ? MediaError::make(MediaError::Code::NotPlayable)
-                              : MediaError::make(MediaError::Code::DecodeFailed, error->message);
+            words = error->message ? error->message : "";
             gst().g_error_free(error);
         }
         gst().g_free(debug);
-        core->fail(std::move(failure));
+        std::lock_guard lock(core->mutex);
+        core->failLocked(unknown ? core->unplayableLocked() : MediaError::make(MediaError::Code::DecodeFailed, words));
     }
+    // A dropped message is the handler's to release; each holds its source element.
+    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(message));
     return GST_BUS_DROP;
 }
 
@@ -393,8 +563,18 @@ bool Core::build() {
     pipeline = gst().gst_pipeline_new(nullptr);
     appsrc = gst().gst_element_factory_make("appsrc", nullptr);
     GstElement* decode = gst().gst_element_factory_make("decodebin", nullptr);
-    if (pipeline) ++gLive;
+    if (pipeline) {
+        ++gLive;
+        gst().g_object_weak_ref(reinterpret_cast<GObject*>(pipeline), pipelineFreed, nullptr);
+    }
     if (!pipeline || !appsrc || !decode) {
+        // What was made goes down with the pipeline, or alone without one.
+        for (GstElement* e : {appsrc, decode}) {
+            if (!e) continue;
+            if (pipeline) gst().gst_bin_add(GST_BIN_CAST(pipeline), e);
+            else gst().gst_object_unref(gst().gst_object_ref_sink(e));
+        }
+        appsrc = nullptr;
         fail(MediaError::Code::ElementsMissing);
         return false;
     }
@@ -408,6 +588,8 @@ bool Core::build() {
     gst().gst_app_src_set_callbacks(src, &callbacks, this, nullptr);
     gst().g_signal_connect_data(decode, "pad-added", G_CALLBACK(padAdded), this, nullptr, GConnectFlags(0));
     gst().g_signal_connect_data(decode, "no-more-pads", G_CALLBACK(noMorePads), this, nullptr, GConnectFlags(0));
+    gst().g_signal_connect_data(decode, "deep-element-added", G_CALLBACK(elementAdded), this, nullptr,
+                                GConnectFlags(0));
     GstBus* bus = gst().gst_element_get_bus(pipeline);
     gst().gst_bus_set_sync_handler(bus, busMessage, this, nullptr);
     gst().gst_object_unref(bus);
@@ -426,7 +608,7 @@ void Core::run() {
         return stopRequested;
     };
     MediaError opening;
-    source = ByteSource::open(url, opening);
+    source = ByteSource::open(url, opening, &cancelled);
     if (!source) return fail(std::move(opening));
     if (stopped()) return;
     if (const auto& problem = gstProblem()) return fail(*problem);
@@ -435,8 +617,7 @@ void Core::run() {
     handedOver(this);
     gst().gst_element_set_state(pipeline, GST_STATE_PAUSED);
     double wait = net::Request(net::Url::fileUrl("/")).effectiveTimeout() * 2 + 5;
-    GstState state = GST_STATE_NULL;
-    auto change = gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+    auto change = settle(wait);
     if (stopped()) return;
     if (change == GST_STATE_CHANGE_FAILURE) {
         // The element's own error, which names the cause, may still be on its way.
@@ -464,13 +645,32 @@ void Core::run() {
         gst().gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                       gint64(initialTime * GST_SECOND));
-        gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(wait * GST_SECOND));
+        settle(wait);
     }
     gst().gst_element_set_state(pipeline, GST_STATE_PLAYING);
 }
 
+GstStateChangeReturn Core::settle(double stallSeconds) {
+    std::uint64_t seen = 0;
+    {
+        std::lock_guard lock(mutex);
+        seen = received;
+    }
+    for (;;) {
+        GstState state = GST_STATE_NULL;
+        auto change = gst().gst_element_get_state(pipeline, &state, nullptr, GstClockTime(stallSeconds * GST_SECOND));
+        if (change != GST_STATE_CHANGE_ASYNC) return change;
+        std::lock_guard lock(mutex);
+        if (stopRequested || error || (received == seen && !reading)) return change;
+        seen = received;
+    }
+}
+
 void Core::teardown() {
-    if (!pipeline) return;
+    if (!pipeline) {
+        source.reset();
+        return;
+    }
     {
         std::lock_guard lock(mutex);
         stopRequested = true;
@@ -480,7 +680,13 @@ void Core::teardown() {
     takenOver(this);
     gst().gst_object_unref(pipeline);
     pipeline = nullptr;
-    --gLive;
+    appsrc = nullptr;
+    // Nothing of the playback outlives it but its last frame: no open file or
+    // connection, no piece of the stream, no decoded frame waiting.
+    source.reset();
+    std::lock_guard lock(mutex);
+    frames.clear();
+    sounds.clear();
 }
 
 Playback::Playback(std::shared_ptr<Core> core, Listener listener)
@@ -525,8 +731,11 @@ void Playback::stop() {
     {
         std::lock_guard lock(_core->mutex);
         _core->stopRequested = true;
+        _core->cancelled = true;
         _core->startToken.release();
         _core->waitToken.release();
+        _core->frames.clear();
+        _core->sounds.clear();
     }
     _core->cv.notify_all();
 }

@@ -59,7 +59,7 @@ public:
     // The picture for the position, none before the first frame and for sound only.
     std::shared_ptr<const graphics::Image> frame() const;
 
-    // Pipelines of this process not yet torn down.
+    // Pipelines of this process not yet freed (by GStreamer's last release).
     static int livePipelines();
     // Whether GStreamer was opened in this process.
     static bool gstreamerOpened();

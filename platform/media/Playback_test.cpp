@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <climits>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 #include <type_traits>
 
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/ByteSource.h"
 #include "platform/media/MediaTestSupport.h"
@@ -30,6 +35,15 @@ const std::string& clip() {
 }
 const std::string& sound() {
     static const std::string bytes = tests::makeOggSound(1.0);
+    return bytes;
+}
+// Two seconds of snow, which does not compress: five ranges.
+const std::string& noisy() {
+    static const std::string bytes = [] {
+        Clip snow;
+        snow.width = 320, snow.height = 240, snow.pattern = "snow", snow.kilobitsPerSecond = 4000;
+        return tests::makeWebm(snow);
+    }();
     return bytes;
 }
 
@@ -143,14 +157,20 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
     tests::Answer hang;
     hang.hang = true;
     server.on("GET", "/stall.webm", hang);
+    // Frames of no size: the stream ends before anything decodes.
+    server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(clip(), 0, 0)));
+    server.on("GET", "/h264.mkv", tests::Answer::text(tests::makeMatroskaH264()));
     int closedPort = tests::refusedPort();
     struct Case {
         std::string url;
         Code code;
+        std::string words = {};  // the reason begins with them
     } cases[] = {
         {server.url("/missing.webm"), Code::ErrorStatus},
         {server.url("/page.html"), Code::NotPlayable},
         {server.url("/stall.webm"), Code::ServerTimedOut},
+        {server.url("/empty.webm"), Code::NothingDecoded},
+        {server.url("/h264.mkv"), Code::MissingDecoder, "no decoder for H.264"},
         {"http://127.0.0.1:" + std::to_string(closedPort) + "/clip.webm", Code::CannotConnect},
         {"ftp://127.0.0.1/clip.webm", Code::SchemeNotPlayed},
         {"file:///etc/passwd", Code::OutsideBundle},
@@ -164,6 +184,8 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
         EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
         ASSERT_TRUE(r.error);
         EXPECT_EQ(r.error->code, c.code) << r.reason;
+        EXPECT_EQ(r.reason.substr(0, c.words.size()), c.words);
+        EXPECT_TRUE(base::Log::contains(c.url + " cannot play: " + r.reason)) << "the reason is logged";
     }
 }
 
@@ -188,14 +210,147 @@ TEST_F(PlaybackTest, AnAnswerWithoutRangesPlaysWithinTheBodyLimitAndFailsBeyondI
     EXPECT_EQ(huge.error->code, Code::BodyTooLarge) << huge.reason;
 }
 
-TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
-    system::Settings::set("image.maxPixels", "1000");
+// A clip of several ranges plays to its end over them; each answer after the
+// first must be the range asked for, or the playback fails with the reason
+// (logged), never as having ended.
+TEST_F(PlaybackTest, LaterRangesPlayToTheEndOrFailWithTheirReason) {
+    const std::string& bytes = noisy();
+    const std::uint64_t chunk = ByteSource::kChunk;
+    ASSERT_GT(bytes.size(), 3 * chunk);
+    enum class Fault { None, Fails, Whole, Elsewhere, Longer };
+    auto serve = [&](Fault fault) {
+        server.on("GET", "/noisy.webm", [&bytes, chunk, fault](const tests::RecordedRequest& r) {
+            unsigned long long first = 0, last = 0;
+            std::sscanf(r.header("Range").value_or("").c_str(), "bytes=%llu-%llu", &first, &last);
+            // From the third range on, the fault.
+            Fault now = first >= 2 * chunk ? fault : Fault::None;
+            if (now == Fault::Fails) return tests::Answer::text("", 500);
+            tests::Answer a = tests::Answer::text(now == Fault::Whole ? bytes : "", now == Fault::Whole ? 200 : 206);
+            a.ranges = false;
+            if (now == Fault::Whole) return a;
+            std::uint64_t from = now == Fault::Elsewhere ? first - 4096 : first;
+            std::uint64_t to = std::min<std::uint64_t>(last, bytes.size() - 1) - (first - from);
+            a.body = bytes.substr(from, to - from + 1);
+            if (now == Fault::Longer) a.body += std::string(4096, 'x');
+            a.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
+                                                        std::to_string(bytes.size()));
+            return a;
+        });
+    };
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::optional<Code> code;  // none: it plays to its end
+    } cases[] = {
+        {"every range as asked", Fault::None, std::nullopt},
+        {"a later range fails", Fault::Fails, Code::RangeRefused},
+        {"a later range is answered whole (200)", Fault::Whole, Code::RangeRefused},
+        {"a later range starts elsewhere", Fault::Elsewhere, Code::OtherRange},
+        {"a later range is longer than it states", Fault::Longer, Code::RangeTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        serve(c.fault);
+        server.clearRequests();
+        Recorder r;
+        auto p = Playback::start(server.url("/noisy.webm"), 0, r.listener());
+        for (int i = 0; i < 40 && (r.events.empty() || (r.events.back() != "ended" && !r.error)); ++i)
+            RunLoop::main().advance(0.1);
+        ASSERT_FALSE(r.events.empty());
+        if (!c.code) {
+            EXPECT_EQ(r.events.back(), "ended") << r.reason;
+            EXPECT_NEAR(p->position(), 2.0, 0.11);
+            auto asked = server.requests("GET", "/noisy.webm");
+            ASSERT_GE(asked.size(), 3u);
+            EXPECT_EQ(asked[2].header("Range"), "bytes=524288-786431");
+            EXPECT_EQ(asked.back().header("Range"),
+                      "bytes=" + std::to_string((asked.size() - 1) * chunk) + "-" + std::to_string(bytes.size() - 1))
+                << "the last range reaches the end";
+            continue;
+        }
+        EXPECT_EQ(r.events.back(), "failed");
+        EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "ended"), 0);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->code, *c.code) << r.reason;
+        EXPECT_TRUE(base::Log::contains(server.url("/noisy.webm") + " cannot play: " + r.reason));
+    }
+}
+
+// A range's time-out is a stall, not a total: a link that trickles a range in
+// for longer than the time-out plays while its bytes keep coming.
+TEST_F(PlaybackTest, ASlowSteadyLinkPlays) {
+    system::Settings::set("net.timeout", "0.5");
+    tests::Answer slow = tests::Answer::text(clip());
+    slow.trickleBytes = clip().size() / 6 + 1;
+    slow.trickleSeconds = 0.25;  // one and a half seconds for the clip's one range
+    server.on("GET", "/slow.webm", slow);
     Recorder r;
-    auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
-    for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
-    EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
-    ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
+    auto p = Playback::start(server.url("/slow.webm"), 0, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    RunLoop::main().advance(2.1);
+    EXPECT_EQ(r.events.back(), "ended") << r.reason;
+}
+
+// Stopping a playback ends the transfer of a range still coming in: its
+// pipeline and thread go then, not once the slow range is in (half a minute).
+TEST_F(PlaybackTest, StoppingEndsARangeStillComingIn) {
+    const std::uint64_t chunk = ByteSource::kChunk;
+    tests::Answer fast = tests::Answer::text(noisy());
+    tests::Answer slow = fast;
+    slow.trickleBytes = 1024;
+    slow.trickleSeconds = 0.1;
+    server.on("GET", "/noisy.webm", [&](const tests::RecordedRequest& r) {
+        return r.header("Range").value_or("").rfind("bytes=0-", 0) == 0 ? fast : slow;
+    });
+    Recorder r;
+    auto p = Playback::start(server.url("/noisy.webm"), 0, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events.front(), "ready") << r.reason;
+    // The pipeline reads ahead: the second range is asked for at once.
+    auto asked = [&] { return server.count("GET", "/noisy.webm") >= 2; };
+    for (int i = 0; i < 500 && !asked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(asked());
+    EXPECT_EQ(server.requests("GET", "/noisy.webm")[1].header("Range"),
+              "bytes=" + std::to_string(chunk) + "-" + std::to_string(2 * chunk - 1));
+    p->stop();
+    p.reset();
+    for (int i = 0; i < 500 && Playback::livePipelines() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Playback::livePipelines(), 0) << "the slow range still holds the pipeline";
+}
+
+// Refused before the decoder makes frames of that size: as the container
+// states it, and as the key frames of VP8 and VP9 state it where the container
+// states a small one (a file of 700 bytes took 1 GB).
+TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
+    Clip two;
+    two.seconds = 0.2;
+    Clip nine = two;
+    nine.codec = "vp9";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string cap;  // the picture limit; empty for the default
+        std::string size;
+    } cases[] = {
+        {"the container's size", clip(), "1000", "64 x 48"},
+        {"a VP8 key frame's", tests::withKeyframeSize(tests::makeWebm(two), 16383, 16383), "", "16383 x 16383"},
+        {"a VP9 key frame's", tests::withKeyframeSize(tests::makeWebm(nine), 16383, 16383), "", "16383 x 16383"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        system::Settings::set("image.maxPixels",
+                              c.cap.empty() ? system::Settings::info("image.maxPixels")->defaultValue : c.cap);
+        server.on("GET", "/sized.webm", tests::Answer::text(c.bytes));
+        Recorder r;
+        auto p = Playback::start(server.url("/sized.webm"), 0, r.listener());
+        for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
+        EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
+        EXPECT_NE(r.reason.find("(" + c.size + ")"), std::string::npos) << r.reason;
+    }
 }
 
 TEST_F(PlaybackTest, FilesOfTheBundlePlay) {
@@ -209,6 +364,57 @@ TEST_F(PlaybackTest, FilesOfTheBundlePlay) {
     auto outside = ByteSource::refusal("file://" + bundle.file("../elsewhere.webm"));
     ASSERT_TRUE(outside);
     EXPECT_EQ(outside->code, Code::OutsideBundle);
+}
+
+int entries(const char* folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+
+// Each playback frees all it made once it ends, whether stopped at its first
+// frame (a preview) or played to its end, and while its owner still holds it
+// (as a row of the video list holds its preview): after the first ones, which
+// open what the process keeps (GStreamer's registry and thread pool, a
+// connection), the open files, the threads and the pipelines stay as they were.
+TEST_F(PlaybackTest, EndedPlaybacksLeaveNoPipelineFileOrThreadBehind) {
+    Clip withSound;
+    withSound.sound = true;
+    std::string bytes = tests::makeWebm(withSound);
+    server.on("GET", "/both.webm", tests::Answer::text(bytes));
+    system::TemporaryFolder bundle("media-bundle");
+    std::ofstream(bundle.file("both.webm"), std::ios::binary) << bytes;
+    system::Bundle::setMainPath(bundle.path());
+    std::vector<std::shared_ptr<Playback>> held;
+    auto round = [&](int i) {
+        Recorder r;
+        auto p = Playback::start(i % 4 < 2 ? server.url("/both.webm") : "file://" + bundle.file("both.webm"), 0,
+                                 r.listener());
+        held.push_back(p);
+        RunLoop::main().runOnce();
+        ASSERT_FALSE(r.events.empty());
+        ASSERT_EQ(r.events.front(), "ready") << r.reason;
+        if (i % 2 == 0) return p->stop();
+        RunLoop::main().advance(2.1);
+        EXPECT_EQ(r.events.back(), "ended");
+    };
+    // Waits (bounded) for the worker threads to be gone.
+    auto settle = [](int files, int threads) {
+        for (int i = 0; i < 500; ++i) {
+            if (Playback::livePipelines() == 0 && entries("/proc/self/fd") <= files &&
+                entries("/proc/self/task") <= threads)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    for (int i = 0; i < 4; ++i) round(i);
+    settle(INT_MAX, INT_MAX);
+    int files = entries("/proc/self/fd"), threads = entries("/proc/self/task");
+    for (int i = 0; i < 8; ++i) round(i);
+    settle(files, threads);
+    EXPECT_EQ(Playback::livePipelines(), 0) << "every pipeline is freed, not only stopped";
+    EXPECT_LE(entries("/proc/self/fd"), files);
+    EXPECT_LE(entries("/proc/self/task"), threads);
 }
 
 using PlaybackDeathTest = PlaybackTest;
@@ -246,3 +452,4 @@ TEST_F(PlaybackDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
 
 }  // namespace
 }  // namespace platform::media
+

@@ -131,7 +131,7 @@ bool Transfer::prepare(void* e) {
     _headEmitted = false;
     _body.clear();
     _received = 0;
-    _tooLarge = _sinkFailed = false;
+    _tooLarge = _sinkFailed = _stalled = _cancelled = false;
     _lastActivity = std::chrono::steady_clock::now();
 
     curl_easy_setopt(easy, CURLOPT_URL, _request.url().absoluteString().c_str());
@@ -293,10 +293,21 @@ std::size_t Transfer::writeCallback(char* data, std::size_t size, std::size_t n,
 
 int Transfer::progressCallback(void* p, long long, long long dlNow, long long, long long ulNow) {
     auto* self = static_cast<Transfer*>(p);
+    auto now = std::chrono::steady_clock::now();
     if (dlNow != self->_lastDl || ulNow != self->_lastUl) {
         self->_lastDl = dlNow;
         self->_lastUl = ulNow;
-        self->_lastActivity = std::chrono::steady_clock::now();
+        self->_lastActivity = now;
+    }
+    // A blocking transfer has no engine to look for stalls: curl asks here
+    // at least once a second, bytes moving or not.
+    if (self->stalled(now)) {
+        self->_stalled = true;
+        return 1;
+    }
+    if (self->_options.cancel && self->_options.cancel->load()) {
+        self->_cancelled = true;
+        return 1;
     }
     return 0;
 }
@@ -332,6 +343,7 @@ void Transfer::logUnreachable(const NetError& error, const char* detail) const {
 TransferResult Transfer::finish(int code) {
     TransferResult result;
     auto c = static_cast<CURLcode>(code);
+    if (_stalled && c == CURLE_ABORTED_BY_CALLBACK) c = CURLE_OPERATION_TIMEDOUT;
     if (c == CURLE_OK && !_tooLarge && !_sinkFailed) {
         emitHead();
         result.response = std::move(_head);
@@ -350,6 +362,10 @@ TransferResult Transfer::finish(int code) {
     }
     if (_tooLarge) {
         result.error = tooLargeError();
+        return result;
+    }
+    if (_cancelled && c == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = NetError{NetError::Code::Cancelled, "cancelled"};
         return result;
     }
     result.error = errorFor(c, _sinkFailed, _errorText.data());

@@ -2,6 +2,7 @@
 // Internal to platform/net: one libcurl transfer, run either blocking on the
 // calling thread or by the engine (curl multi).
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct TransferOptions {
     double stallTimeout = 0;
     // Seconds for the whole transfer; 0 for none.
     double totalTimeout = 0;
+    // Ends the transfer as cancelled once it holds true.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 class Transfer {
@@ -95,6 +98,8 @@ private:
     std::size_t _received = 0;
     bool _tooLarge = false;
     bool _sinkFailed = false;
+    bool _stalled = false;    // ended by the stall limit
+    bool _cancelled = false;  // ended by the cancel flag
     long long _lastDl = -1, _lastUl = -1;
     std::chrono::steady_clock::time_point _lastActivity;
 };

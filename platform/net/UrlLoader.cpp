@@ -5,10 +5,11 @@
 namespace platform::net {
 
 std::optional<std::string> UrlLoader::sendSynchronousRequest(const Request& request, Response* response,
-                                                             NetError* error) {
+                                                             NetError* error, const LoadOptions& how) {
     detail::TransferOptions options;
     options.maxBody = maxBodyBytes();
-    options.totalTimeout = request.effectiveTimeout();
+    (how.timeout == LoadOptions::Timeout::Stall ? options.stallTimeout : options.totalTimeout) = request.effectiveTimeout();
+    options.cancel = how.cancel;
     detail::Transfer transfer(request, options);
     detail::TransferResult result = transfer.performBlocking();
     if (response) *response = result.response;

@@ -1,5 +1,7 @@
 #include "platform/net/UrlLoader.h"
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -161,6 +163,51 @@ TEST_F(NetTest, RequestTimeOutWinsOverTheSetting) {
     Request patient(url("/slow"));
     patient.setTimeoutInterval(5);
     EXPECT_EQ(UrlLoader::sendSynchronousRequest(patient), "late");
+}
+
+// Under the stall rule the time-out is the longest wait for a byte: an answer
+// that trickles in steadily takes as long as it needs, one that stops fails;
+// either ends at once, as cancelled, when its caller's flag is set.
+TEST_F(NetTest, TheStallRuleLetsASteadyAnswerRunPastItsTimeOut) {
+    Answer steady = Answer::text(std::string(2000, 's'));
+    steady.trickleBytes = 200;
+    steady.trickleSeconds = 0.1;  // a second in all
+    server.on("GET", "/steady", steady);
+    Answer stops = Answer::text(std::string(2000, 'x'));
+    stops.cutAfter = 500;
+    stops.hang = true;
+    server.on("GET", "/stops", stops);
+    platform::system::Settings::set("net.timeout", "0.4");
+    using Rule = LoadOptions::Timeout;
+    struct Case {
+        const char* path;
+        Rule rule;
+        std::optional<NetError::Code> error;
+        bool cancel = false;  // the flag is set while the answer comes in
+    } cases[] = {
+        {"/steady", Rule::Total, NetError::Code::TimedOut},
+        {"/steady", Rule::Stall, std::nullopt},
+        {"/stops", Rule::Stall, NetError::Code::TimedOut},
+        {"/steady", Rule::Stall, NetError::Code::Cancelled, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.rule == Rule::Stall ? " stall" : " total") + (c.cancel ? " cancelled" : ""));
+        std::atomic<bool> cancel{false};
+        std::thread canceller([&] {
+            if (!c.cancel) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
+        NetError error;
+        auto body = UrlLoader::sendSynchronousRequest(Request(url(c.path)), nullptr, &error, {c.rule, &cancel});
+        canceller.join();
+        if (c.error) {
+            EXPECT_FALSE(body);
+            EXPECT_EQ(error.code, *c.error) << error.message;
+        } else {
+            EXPECT_EQ(body, std::string(2000, 's')) << error.message;
+        }
+    }
 }
 
 TEST_F(NetTest, DataFromUrlIsNothingOnAnErrorStatus) {

@@ -51,14 +51,21 @@ void EmbeddedVideoView::didMoveToWindow() {
         auto self = weak.lock();
         if (!self || !self->_preview) return;
         self->_firstFrame = self->_preview->frame();
+        bool video = self->_preview->hasVideo();
         self->_preview->stop();
-        if (!self->_firstFrame) return self->showUnavailable();
+        self->_preview.reset();
+        if (!self->_firstFrame) {
+            base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url,
+                       video ? "its video gave no frame" : "it holds sound only");
+            return self->showUnavailable();
+        }
         self->setNeedsDisplay();
     };
     listener.failed = [weak](const media::MediaError& error) {
         auto self = weak.lock();
         if (!self) return;
         base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url, error.message);
+        self->_preview.reset();
         self->showUnavailable();
     };
     _preview = media::Playback::start(_url, 0, std::move(listener));
@@ -66,7 +73,12 @@ void EmbeddedVideoView::didMoveToWindow() {
 
 void EmbeddedVideoView::showUnavailable() {
     _unavailable = true;
-    auto label = std::make_shared<ui::Label>(bounds().insetBy(6, 30));
+    // The pane's width but a small margin, in a size that leaves room around
+    // the words, drawn smaller still where the font is wider than that.
+    auto label = std::make_shared<ui::Label>(bounds().insetBy(4, 30));
+    label->setFont(label->font().withSize(15));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(11);
     label->setBackgroundColor(std::nullopt);
     label->setTextColor(graphics::Color::lightGray());
     label->setTextAlignment(graphics::TextAlignment::Center);
@@ -117,9 +129,10 @@ void EmbeddedVideoView::play() {
         played().push_back(_url);
     }
     base::logf("EmbeddedVideoView: play %s", _url);
-    if (_player && _player->isPlaying()) return;
-    _player = ui::MoviePlayerController::create(_url);
-    if (_player) _player->play();
+    if (auto playing = _player.lock(); playing && playing->isPlaying()) return;
+    auto player = ui::MoviePlayerController::create(_url);
+    _player = player;
+    if (player) player->play();
 }
 
 }  // namespace platform::toolkit

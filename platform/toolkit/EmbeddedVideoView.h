@@ -38,7 +38,8 @@ public:
     // The first frame once decoded; whether the video could not be read.
     std::shared_ptr<const graphics::Image> firstFrame() const { return _firstFrame; }
     bool isUnavailable() const { return _unavailable; }
-    const std::shared_ptr<ui::MoviePlayerController>& player() const { return _player; }
+    // The player of the last tap while it is still held (by its playing).
+    std::shared_ptr<ui::MoviePlayerController> player() const { return _player.lock(); }
 
     void didMoveToWindow() override;
     void drawRect(const graphics::Rect& rect) override;
@@ -53,7 +54,7 @@ private:
     std::shared_ptr<media::Playback> _preview;
     std::shared_ptr<const graphics::Image> _firstFrame;
     bool _unavailable = false;
-    std::shared_ptr<ui::MoviePlayerController> _player;
+    std::weak_ptr<ui::MoviePlayerController> _player;
 };
 
 }  // namespace platform::toolkit

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/Log.h"
+#include "platform/graphics/Text.h"
 #include "platform/media/Playback.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/toolkit/ToolkitTestSupport.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MoviePlayerController.h"
 #include "platform/ui/Renderer.h"
 
@@ -55,6 +58,11 @@ TEST_F(EmbeddedVideoTest, ShowsTheFirstFrameAndATapPlaysItFullScreen) {
     ASSERT_TRUE(player);
     EXPECT_EQ(player->contentURL(), server.url("/clip.webm"));
     EXPECT_NE(ui::Application::shared().keyWindow(), window);
+    base::RunLoop::main().runOnce();
+    // Fitted to the screen's width: the stripe at the left edge, the colour at the right.
+    auto screen = ui::Renderer::renderScreen();
+    EXPECT_TRUE(near(screen->pixelAt(20, 240), tests::kStripe));
+    EXPECT_TRUE(near(screen->pixelAt(300, 240), Clip{}.early));
     base::RunLoop::main().advance(0.5);
     ASSERT_TRUE(ui::Inspector::tapText("Done"));
     EXPECT_EQ(ui::Application::shared().keyWindow(), window) << "Done returns to the list";
@@ -75,12 +83,56 @@ TEST_F(EmbeddedVideoTest, ThePlayMarkStaysSeenOnAWhiteFrame) {
     EXPECT_GT(mark.r - beside.r, 60);
 }
 
+// A second play while the first player plays opens no second one; once that
+// one has ended (and is not kept), a play opens a player again.
+TEST_F(EmbeddedVideoTest, PlayingTwiceOpensOnePlayer) {
+    server.on("GET", "/clip.webm", tests::Answer::text(tests::makeWebm()));
+    auto video = pane(server.url("/clip.webm"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        video->play();
+        video->play();
+        ASSERT_EQ(ui::MoviePlayerController::playingPlayers().size(), 1u);
+        EXPECT_EQ(video->player(), ui::MoviePlayerController::playingPlayers()[0]);
+        EXPECT_EQ(ui::Application::shared().windows().size(), 2u) << "the list's window and one player's";
+        base::RunLoop::main().advance(0.5);
+        ASSERT_TRUE(ui::Inspector::tapText("Done"));
+        EXPECT_EQ(ui::Application::shared().keyWindow(), window);
+        EXPECT_FALSE(video->player()) << "an ended player is not kept";
+    }
+    EXPECT_EQ(EmbeddedVideoView::playedURLs().size(), 4u) << "every tap is recorded";
+}
+
+// The pane shows a video it cannot show is unavailable, the whole words
+// inside it, and the log says why.
 TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
-    auto video = pane(server.url("/missing.webm"));
-    for (int i = 0; i < 20 && !video->isUnavailable(); ++i) base::RunLoop::main().advance(0.1);
-    EXPECT_TRUE(video->isUnavailable());
-    EXPECT_FALSE(video->firstFrame());
-    EXPECT_TRUE(ui::Inspector::findVisibleText(EmbeddedVideoView::kUnavailableText));
+    server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(tests::makeWebm(), 0, 0)));
+    server.on("GET", "/tone.ogg", tests::Answer::text(tests::makeOggSound(0.5)));
+    struct Case {
+        const char* path;
+        std::string reason;
+    } cases[] = {
+        {"/missing.webm", "the server answered 404"},
+        {"/empty.webm", "the stream ended before a frame or a sound could be decoded"},
+        {"/tone.ogg", "it holds sound only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto video = pane(server.url(c.path));
+        for (int i = 0; i < 20 && !video->isUnavailable(); ++i) base::RunLoop::main().advance(0.1);
+        EXPECT_TRUE(video->isUnavailable());
+        EXPECT_FALSE(video->firstFrame());
+        EXPECT_TRUE(base::Log::contains("EmbeddedVideoView: " + server.url(c.path) + " is unavailable: " + c.reason));
+        auto shown = ui::Inspector::findVisibleText(EmbeddedVideoView::kUnavailableText);
+        ASSERT_TRUE(shown);
+        auto label = std::dynamic_pointer_cast<ui::Label>(shown->view.lock());
+        ASSERT_TRUE(label);
+        auto font = label->fontForWidth(label->bounds().width());
+        EXPECT_LE(graphics::measureText(EmbeddedVideoView::kUnavailableText, font).width, label->bounds().width())
+            << "the words fit their label";
+        EXPECT_GE(font.pointSize(), 10.0f) << "and stay legible";
+        EXPECT_EQ(video->bounds().intersection(label->frame()), label->frame()) << "which lies inside the pane";
+    }
 }
 
 using EmbeddedVideoDeathTest = EmbeddedVideoTest;

@@ -263,7 +263,7 @@ TEST_F(MediaTest, MoviePlayersTellTheEndOfPlaybackToEveryObserver) {
     auto app = showWindow();
     player->play();
     EXPECT_EQ(MoviePlayerController::current(), player);
-    EXPECT_EQ(MoviePlayerController::playedPlayers().size(), 1u);
+    EXPECT_EQ(MoviePlayerController::playingPlayers(), std::vector{player});
     EXPECT_NE(Application::shared().keyWindow(), app) << "the player covers the screen";
     ASSERT_TRUE(Inspector::tapText("Done"));
     EXPECT_EQ(finished, 1);
@@ -271,6 +271,7 @@ TEST_F(MediaTest, MoviePlayersTellTheEndOfPlaybackToEveryObserver) {
     EXPECT_EQ(Application::shared().windows().size(), 1u);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(MoviePlayerController::current(), nullptr);
+    EXPECT_TRUE(MoviePlayerController::playingPlayers().empty());
     player->finishPlayback();
     EXPECT_EQ(finished, 2) << "a test may end playback itself";
     base::NotificationCenter::defaultCenter().removeObserver(owner.get());

@@ -22,9 +22,10 @@
 namespace platform::ui {
 
 namespace {
-// Players are made and played on the main thread only.
+// Players are made and played on the main thread only. A playing player is
+// held here, so that one nobody keeps plays to its end; an ended one is not.
 struct MovieState {
-    std::vector<std::shared_ptr<MoviePlayerController>> players;
+    std::vector<std::shared_ptr<MoviePlayerController>> playing;
     std::weak_ptr<MoviePlayerController> current;
 };
 MovieState& movies() {
@@ -72,7 +73,7 @@ public:
 
 private:
     std::shared_ptr<const graphics::Image> _frame;
-    int _mode = 0;
+    int _mode = int(MovieScalingMode::AspectFit);
 };
 
 // A bar whose fill is the sound level; a tap sets the level where it lands.
@@ -260,9 +261,9 @@ void MoviePlayerController::updateControls() {
 void MoviePlayerController::play() {
     VORL_MAIN_THREAD_ONLY();
     auto self = weak_from_this().lock();
-    movies().players.push_back(self);
     if (_playing) return;
     _playing = true;
+    if (self) movies().playing.push_back(self);
     movies().current = self;
     _previousKey = Application::shared().keyWindow();
     buildWindow();
@@ -304,7 +305,11 @@ void MoviePlayerController::playSound(const void* data) {
 
 void MoviePlayerController::stop() {
     VORL_MAIN_THREAD_ONLY();
+    // The list may hold the last reference.
+    auto self = weak_from_this().lock();
     _playing = false;
+    auto& playing = movies().playing;
+    playing.erase(std::remove(playing.begin(), playing.end(), self), playing.end());
     if (_playback) _playback->stop();
     if (_window) {
         _window->setHidden(true);
@@ -331,9 +336,9 @@ void MoviePlayerController::finishWith(MovieFinishReason reason, const std::stri
                                                    std::move(info));
 }
 
-std::vector<std::shared_ptr<MoviePlayerController>> MoviePlayerController::playedPlayers() {
+std::vector<std::shared_ptr<MoviePlayerController>> MoviePlayerController::playingPlayers() {
     VORL_MAIN_THREAD_ONLY();
-    return movies().players;
+    return movies().playing;
 }
 
 std::shared_ptr<MoviePlayerController> MoviePlayerController::current() {
@@ -342,7 +347,7 @@ std::shared_ptr<MoviePlayerController> MoviePlayerController::current() {
 }
 
 void resetMoviePlayers() {
-    movies().players.clear();
+    movies().playing.clear();
     movies().current.reset();
 }
 

@@ -41,6 +41,7 @@ public:
     ~MoviePlayerController();
 
     const std::string& contentURL() const { return _url; }
+    // Aspect fit unless set: the whole picture as large as the screen allows.
     int scalingMode() const { return _scalingMode; }
     // The scaling-mode notice goes out when the mode changes.
     void setScalingMode(int mode);
@@ -70,8 +71,9 @@ public:
     // The picture on screen now; none before the first frame and for sound.
     std::shared_ptr<const graphics::Image> currentFrame() const;
 
-    // Players that were asked to play, in order.
-    static std::vector<std::shared_ptr<MoviePlayerController>> playedPlayers();
+    // The players playing now, in the order they began. A player is held
+    // while it plays, and afterwards only by whoever keeps it.
+    static std::vector<std::shared_ptr<MoviePlayerController>> playingPlayers();
     // The one playing now, none when none plays.
     static std::shared_ptr<MoviePlayerController> current();
 
@@ -81,7 +83,7 @@ private:
     void updateControls();
     void playSound(const void* block);
     std::string _url;
-    int _scalingMode = 0;
+    int _scalingMode = int(MovieScalingMode::AspectFit);
     int _controlMode = 0;
     Color _background = Color::black();
     double _initialTime = 0;
@@ -97,7 +99,7 @@ private:
     std::weak_ptr<Window> _previousKey;
 };
 
-// Forgets the players that played.
+// Forgets the players that play.
 void resetMoviePlayers();
 
 }  // namespace platform::ui

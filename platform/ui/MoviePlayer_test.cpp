@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/base/Log.h"
@@ -64,10 +65,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(media::Playback::livePipelines(), 0) << "a pipeline was left running";
     }
-    std::shared_ptr<MoviePlayerController> player(int controls = 0, int scaling = 0) {
+    // The scaling mode is the player's default unless given.
+    std::shared_ptr<MoviePlayerController> player(int controls = 0, std::optional<int> scaling = std::nullopt) {
         auto p = MoviePlayerController::create(server.url("/clip.webm"));
         p->setMovieControlMode(controls);
-        p->setScalingMode(scaling);
+        if (scaling) p->setScalingMode(*scaling);
         p->setBackgroundColor(Color::white());
         return p;
     }
@@ -110,19 +112,20 @@ TEST_F(MovieTest, DoneEndsThePlaybackEarly) {
 
 TEST_F(MovieTest, EachScalingModeDrawsTheFrameAsItSays) {
     const Pixel white{255, 255, 255, 255}, colour = Clip{}.early, stripe = tests::kStripe;
-    // The 64 x 48 clip on the 320 x 480 screen.
+    // The 64 x 48 clip on the 320 x 480 screen; a player fits it unless told otherwise.
     struct Case {
-        MovieScalingMode mode;
+        std::optional<MovieScalingMode> mode;
         std::vector<std::tuple<float, float, Pixel>> points;
     } cases[] = {
+        {std::nullopt, {{240, 240, colour}, {20, 240, stripe}, {160, 60, white}, {160, 420, white}}},
         {MovieScalingMode::None, {{180, 240, colour}, {136, 240, stripe}, {160, 100, white}, {100, 240, white}}},
         {MovieScalingMode::AspectFit, {{240, 240, colour}, {20, 240, stripe}, {160, 60, white}, {160, 420, white}}},
         {MovieScalingMode::AspectFill, {{240, 240, colour}, {20, 240, colour}, {160, 60, colour}}},
         {MovieScalingMode::Fill, {{240, 240, colour}, {20, 240, stripe}, {160, 60, colour}, {20, 460, stripe}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.mode));
-        auto p = player(int(MovieControlMode::Hidden), int(c.mode));
+        SCOPED_TRACE(c.mode ? int(*c.mode) : -1);
+        auto p = c.mode ? player(int(MovieControlMode::Hidden), int(*c.mode)) : player(int(MovieControlMode::Hidden));
         p->play();
         turn();
         auto screen = Renderer::renderScreen();
@@ -191,14 +194,26 @@ TEST_F(MovieTest, TheInitialPlaybackTimeIsWhereItStarts) {
 }
 
 TEST_F(MovieTest, AFailedPlaybackFinishesWithItsReason) {
-    Notices notices;
-    auto p = MoviePlayerController::create(server.url("/gone.webm"));
-    p->play();
-    for (int i = 0; i < 20 && notices.seen.empty(); ++i) advance(0.1);
-    EXPECT_EQ(notices.seen, std::vector<std::string>{"finished 1"});
-    EXPECT_EQ(notices.error, "the server answered 404");
-    EXPECT_TRUE(base::Log::contains("the server answered 404"));
-    EXPECT_EQ(Application::shared().keyWindow(), app);
+    // Frames of no size never decode: no picture, no sound, and that is no end.
+    server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(clip(), 0, 0)));
+    struct Case {
+        const char* path;
+        std::string reason;
+    } cases[] = {
+        {"/gone.webm", "the server answered 404"},
+        {"/empty.webm", "the stream ended before a frame or a sound could be decoded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Notices notices;
+        auto p = MoviePlayerController::create(server.url(c.path));
+        p->play();
+        for (int i = 0; i < 20 && notices.seen.empty(); ++i) advance(0.1);
+        EXPECT_EQ(notices.seen, std::vector<std::string>{"finished 1"});
+        EXPECT_EQ(notices.error, c.reason);
+        EXPECT_TRUE(base::Log::contains("Movie player: " + server.url(c.path) + " failed: " + c.reason));
+        EXPECT_EQ(Application::shared().keyWindow(), app);
+    }
 }
 
 TEST_F(MovieTest, SoundAloneShowsTheBackgroundAndControlsAndGoesToTheSoundOutput) {
@@ -221,6 +236,38 @@ TEST_F(MovieTest, SoundAloneShowsTheBackgroundAndControlsAndGoesToTheSoundOutput
     advance(0.6);
     EXPECT_EQ(notices.seen, (std::vector<std::string>{"preloaded", "finished 0"}));
     setSoundOutput(nullptr);
+}
+
+// A player is held while it plays and not after: one that nobody keeps plays
+// to its end, and however it ends it is gone then, with its playback and frames.
+TEST_F(MovieTest, APlayerNobodyHoldsLivesUntilItsPlaybackEnds) {
+    struct Case {
+        const char* how;
+        std::string path;
+        std::function<void()> end;
+        std::string finished;
+    } cases[] = {
+        {"played to its end", "/clip.webm", [&] { advance(2); }, "finished 0"},
+        {"Done", "/clip.webm", [&] { ASSERT_TRUE(Inspector::tapText("Done")); }, "finished 2"},
+        {"failed", "/gone.webm", [&] {}, "finished 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Notices notices;
+        std::weak_ptr<MoviePlayerController> weak;
+        {
+            auto p = MoviePlayerController::create(server.url(c.path));
+            p->play();
+            weak = p;
+        }
+        EXPECT_FALSE(weak.expired()) << "held while it plays";
+        advance(0.5);
+        c.end();
+        for (int i = 0; i < 20 && notices.seen.empty(); ++i) advance(0.1);
+        EXPECT_EQ(notices.seen.back(), c.finished);
+        EXPECT_TRUE(weak.expired()) << "nobody holds it now";
+        EXPECT_TRUE(MoviePlayerController::playingPlayers().empty());
+    }
 }
 
 using MovieDeathTest = MovieTest;

@@ -177,8 +177,9 @@ TEST_F(HeadlessGallery, TheVideoListShowsTheFirstFrameAndATapPlaysTheVideoTheSam
         auto movie = platform::graphics::Image::fromFile(folder / "movie.png");
         ASSERT_TRUE(list && movie);
         EXPECT_TRUE(near(list->pixelAt(110, 110), Clip{}.early)) << "the row's first frame";
-        EXPECT_TRUE(near(movie->pixelAt(180, 240), Clip{}.late)) << "the frame at 1.5 s, at its own size";
-        EXPECT_TRUE(near(movie->pixelAt(60, 240), {0, 0, 0, 255})) << "on the player's black";
+        EXPECT_TRUE(near(movie->pixelAt(180, 240), Clip{}.late)) << "the frame at 1.5 s";
+        EXPECT_TRUE(near(movie->pixelAt(20, 240), tests::kStripe)) << "fitted to the screen's width";
+        EXPECT_TRUE(near(movie->pixelAt(160, 100), {0, 0, 0, 255})) << "on the player's black";
         std::ifstream in(folder / "movie.png", std::ios::binary);
         pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

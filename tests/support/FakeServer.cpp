@@ -249,7 +249,38 @@ struct FakeServer::Impl {
         }
         res.status = a.status;
         for (const auto& [k, v] : a.headers) res.headers.emplace(k, v);
-        if (a.cutAfter) {
+        // The library cuts the answer to the request's range after this
+        // handler, from the request's own list of ranges, but leaves the
+        // status as set: a range of the whole is "206 Partial Content".
+        if (!a.ranges) const_cast<httplib::Request&>(req).ranges.clear();
+        else if (!req.ranges.empty() && a.status == 200 && a.chunkSize == 0) res.status = 206;
+        if (a.trickleBytes > 0) {
+            // The range is cut here: the library would announce the range asked
+            // for as the length even where the body is shorter.
+            auto body = std::make_shared<std::string>(a.body);
+            if (a.ranges && req.ranges.size() == 1 && a.status == 200 && !body->empty()) {
+                auto [from, to] = req.ranges[0];
+                std::size_t size = body->size();
+                std::size_t first = from < 0 ? size - std::min<std::size_t>(size, std::size_t(to)) : std::size_t(from);
+                std::size_t last = from < 0 || to < 0 || std::size_t(to) >= size ? size - 1 : std::size_t(to);
+                if (first <= last) {
+                    res.status = 206;
+                    res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                        std::to_string(size));
+                    *body = body->substr(first, last - first + 1);
+                }
+                const_cast<httplib::Request&>(req).ranges.clear();
+            }
+            std::size_t step = a.trickleBytes;
+            double pause = a.trickleSeconds;
+            res.set_content_provider(body->size(), a.contentType,
+                                     [this, body, step, pause](std::size_t offset, std::size_t length,
+                                                               httplib::DataSink& sink) {
+                                         if (offset >= body->size()) return false;
+                                         sink.write(body->data() + offset, std::min({step, length, body->size() - offset}));
+                                         return wait(pause);
+                                     });
+        } else if (a.cutAfter) {
             auto body = std::make_shared<std::string>(a.body);
             std::size_t cut = std::min(*a.cutAfter, body->size());
             bool stall = a.hang;

@@ -46,6 +46,14 @@ struct Answer {
     std::optional<std::size_t> cutAfter;
     // Sends the body with chunked transfer encoding, in pieces of this size.
     std::size_t chunkSize = 0;
+    // Sends the body (or the range of it asked for) this many bytes at a time,
+    // waiting trickleSeconds of real time after each: a slow, steady link.
+    std::size_t trickleBytes = 0;
+    double trickleSeconds = 0;
+    // A request's Range gets that range of the body, as from a real server;
+    // false sends the answer as it stands (a range answer the test made, or a
+    // server that gets ranges wrong).
+    bool ranges = true;
 
     static Answer text(std::string body, int status = 200);
     static Answer html(std::string body, int status = 200);
