@@ -12,6 +12,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/ByteSource.h"
@@ -423,28 +424,14 @@ TEST_F(PlaybackDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
 #ifdef NDEBUG
     GTEST_SKIP() << "the check is in debug builds only";
 #else
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Recorder r;
     auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        const char* message;
-    } cases[] = {
+    tests::expectEachStopsOffTheMainThread({
         {"start", [&] { Playback::start(server.url("/clip.webm"), 0, {}); }, "Playback::start"},
         {"stop", [&] { p->stop(); }, "Playback::stop"},
         {"pause", [&] { p->setPaused(true); }, "Playback::setPaused"},
         {"ask for the length", [&] { p->duration(); }, "Playback::duration"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_DEATH(
-            {
-                std::thread worker(c.call);
-                worker.join();
-            },
-            std::string(c.message) + ".* is main thread only");
-    }
+    });
     p->stop();  // the main thread may
     EXPECT_TRUE(p->isStopped());
 #endif

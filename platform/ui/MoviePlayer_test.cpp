@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/base/BaseTestSupport.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/Playback.h"
@@ -276,27 +277,13 @@ TEST_F(MovieDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
 #ifdef NDEBUG
     GTEST_SKIP() << "the check is in debug builds only";
 #else
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto p = player();
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        const char* message;
-    } cases[] = {
+    tests::expectEachStopsOffTheMainThread({
         {"play", [&] { p->play(); }, "MoviePlayerController::play"},
         {"pause", [&] { p->setPaused(true); }, "MoviePlayerController::setPaused"},
         {"stop", [&] { p->stop(); }, "MoviePlayerController::stop"},
         {"finish", [&] { p->finishPlayback(); }, "MoviePlayerController::finishWith"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_DEATH(
-            {
-                std::thread worker(c.call);
-                worker.join();
-            },
-            std::string(c.message) + ".* is main thread only");
-    }
+    });
     p->play();  // the main thread may
     EXPECT_TRUE(p->isPlaying());
     p->stop();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/base/BaseTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/UiTestSupport.h"
@@ -122,7 +123,6 @@ TEST_F(ViewDeathTest, AddingASubviewInAConstructorStops) {
         EagerView() { addSubview(make<View>()); }
         std::string className() const override { return "EagerView"; }
     };
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(make<EagerView>(), "EagerView adds a subview before a shared pointer owns it");
 }
 
@@ -310,25 +310,12 @@ TEST_F(ViewDeathTest, MainThreadOnlyCallsFromAWorkerStopADebugBuild) {
     auto window = showWindow();
     auto view = make<View>(Rect{0, 0, 10, 10});
     auto screen = std::make_shared<ViewController>();
-    struct Case {
-        const char* name;
-        std::function<void()> call;
-        const char* message;
-    } cases[] = {
+    tests::expectEachStopsOffTheMainThread({
         {"add a subview", [&] { window->addSubview(view); }, "View::insertSubviewAtIndex"},
         {"ask for layout", [&] { view->setNeedsLayout(); }, "View::setNeedsLayout"},
         {"load a screen's view", [&] { screen->view(); }, "ViewController::view"},
         {"hand in a touch", [] { Application::shared().sendTouch(TouchPhase::Began, {5, 5}); }, "Application::sendTouch"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_DEATH(
-            {
-                std::thread worker(c.call);
-                worker.join();
-            },
-            std::string(c.message) + ".* is main thread only");
-    }
+    });
     window->addSubview(view);  // the main thread may
     EXPECT_EQ(view->superview(), window);
 #endif
