@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/graphics/DrawingContext.h"
@@ -339,6 +341,42 @@ TEST_F(WebViewTest, AnEngineThatDiesFailsTheLoadAndTheNextLoadStartsAnother) {
     EXPECT_EQ(browser->log.back(), "finish") << (browser->reasons.empty() ? "" : browser->reasons.back());
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_NE(web::Engine::shared().mainProcess(), first);
+}
+
+// An engine that answers nothing (a program that never speaks, or the real
+// one stopped) fails the load waiting on it with words a person reads, and
+// the next load starts a new engine.
+TEST_F(WebViewTest, AHungEngineIsGivenUpAndTheNextLoadStartsAnother) {
+    const std::string silent = _env.file("silent-engine");
+    std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
+    std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
+    system::Settings::set("web.answerTimeout", "0.5");
+    struct Case {
+        const char* what;
+        std::string program;  // empty: the real one, stopped after a first page
+    } cases[] = {{"a program that never speaks", silent}, {"the real engine, stopped", ""}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        web::Engine::shared().stop();
+        system::Settings::set("web.engine", c.program);
+        if (c.program.empty()) {
+            load("/a.html");
+            ASSERT_EQ(web->pageTitle(), "Page A");
+            ::kill(*web::Engine::shared().mainProcess(), SIGSTOP);
+        }
+        browser->log.clear();
+        browser->reasons.clear();
+        load("/b.html");
+        EXPECT_EQ(browser->log, (std::vector<std::string>{"should /b.html type 5 from " +
+                                                              std::string(c.program.empty() ? "/a.html" : "-"),
+                                                          "start", "fail"}));
+        EXPECT_EQ(browser->reasons, std::vector<std::string>{"the web engine did not answer"});
+        system::Settings::set("web.engine", "");
+        browser->log.clear();
+        load("/b.html");
+        EXPECT_EQ(browser->log.back(), "finish");
+        EXPECT_EQ(web->pageTitle(), "Page B");
+    }
 }
 
 }  // namespace

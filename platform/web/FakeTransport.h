@@ -48,8 +48,9 @@ public:
     bool replyError(const std::string& method, WebError error);
     // An event to the listener of a session (dropped when none listens).
     void emit(const std::string& sessionId, const std::string& method, platform::json::Object params = {});
-    // The engine ends: waiting commands fail so and listeners hear "Engine.ended".
-    void end();
+    // The engine ends: waiting commands fail so and listeners hear "Engine.ended",
+    // with why (the engine ended, unless said otherwise).
+    void end(std::optional<WebError> why = std::nullopt);
 
     std::vector<Command> commands() const;
     std::vector<Command> commandsOf(const std::string& method) const;

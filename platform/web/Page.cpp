@@ -35,6 +35,16 @@ std::string encodeBase64(const std::string& bytes) {
 
 const std::string kNoTarget;
 
+// Why the engine went, as its last event says.
+WebError endOf(const Value& params) {
+    auto* code = params.member("code");
+    std::string message = str(params, "message");
+    if (!code || !code->integer() || message.empty()) return WebError::of(Code::EngineEnded);
+    return WebError{Code(*code->integer()), message};
+}
+
+WebError failureOf(const Reply& reply) { return reply.error ? *reply.error : WebError::of(Code::EngineEnded); }
+
 }  // namespace
 
 std::shared_ptr<Page> Page::make(std::weak_ptr<PageClient> client, Transport& transport) {
@@ -81,7 +91,7 @@ void Page::ensureOpen() {
     _session->sendToBrowser("Target.createTarget", Object{{"url", Value("about:blank")}, {"newWindow", Value(true)}},
                             [this](Reply reply) {
                                 std::string target = str(reply.result, "targetId");
-                                if (!reply.ok() || target.empty()) return endSession(WebError::of(Code::EngineEnded));
+                                if (!reply.ok() || target.empty()) return endSession(failureOf(reply));
                                 attach(target);
                             });
 }
@@ -91,7 +101,7 @@ void Page::attach(const std::string& target) {
     _session->sendToBrowser("Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}},
                             [this](Reply reply) {
                                 std::string id = str(reply.result, "sessionId");
-                                if (!reply.ok() || id.empty()) return endSession(WebError::of(Code::EngineEnded));
+                                if (!reply.ok() || id.empty()) return endSession(failureOf(reply));
                                 _session->setId(id);
                                 opened();
                             });
@@ -239,7 +249,7 @@ void Page::load(const Navigation& navigation) {
             }
             if (!error.empty()) {
                 if (error == "net::ERR_ABORTED" && !_load.loader().empty()) return;  // replaced by another
-                return failLoad(reply.ok() ? WebError{Code::LoadFailed, error} : *reply.error);
+                return failLoad(reply.ok() ? WebError::loadFailed(error) : *reply.error);
             }
             // about:blank and same-document moves pass no request.
             if (_load.loader().empty()) {
@@ -359,7 +369,7 @@ void Page::onRequestPaused(const Value& p) {
 }
 
 void Page::onEvent(const Event& e) {
-    if (e.method == "Engine.ended") return endSession(WebError::of(Code::EngineEnded));
+    if (e.method == "Engine.ended") return endSession(endOf(e.params));
     const Value& p = e.params;
     if (e.method == "Fetch.requestPaused") return onRequestPaused(p);
     if (e.method == "Page.frameRequestedNavigation") {
@@ -386,8 +396,8 @@ void Page::onEvent(const Event& e) {
         if (_load.isLoading() && str(p, "requestId") == _load.loader()) {
             std::string reason = str(p, "errorText");
             auto* blocked = p.member("blockedReason");
-            if (blocked && blocked->string()) reason += " (" + *blocked->string() + ")";
-            failLoad(reason.empty() ? WebError::of(Code::LoadFailed) : WebError{Code::LoadFailed, reason});
+            if (blocked && blocked->string()) reason += ", " + *blocked->string();
+            failLoad(WebError::loadFailed(reason));
         }
         return;
     }

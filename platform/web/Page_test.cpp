@@ -363,7 +363,9 @@ TEST_P(PageFailureTest, EndsTheLoadOnceWithItsCodeAndTheNextLoadGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PageFailureTest,
     ::testing::Values(
-        Failure{"EngineEnds", [](PageTest& t) { t.engine.end(); }, Code::EngineEnded, "The web engine ended."},
+        Failure{"EngineEnds", [](PageTest& t) { t.engine.end(); }, Code::EngineEnded, "the web engine ended"},
+        Failure{"EngineHung", [](PageTest& t) { t.engine.end(WebError::of(Code::NotAnswering)); }, Code::NotAnswering,
+                "the web engine did not answer"},
         Failure{"CommandRefused",
                 [](PageTest& t) {
                     t.engine.replyError("Page.navigate", WebError{Code::CommandFailed, "Cannot navigate to invalid URL"});
@@ -373,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PageTest& t) {
                     t.engine.reply("Page.navigate", Value(Object{{"errorText", Value("net::ERR_CONNECTION_REFUSED")}}));
                 },
-                Code::LoadFailed, "net::ERR_CONNECTION_REFUSED"},
+                Code::LoadFailed, "the server refused the connection (net::ERR_CONNECTION_REFUSED)"},
         Failure{"RequestFailed",
                 [](PageTest& t) {
                     t.engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L2")}}));
@@ -383,9 +385,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"errorText", Value("net::ERR_BLOCKED_BY_CLIENT")},
                                          {"blockedReason", Value("inspector")}});
                 },
-                Code::LoadFailed, "net::ERR_BLOCKED_BY_CLIENT (inspector)"},
+                Code::LoadFailed, "the page was blocked (net::ERR_BLOCKED_BY_CLIENT, inspector)"},
         Failure{"RendererEnds", [](PageTest& t) { t.engine.emit("S", "Inspector.targetCrashed"); }, Code::RendererEnded,
-                "The page's renderer ended."},
+                "the page's renderer ended"},
         Failure{"EngineCannotStart",
                 [](PageTest& t) {
                     t.engine.refuseStarts(WebError::of(Code::EngineNotFound));
@@ -396,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
                     t.client->errors.clear();
                     t.page->load(Navigation{"http://a.test/two.html"});
                 },
-                Code::EngineNotFound, "The web engine was not found (set web.engine to its program)."}),
+                Code::EngineNotFound, "the web engine was not found (set web.engine to its program)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stop, or a load that replaces the one on its way, cancels it; the late
@@ -410,7 +412,7 @@ TEST_F(PageTest, AStopOrANewLoadCancelsTheLoadOnItsWay) {
     page->stop();
     EXPECT_EQ(client->log, (Log{"start", "fail"}));
     EXPECT_EQ(client->errors.back().code, Code::Cancelled);
-    EXPECT_EQ(client->errors.back().message, "The load was cancelled.");
+    EXPECT_EQ(client->errors.back().message, "the load was cancelled");
     EXPECT_EQ(engine.count("Page.stopLoading"), 1u);
     EXPECT_EQ(held(), 0);
     engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L2")}}));
