@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -253,6 +254,85 @@ TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
     load("/ask.html");
     EXPECT_EQ(browser->log.back(), "finish");
     EXPECT_EQ(web->pageTitle(), "answered false null");
+
+    // A page that asks to stay when it is left is left all the same.
+    server.on("GET", "/stay.html",
+              tests::Answer::html("<title>Stay</title><a href='/b.html' style='font-size:30px'>Leave</a><script>"
+                                  "addEventListener('beforeunload', function(e){ e.preventDefault(); e.returnValue = 'stay'; });"
+                                  "</script>"));
+    load("/stay.html");
+    browser->log.clear();
+    tapText("Leave");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /b.html type 0 from /stay.html", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Page B");
+}
+
+// A link to a file is a download, which the view refuses: the load is
+// cancelled and the page stays, with no failure to show.
+TEST_F(WebViewTest, ARefusedDownloadLeavesThePageAsItWas) {
+    auto file = [](const char* type, const char* disposition) {
+        return [=](const tests::RecordedRequest&) {
+            tests::Answer a = tests::Answer::text("PK\x03\x04 not really");
+            a.contentType = type;
+            if (disposition) a.headers.emplace_back("Content-Disposition", disposition);
+            return a;
+        };
+    };
+    server.on("GET", "/file.zip", file("application/zip", "attachment; filename=file.zip"));
+    server.on("GET", "/data.bin", file("application/octet-stream", nullptr));
+    server.on("GET", "/files.html",
+              tests::Answer::html("<title>Files</title><a href='/file.zip' style='font-size:30px'>Attached</a>"
+                                  "<p><a href='/data.bin' style='font-size:30px'>Bytes</a>"));
+    load("/a.html");
+    load("/files.html");
+    for (const char* link : {"Attached", "Bytes"}) {
+        SCOPED_TRACE(link);
+        browser->log.clear();
+        browser->reasons.clear();
+        tapText(link);
+        ASSERT_EQ(browser->log.size(), 3u);
+        EXPECT_EQ(browser->log[1], "start");
+        EXPECT_EQ(browser->log[2], "fail");
+        EXPECT_EQ(browser->reasons, std::vector<std::string>{"the load was cancelled"});
+        EXPECT_EQ(web->pageTitle(), "Files");
+        EXPECT_EQ(web->request()->url().path(), "/files.html");
+        EXPECT_TRUE(web->canGoBack());
+    }
+    EXPECT_EQ(server.requests("GET", "/file.zip").size(), 1u);
+}
+
+// A navigation that fails leaves the page that was shown and its history:
+// no error page of the engine's, no address of its own, and Back still
+// leads to the page before.
+TEST_F(WebViewTest, AFailedNavigationKeepsThePageAndItsHistory) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/gone.html";
+    server.on("GET", "/away.html",
+              tests::Answer::html("<title>Away</title><a href='" + closed + "' style='font-size:30px'>Nowhere</a>"));
+    load("/a.html");
+    load("/away.html");
+    struct Case {
+        const char* how;
+        std::function<void()> go;
+    } cases[] = {{"a tapped link", [&] { tapText("Nowhere"); }}, {"a load", [&] { web->loadURL(closed); settle(); }}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        browser->log.clear();
+        browser->reasons.clear();
+        c.go();
+        ASSERT_EQ(browser->log.size(), 3u);
+        EXPECT_EQ(browser->log[2], "fail");
+        EXPECT_EQ(browser->reasons,
+                  std::vector<std::string>{"the server refused the connection (net::ERR_CONNECTION_REFUSED)"});
+        EXPECT_EQ(web->pageTitle(), "Away");
+        EXPECT_EQ(web->request()->url().path(), "/away.html");
+        EXPECT_EQ(web->pageText().find("reached"), std::string::npos) << web->pageText();
+        EXPECT_TRUE(web->canGoBack());
+        EXPECT_FALSE(web->canGoForward());
+    }
+    web->goBack();
+    settle();
+    EXPECT_EQ(web->pageTitle(), "Page A");
+    EXPECT_TRUE(web->canGoForward());
 }
 
 TEST_F(WebViewTest, FailuresEndTheLoadWithTheEnginesReason) {

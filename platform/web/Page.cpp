@@ -1,6 +1,7 @@
 #include "platform/web/Page.h"
 
 #include <cmath>
+#include <map>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
@@ -113,8 +114,20 @@ void Page::opened() {
         // Answered here, on the engine's thread: a dialog stops the page's
         // scripts until answered, and subframes' loads need no delegate.
         if (event.method == "Page.javascriptDialogOpening") {
-            transport.send("Page.handleJavaScriptDialog", Object{{"accept", Value(false)}}, session, {});
+            // A phone's web view asks nothing before a page is left; alerts, confirms and prompts are refused.
+            bool leaving = str(event.params, "type") == "beforeunload";
+            transport.send("Page.handleJavaScriptDialog", Object{{"accept", Value(leaving)}}, session, {});
             return {};
+        }
+        if (event.method == "Security.certificateError") {
+            // Refused as the engine would, but its reason is kept for the load that fails so.
+            auto id = event.params.member("eventId");
+            transport.send("Security.handleCertificateError",
+                           Object{{"eventId", id ? *id : Value(0)}, {"action", Value("cancel")}}, session, {});
+            return [this, url = str(event.params, "requestURL"), error = str(event.params, "errorType")] {
+                if (_certificateErrors.size() > 16) _certificateErrors.clear();
+                _certificateErrors[url] = "net::" + error;
+            };
         }
         if (event.method == "Page.screencastFrame") {
             auto image = FrameGrabber::decode(str(event.params, "data"));
@@ -147,6 +160,8 @@ void Page::opened() {
     setUp("Runtime.enable", {});
     setUp("Page.addScriptToEvaluateOnNewDocument", Object{{"source", Value(scripts::kBeforeDocument)}});
     setUp("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
+    setUp("Security.enable", {});
+    setUp("Security.setOverrideCertificateErrors", Object{{"override", Value(true)}});
     _session->sendToBrowser("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}});
     setUp("Fetch.enable", Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
                                                                              {"resourceType", Value("Document")},
@@ -318,17 +333,20 @@ void Page::navigationDecided() {
 
 void Page::onRequestPaused(const Value& p) {
     std::string requestId = str(p, "requestId");
-    auto cont = [&](Object extra = {}) {
+    // A document of the page's own frame is seen again with its answer (watchAnswer).
+    auto cont = [&](Object extra = {}, bool watchAnswer = true) {
         extra.set("requestId", Value(requestId));
+        if (watchAnswer) extra.set("interceptResponse", Value(true));
         send("Fetch.continueRequest", std::move(extra));
     };
     auto refuse = [&] {
         // Aborted leaves the page shown and its history alone.
         send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     };
-    if (str(p, "frameId") != targetId()) return cont();
+    if (str(p, "frameId") != targetId()) return cont({}, false);
     const Value* request = p.member("request");
-    if (!request) return cont();
+    if (!request) return cont({}, false);
+    if (p.member("responseErrorReason") || p.member("responseStatusCode")) return onResponsePaused(p, requestId);
     Navigation nav{str(*request, "url"), str(*request, "method")};
     if (auto* body = request->member("postData")) nav.body = str(body);
     std::string networkId = str(p, "networkId");
@@ -366,6 +384,81 @@ void Page::onRequestPaused(const Value& p) {
     beginLoad(networkId.empty() ? requestId : networkId);
     if (client) client->pageDidStartLoad();
     cont();
+}
+
+namespace {
+
+// The engine's code of a failure its answer stage names.
+std::string codeOfReason(const std::string& reason) {
+    static const std::map<std::string, std::string> codes = {
+        {"Failed", "net::ERR_FAILED"},
+        {"Aborted", "net::ERR_ABORTED"},
+        {"TimedOut", "net::ERR_TIMED_OUT"},
+        {"AccessDenied", "net::ERR_ACCESS_DENIED"},
+        {"ConnectionClosed", "net::ERR_CONNECTION_CLOSED"},
+        {"ConnectionReset", "net::ERR_CONNECTION_RESET"},
+        {"ConnectionRefused", "net::ERR_CONNECTION_REFUSED"},
+        {"ConnectionAborted", "net::ERR_CONNECTION_ABORTED"},
+        {"ConnectionFailed", "net::ERR_CONNECTION_FAILED"},
+        {"NameNotResolved", "net::ERR_NAME_NOT_RESOLVED"},
+        {"InternetDisconnected", "net::ERR_INTERNET_DISCONNECTED"},
+        {"AddressUnreachable", "net::ERR_ADDRESS_UNREACHABLE"},
+        {"BlockedByClient", "net::ERR_BLOCKED_BY_CLIENT"},
+        {"BlockedByResponse", "net::ERR_BLOCKED_BY_RESPONSE"},
+    };
+    auto it = codes.find(reason);
+    return it != codes.end() ? it->second : "net::ERR_FAILED";
+}
+
+// Whether an answer is one the engine saves as a file instead of showing it.
+bool isDownload(const Value& p) {
+    std::string type, disposition;
+    if (auto* headers = p.member("responseHeaders"); headers && headers->array())
+        for (auto& h : *headers->array()) {
+            std::string name = base::toLower(str(h, "name"));
+            if (name == "content-type") type = base::toLower(str(h, "value"));
+            if (name == "content-disposition") disposition = base::toLower(str(h, "value"));
+        }
+    if (base::trimWhitespace(disposition).rfind("attachment", 0) == 0) return true;
+    type = base::trimWhitespace(type.substr(0, type.find(';')));
+    if (type.empty()) return false;  // the engine looks at the bytes
+    auto starts = [&](const char* prefix) { return type.rfind(prefix, 0) == 0; };
+    auto ends = [&](const char* suffix) {
+        std::string_view t(type), x(suffix);
+        return t.size() >= x.size() && t.substr(t.size() - x.size()) == x;
+    };
+    if (starts("text/") || starts("image/") || starts("video/") || starts("audio/") || ends("+xml") || ends("+json"))
+        return type == "text/csv" || type == "text/calendar";
+    static const char* const shown[] = {"application/xhtml+xml", "application/xml", "application/json",
+                                        "application/javascript", "application/ecmascript", "multipart/x-mixed-replace"};
+    for (auto* s : shown)
+        if (type == s) return false;
+    return true;
+}
+
+}  // namespace
+
+// The answer to a document request of the page's own frame: one that failed,
+// or one the engine would save as a file, is dropped there (an aborted
+// request shows no error page and leaves the page shown and its history as
+// they were), and fails or cancels the load it belongs to.
+void Page::onResponsePaused(const Value& p, const std::string& requestId) {
+    std::string networkId = str(p, "networkId");
+    bool current = _load.isLoading() && (networkId == _load.loader() || requestId == _load.loader());
+    std::string reason = str(p, "responseErrorReason");
+    bool download = reason.empty() && isDownload(p);
+    if (reason.empty() && !download) {
+        send("Fetch.continueRequest", Object{{"requestId", Value(requestId)}});
+        return;
+    }
+    send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
+    if (!current) return;
+    if (download) return failLoad(WebError::of(Code::Cancelled));  // downloads are refused
+    std::string url = p.member("request") ? str(*p.member("request"), "url") : std::string();
+    auto certificate = _certificateErrors.find(url);
+    std::string code = certificate != _certificateErrors.end() ? certificate->second : codeOfReason(reason);
+    _certificateErrors.clear();
+    failLoad(WebError::loadFailed(code));
 }
 
 void Page::onEvent(const Event& e) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,7 @@ private:
     void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {});
     void onEvent(const Event& event);
     void onRequestPaused(const json::Value& params);
+    void onResponsePaused(const json::Value& params, const std::string& requestId);
     bool startLoad();
     void beginLoad(const std::string& networkId);
     void moveInHistory(int offset);
@@ -144,6 +146,7 @@ private:
     std::string _title;
     std::string _text;
     std::vector<PageText> _texts;
+    std::map<std::string, std::string> _certificateErrors;  // address -> the engine's code, for the load that fails so
     double _zoom = 1;  // the page's zoom into the view, and where the view's corner is on the page
     graphics::Point _zoomOrigin;
 
