@@ -247,6 +247,51 @@ TEST_F(WebViewTest, AScriptAnswersAPageValueAndNewWindowsAskFirst) {
     EXPECT_EQ(web->pageTitle(), "Page A");
 }
 
+// Windows a page opens past its script (a form for another window, a link
+// whose click the page stops before anyone else sees it) open nowhere out of
+// sight: each is closed in the engine and asked of the delegate as the
+// navigation it is, which loads in this view when allowed.
+TEST_F(WebViewTest, WindowsAPageOpensLoadInTheViewOrNowhere) {
+    server.on("GET", "/popups.html",
+              tests::Answer::html("<title>Popups</title><script>addEventListener('click', function(e){"
+                                  " e.stopImmediatePropagation(); }, true);</script>"
+                                  "<form action='/sent.html' method='post' target='_blank'><input name=q value=v>"
+                                  "<button style='font-size:30px'>Send it</button></form>"
+                                  "<p><a href='/b.html' target='_blank' style='font-size:30px'>Elsewhere</a>"
+                                  "<p><a href='/blocked.html' target='_blank' style='font-size:30px'>Not there</a>"));
+    server.on("POST", "/sent.html", tests::Answer::html("<title>Sent</title>"));
+    auto pages = [] {
+        auto reply = web::Engine::shared().call("Target.getTargets", {}, "", 10);
+        int n = 0;
+        if (auto* infos = reply.result.member("targetInfos"); infos && infos->array())
+            for (auto& info : *infos->array())
+                if (auto* type = info.member("type"); type && type->string() && *type->string() == "page") ++n;
+        return n;
+    };
+    struct Case {
+        const char* tap;
+        std::vector<std::string> log;
+        const char* title;
+    } cases[] = {
+        {"Not there", {"should /blocked.html type 0 from /popups.html"}, "Popups"},
+        {"Send it", {"should /sent.html type 1 from /popups.html", "start", "finish"}, "Sent"},
+        {"Elsewhere", {"should /b.html type 0 from /popups.html", "start", "finish"}, "Page B"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.tap);
+        load("/popups.html");
+        const int before = pages();
+        browser->log.clear();
+        tapText(c.tap);
+        EXPECT_EQ(browser->log, c.log);
+        EXPECT_EQ(web->pageTitle(), c.title);
+        EXPECT_EQ(pages(), before) << "a window stayed open in the engine";
+    }
+    EXPECT_EQ(server.requests("GET", "/blocked.html").size(), 0u);
+    ASSERT_EQ(server.requests("POST", "/sent.html").size(), 1u) << "sent once, by the view";
+    EXPECT_EQ(server.requests("POST", "/sent.html")[0].body, "q=v");
+}
+
 TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
     server.on("GET", "/ask.html",
               tests::Answer::html("<title>Asking</title><script>alert('hi'); var c = confirm('ok?');"

@@ -1,5 +1,6 @@
 #include "platform/web/Page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -57,7 +58,11 @@ Page::Page(std::weak_ptr<PageClient> client, Transport& transport)
     : _client(std::move(client)), _transport(transport) {}
 
 Page::~Page() {
-    if (_session && _session->isCurrent()) _session->close();
+    if (_session && _session->isCurrent()) {
+        closePopups();
+        _transport.forgetOpener(_session->targetId());
+        _session->close();
+    }
 }
 
 bool Page::isOpen() const { return _session && _session->isOpen(); }
@@ -86,6 +91,7 @@ void Page::ensureOpen() {
         });
         return;
     }
+    _transport.holdNewWindows();
     _session = std::make_shared<Session>(_transport, weak_from_this());
     hold();
     // Each page its own window: a hidden tab in a shared window is slow to take input and to draw.
@@ -99,6 +105,12 @@ void Page::ensureOpen() {
 
 void Page::attach(const std::string& target) {
     _session->setTargetId(target);
+    _transport.whenWindowOpens(target, [session = std::weak_ptr<Session>(_session), page = weak_from_this()](
+                                           const std::string& id, const std::string& window) {
+        Session::post(session, [page, id, window] {
+            if (auto self = page.lock()) self->popupOpened(id, window);
+        });
+    });
     _session->sendToBrowser("Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}},
                             [this](Reply reply) {
                                 std::string id = str(reply.result, "sessionId");
@@ -156,7 +168,6 @@ void Page::opened() {
     setUp("Page.enable", {});
     setUp("Page.setLifecycleEventsEnabled", Object{{"enabled", Value(true)}});
     setUp("Network.enable", {});
-    setUp("Runtime.addBinding", Object{{"name", Value(scripts::kOpenBinding)}});
     setUp("Runtime.enable", {});
     setUp("Page.addScriptToEvaluateOnNewDocument", Object{{"source", Value(scripts::kBeforeDocument)}});
     setUp("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
@@ -181,6 +192,12 @@ void Page::opened() {
 // the load on its way), or a load asks for a new one in a new engine (none:
 // that load goes on there). What belonged to the window is forgotten here.
 void Page::endSession(std::optional<WebError> failure) {
+    if (_session) {
+        if (_session->isCurrent()) closePopups();
+        _transport.forgetOpener(_session->targetId());
+    }
+    _popups.clear();
+    _windowAsks.clear();
     _session.reset();
     _history.clear();
     _historyIndex = -1;
@@ -494,19 +511,8 @@ void Page::onEvent(const Event& e) {
         }
         return;
     }
-    if (e.method == "Runtime.bindingCalled") {
-        if (str(p, "name") != scripts::kOpenBinding) return;
-        if (_load.askArrived()) navigationDecided();
-        auto ask = json::Reader::parse(str(p, "payload"));
-        if (!ask) return;
-        Navigation nav{str(*ask, "url")};
-        auto* link = ask->member("link");
-        bool isLink = link && link->boolean().value_or(false);
-        if (nav.url.rfind("http://", 0) != 0 && nav.url.rfind("https://", 0) != 0) return;
-        auto client = _client.lock();
-        if (client && !client->pageShouldNavigate(nav, isLink ? NavigationKind::Link : NavigationKind::Other)) return;
-        return load(nav);
-    }
+    if (e.method == "Page.windowOpen") return windowAsked(str(p, "url"), p.member("userGesture") &&
+                                                                      p.member("userGesture")->boolean().value_or(false));
     if (e.method == "Inspector.targetCrashed" || e.method == "Inspector.detached") {
         // A crashed page takes no more commands: the next load opens a new one.
         _session->close();
@@ -521,6 +527,113 @@ void Page::onEvent(const Event& e) {
         }
         return;
     }
+}
+
+// --- Windows the page opens ------------------------------------------------------------
+//
+// The page asked for a window (the engine says so before it opens one, also
+// for one its popup blocker refuses): the address waits for the window. A
+// window that opens is held before it loads anything; its first request is
+// dropped and the window closed, and that request (with a form's body) goes
+// through the client as a navigation of this page. An ask that no window
+// followed (a script's, refused by the blocker) is a navigation to its
+// address. So nothing loads where the user cannot see it.
+
+void Page::windowAsked(const std::string& url, bool userGesture) {
+    std::uint64_t number = ++_windowAsksSeen;
+    _windowAsks.push_back(WindowAsk{url, userGesture, false, number});
+    _load.asksCounted(1);
+    hold();
+    // A window that follows its ask comes before this answer.
+    _session->sendToBrowser("Browser.getVersion", {}, [this, number](Reply) {
+        auto it = std::find_if(_windowAsks.begin(), _windowAsks.end(), [&](auto& a) { return a.number == number; });
+        if (it != _windowAsks.end()) {
+            WindowAsk ask = *it;
+            _windowAsks.erase(it);
+            // Of a burst of asks, the last one counts, as each would replace the one before.
+            if (!ask.claimed && number == _windowAsksSeen)
+                navigateAsked(Navigation{ask.url}, ask.userGesture ? NavigationKind::Link : NavigationKind::Other);
+            if (!ask.claimed && _load.askArrived()) navigationDecided();
+        }
+        releaseHold();
+    });
+}
+
+void Page::popupOpened(const std::string& sessionId, const std::string& targetId) {
+    auto it = std::find_if(_windowAsks.begin(), _windowAsks.end(), [](auto& a) { return !a.claimed; });
+    std::optional<WindowAsk> ask;
+    if (it != _windowAsks.end()) {
+        it->claimed = true;
+        ask = *it;
+    }
+    auto close = [&] { _session->sendToBrowser("Target.closeTarget", Object{{"targetId", Value(targetId)}}); };
+    if (!ask || (ask->url.rfind("http://", 0) != 0 && ask->url.rfind("https://", 0) != 0)) {
+        // A window with nothing to load (or nothing a page may load) is only closed.
+        close();
+        if (ask && _load.askArrived()) navigationDecided();
+        return;
+    }
+    _popups[sessionId] = targetId;
+    hold();
+    bool gesture = ask->userGesture;
+    auto& transport = _transport;
+    transport.listen(sessionId, [&transport, weak = std::weak_ptr<Session>(_session), page = weak_from_this(), sessionId,
+                                 targetId, gesture](const Event& event) {
+        if (event.method == "Fetch.requestPaused") {
+            // Dropped and closed here, before anything of it loads.
+            transport.send("Fetch.failRequest",
+                           Object{{"requestId", Value(str(event.params, "requestId"))}, {"errorReason", Value("Aborted")}},
+                           sessionId, {});
+            transport.send("Target.closeTarget", Object{{"targetId", Value(targetId)}}, "", {});
+            transport.forget(sessionId);
+            Navigation nav;
+            if (auto* request = event.params.member("request")) {
+                nav = Navigation{str(*request, "url"), str(*request, "method")};
+                if (auto* body = request->member("postData")) nav.body = str(body);
+            }
+            Session::post(weak, [page, sessionId, nav, gesture] {
+                if (auto self = page.lock()) self->popupAsked(sessionId, nav, gesture);
+            });
+        } else if (event.method == "Engine.ended") {
+            Session::post(weak, [page, sessionId] {
+                if (auto self = page.lock()) self->popupAsked(sessionId, std::nullopt, false);
+            });
+        }
+    });
+    _transport.send("Fetch.enable",
+                    Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
+                                                                       {"resourceType", Value("Document")},
+                                                                       {"requestStage", Value("Request")}})})}},
+                    sessionId, {});
+    _transport.send("Runtime.runIfWaitingForDebugger", {}, sessionId, {});
+}
+
+void Page::popupAsked(const std::string& sessionId, std::optional<Navigation> navigation, bool userGesture) {
+    if (!_popups.erase(sessionId)) return;
+    if (navigation) {
+        NavigationKind kind = navigation->method == "POST" ? NavigationKind::Form
+                              : userGesture                 ? NavigationKind::Link
+                                                            : NavigationKind::Other;
+        navigateAsked(*navigation, kind);
+    }
+    if (_load.askArrived()) navigationDecided();
+    releaseHold();
+}
+
+void Page::navigateAsked(const Navigation& navigation, NavigationKind kind) {
+    if (navigation.url.rfind("http://", 0) != 0 && navigation.url.rfind("https://", 0) != 0) return;
+    auto client = _client.lock();
+    if (client && !client->pageShouldNavigate(navigation, kind)) return;
+    load(navigation);
+}
+
+void Page::closePopups() {
+    for (auto& [session, target] : _popups) {
+        _transport.forget(session);
+        _transport.send("Target.closeTarget", Object{{"targetId", Value(target)}}, "", {});
+    }
+    if (!_popups.empty()) _hold.releaseAll();
+    _popups.clear();
 }
 
 void Page::loadEventFired() {
@@ -617,10 +730,8 @@ void Page::refreshFrameSoon() {
 // script started has asked first (a frame taken while the page navigates away
 // can hold the engine up); what is asked holds the clock until it is decided.
 void Page::afterInput() {
-    send("Runtime.evaluate", Object{{"expression", Value(scripts::kTakeAsks)}, {"returnByValue", Value(true)}},
-         [this](Reply reply) {
-             const Value* result = reply.result.member("result");
-             if (result) _load.asksCounted(std::int64_t(num(*result, "value")));
+    send("Runtime.evaluate", Object{{"expression", Value(scripts::kRoundTrip)}, {"returnByValue", Value(true)}},
+         [this](Reply) {
              if (!_load.isLoading() && !_load.awaitsNavigation()) {
                  refreshInfo();
                  refreshFrame();

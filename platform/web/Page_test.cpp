@@ -133,11 +133,6 @@ struct PageTest : ::testing::Test {
                                                          {"items", Value(json::Array{})}}));
             return result(Value(Object{{"type", Value("string")}, {"value", Value(*info)}}));
         }
-        if (expression == scripts::kTakeAsks) {
-            int n = asks;
-            asks = 0;
-            return result(Value(Object{{"type", Value("number")}, {"value", Value(n)}}));
-        }
         if (script) return *script;
         return result(Value(Object{{"type", Value("undefined")}}));
     }
@@ -149,7 +144,6 @@ struct PageTest : ::testing::Test {
     std::string address;
     std::string title;
     std::vector<std::string> history;
-    int asks = 0;                  // new windows the page's script counted
     std::optional<Reply> script;  // the answer to other scripts
 };
 
@@ -267,41 +261,110 @@ TEST_F(PageTest, NavigationsThePageStartsAskTheClientFirst) {
     }
 }
 
-// A click that asks for a new window holds the clock until the ask arrives;
-// an ask for an address that is not http or https is dropped unasked, an
-// allowed one loads in this page, and a refused redirect cancels the load.
+// A window the page asks for holds the clock until it is decided: one the
+// engine opens is held there, its first request (a form's body too) dropped
+// with the window and asked of the client as a navigation of this page; one
+// with nothing to load is only closed; an ask no window follows (refused by
+// the engine's blocker) is a navigation to its address; an address that is
+// not http or https is dropped unasked. Windows of our own go on at once.
 TEST_F(PageTest, NewWindowsAndRedirectsAskTooAndTheClockWaitsForThem) {
     open("http://a.test/one.html", "One");
-    auto ask = [&](const std::string& url) {
-        auto payload = json::Writer::write(Value(Object{{"url", Value(url)}, {"link", Value(true)}}));
-        engine.emit("S", "Runtime.bindingCalled",
-                    Object{{"name", Value(scripts::kOpenBinding)}, {"payload", Value(*payload)}});
+    auto windowOpen = [&](const std::string& url) {
+        engine.emit("S", "Page.windowOpen", Object{{"url", Value(url)}, {"userGesture", Value(true)}});
+    };
+    auto attached = [&](const std::string& session, const std::string& window, const char* opener) {
+        Object info{{"targetId", Value(window)}, {"type", Value("page")}};
+        if (opener) info.set("openerId", Value(opener));
+        engine.emit("", "Target.attachedToTarget",
+                    Object{{"sessionId", Value(session)}, {"targetInfo", Value(info)}, {"waitingForDebugger", Value(true)}});
+    };
+    auto sentTo = [&](const std::string& session, const std::string& method) {
+        std::size_t n = 0;
+        for (auto& c : engine.commandsOf(method)) n += c.sessionId == session;
+        return n;
+    };
+    auto closed = [&](const std::string& window) {
+        for (auto& c : engine.commandsOf("Target.closeTarget"))
+            if (param(c, "targetId") == window) return true;
+        return false;
+    };
+    // A tap whose window is asked for before the engine answers the tap.
+    auto tap = [&](std::function<void()> during) {
+        engine.keep("Input.dispatchMouseEvent");
+        page->click({10, 10});
+        during();
+        engine.reply("Input.dispatchMouseEvent");
+        engine.reply("Input.dispatchMouseEvent");
+        engine.answer("Input.dispatchMouseEvent", Value(Object{}));
         turn();
     };
 
     client->log.clear();
-    asks = 1;
-    page->click({10, 10});
-    turn();
-    EXPECT_EQ(engine.count("Input.dispatchMouseEvent"), 2u);
-    EXPECT_GT(held(), 0) << "a window was asked for and has not arrived";
-    ask("file:///etc/passwd");
+    tap([&] { windowOpen("file:///etc/passwd"); });
     EXPECT_TRUE(client->asked.empty());
     EXPECT_TRUE(client->log.empty());
     EXPECT_EQ(held(), 0);
 
     client->allow = false;
-    ask("http://a.test/refused.html");
+    tap([&] { windowOpen("http://a.test/refused.html"); });
     EXPECT_EQ(client->asked, Log{"http://a.test/refused.html"});
     EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Link});
     EXPECT_TRUE(client->log.empty());
+    EXPECT_EQ(held(), 0);
+
+    client->asked.clear();
+    tap([&] {
+        windowOpen("about:blank");
+        attached("P1", "W1", "T");
+    });
+    EXPECT_TRUE(closed("W1"));
+    EXPECT_EQ(sentTo("P1", "Runtime.runIfWaitingForDebugger"), 0u) << "a blank window never runs";
+    EXPECT_TRUE(client->asked.empty());
+    EXPECT_EQ(held(), 0);
 
     client->allow = true;
-    ask("http://a.test/two.html");
+    client->kinds.clear();
+    tap([&] {
+        windowOpen("http://a.test/sent.html");
+        attached("P2", "W2", "T");
+    });
+    EXPECT_EQ(sentTo("P2", "Fetch.enable"), 1u);
+    EXPECT_EQ(sentTo("P2", "Runtime.runIfWaitingForDebugger"), 1u);
+    EXPECT_FALSE(closed("W2"));
+    EXPECT_GT(held(), 0) << "the window's request has not come";
+    engine.emit("P2", "Fetch.requestPaused",
+                Object{{"requestId", Value("PR")},
+                       {"request", Value(Object{{"url", Value("http://a.test/sent.html")},
+                                                {"method", Value("POST")},
+                                                {"postData", Value("q=v")}})}});
+    turn();
+    EXPECT_EQ(sentTo("P2", "Fetch.failRequest"), 1u);
+    EXPECT_TRUE(closed("W2"));
+    EXPECT_EQ(client->asked, Log{"http://a.test/sent.html"});
+    EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Form});
     EXPECT_EQ(client->log, Log{"start"});
-    ASSERT_GE(engine.count("Page.navigate"), 2u);
-    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/two.html");
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/sent.html");
+    // Its request here goes as the form sent it.
+    engine.emit("S", "Fetch.requestPaused", paused("http://a.test/sent.html", "L-http://a.test/sent.html", "R0"));
+    turn();
+    auto cont = engine.commandsOf("Fetch.continueRequest").back();
+    EXPECT_EQ(param(cont, "method"), "POST");
+    EXPECT_EQ(param(cont, "postData"), "cT12");
+    showing("http://a.test/sent.html", "Sent");
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L-http://a.test/sent.html"));
+    turn();
+    EXPECT_EQ(client->log, (Log{"start", "finish"}));
+    EXPECT_EQ(held(), 0);
 
+    attached("P3", "W3", nullptr);
+    turn();
+    EXPECT_EQ(sentTo("P3", "Runtime.runIfWaitingForDebugger"), 1u) << "a window of our own goes on";
+    EXPECT_FALSE(closed("W3"));
+
+    client->asked.clear();
+    client->log.clear();
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
     // The load's own request, then a redirect of it that the client refuses.
     engine.emit("S", "Fetch.requestPaused", paused("http://a.test/two.html", "L-http://a.test/two.html", "R1"));
     turn();

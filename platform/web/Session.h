@@ -60,10 +60,10 @@ public:
 
     Transport& transport() const { return _transport; }
 
-private:
     // Posts `fn` to the main thread, where it runs while the session and its owner live.
     static void post(std::weak_ptr<Session> session, std::function<void()> fn);
 
+private:
     Transport& _transport;
     std::uint64_t _run;
     std::weak_ptr<void> _owner;

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -51,6 +54,23 @@ public:
 
     // Sends and waits at most `seconds` for the answer.
     Reply call(const std::string& method, json::Object params, const std::string& sessionId, double seconds);
+
+    // Windows that pages open by themselves (a link or form for another
+    // window, window.open, a popup) are held by the engine before they load
+    // anything, from the first call in each run on. Each is handed to the
+    // page whose window opened it, on the engine's thread, with the session
+    // through which it is reached and its window; one whose opener is not
+    // known is closed. Windows the program opens itself are let go at once.
+    using WindowOpened = std::function<void(const std::string& sessionId, const std::string& targetId)>;
+    void holdNewWindows();
+    void whenWindowOpens(const std::string& openerTargetId, WindowOpened opened);
+    void forgetOpener(const std::string& openerTargetId);
+
+private:
+    struct Openers;
+    std::shared_ptr<Openers> _openers;
+    std::mutex _openersMutex;
+    std::shared_ptr<Openers> openers();
 };
 
 }  // namespace platform::web
