@@ -158,6 +158,39 @@ TEST_F(WebViewTest, APageIsDrawnAsTheEngineDrawsIt) {
     Screen::setScale(1);
 }
 
+// A page whose text has come is drawn although a picture of it never
+// finishes: shown as it arrives, while its load goes on.
+TEST_F(WebViewTest, APageIsDrawnAsItArrives) {
+    server.on("GET", "/never.png", [](const tests::RecordedRequest&) {
+        tests::Answer a;
+        a.hang = true;
+        return a;
+    });
+    server.on("GET", "/slow.html",
+              tests::Answer::html("<title>Slow</title><body style='margin:0;background:#fff'>"
+                                  "<p style='margin:0;font:bold 40px sans-serif;color:#00f'>Arrived</p>"
+                                  "<img src='/never.png' width=50 height=50></body>"));
+    // The step's bound is the run loop's to shorten: the load never ends here.
+    base::RunLoop::main().setWorkWaitCap(0.3);
+    web->loadURL(server.url("/slow.html"));
+    for (int i = 0; i < 40 && !(web->frameShown() && web->pageText().find("Arrived") != std::string::npos); ++i)
+        advance(0.1);
+    base::RunLoop::main().setWorkWaitCap(30);
+    EXPECT_TRUE(web->isLoading()) << "the picture never came";
+    ASSERT_TRUE(web->frameShown());
+    EXPECT_NE(web->pageText().find("Arrived"), std::string::npos);
+    auto image = Renderer::renderView(*web);
+    ASSERT_TRUE(image);
+    bool blue = false;
+    for (int x = 0; x < 200 && !blue; ++x)
+        for (int y = 0; y < 45 && !blue; ++y) {
+            auto p = image->pixelAt(x, y);
+            blue = p.b > 200 && p.r < 60 && p.g < 60;
+        }
+    EXPECT_TRUE(blue) << "the text that came is drawn";
+    web->stopLoading();
+}
+
 TEST_F(WebViewTest, ATapFollowsALinkAndTheHistoryMovesBackAndForward) {
     load("/a.html");
     EXPECT_EQ(browser->log, (std::vector<std::string>{"should /a.html type 5 from -", "start", "finish"}));

@@ -487,9 +487,16 @@ void Page::onEvent(const Event& e) {
         return;
     }
     if (e.method == "Page.lifecycleEvent") {
-        if (str(p, "name") == "load" && str(p, "frameId") == targetId() && _load.isLoading() && !_load.loader().empty() &&
-            str(p, "loaderId") == _load.loader())
-            loadEventFired();
+        if (str(p, "frameId") != targetId() || !_load.isLoading() || _load.loader().empty() ||
+            str(p, "loaderId") != _load.loader())
+            return;
+        std::string name = str(p, "name");
+        if (name == "load") return loadEventFired();
+        // Shown as it arrives, as a browser shows it, from its first paint on.
+        if ((name == "firstContentfulPaint" || name == "DOMContentLoaded") && _load.painted()) {
+            refreshInfo();
+            refreshFrame();
+        }
         return;
     }
     if (e.method == "Page.frameNavigated") {
@@ -685,7 +692,7 @@ void Page::refreshInfo(std::function<void()> then) {
 }
 
 void Page::refreshFrame() {
-    if (!isOpen() || _load.isLoading() || _load.navigationRequested()) return;
+    if (!isOpen() || (_load.isLoading() && !_load.hasPainted()) || _load.navigationRequested()) return;
     auto capture = _frames.want();
     if (!capture) return;
     hold();
@@ -708,7 +715,7 @@ void Page::refreshFrame() {
 }
 
 void Page::screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack) {
-    if (image && !_load.isLoading()) {
+    if (image && (!_load.isLoading() || _load.hasPainted())) {
         _frames.painted(image, _size.width);
         if (auto client = _client.lock()) client->pageDidChange();
     }
