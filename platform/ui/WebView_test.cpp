@@ -173,8 +173,12 @@ TEST_F(WebViewTest, APageIsDrawnAsItArrives) {
     // The step's bound is the run loop's to shorten: the load never ends here.
     base::RunLoop::main().setWorkWaitCap(0.3);
     web->loadURL(server.url("/slow.html"));
-    for (int i = 0; i < 40 && !(web->frameShown() && web->pageText().find("Arrived") != std::string::npos); ++i)
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(web->frameShown() && web->pageText().find("Arrived") != std::string::npos) &&
+           std::chrono::steady_clock::now() < deadline) {
         advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     base::RunLoop::main().setWorkWaitCap(30);
     EXPECT_TRUE(web->isLoading()) << "the picture never came";
     ASSERT_TRUE(web->frameShown());
@@ -318,6 +322,8 @@ TEST_F(WebViewTest, WindowsAPageOpensLoadInTheViewOrNowhere) {
         tapText(c.tap);
         EXPECT_EQ(browser->log, c.log);
         EXPECT_EQ(web->pageTitle(), c.title);
+        // A window closes in the engine a moment after it is told to.
+        for (int i = 0; i < 100 && pages() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(pages(), before) << "a window stayed open in the engine";
     }
     EXPECT_EQ(server.requests("GET", "/blocked.html").size(), 0u);

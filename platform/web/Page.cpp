@@ -59,7 +59,6 @@ Page::Page(std::weak_ptr<PageClient> client, Transport& transport)
 
 Page::~Page() {
     if (_session && _session->isCurrent()) {
-        closePopups();
         _transport.forgetOpener(_session->targetId());
         _session->close();
     }
@@ -106,9 +105,9 @@ void Page::ensureOpen() {
 void Page::attach(const std::string& target) {
     _session->setTargetId(target);
     _transport.whenWindowOpens(target, [session = std::weak_ptr<Session>(_session), page = weak_from_this()](
-                                           const std::string& id, const std::string& window) {
-        Session::post(session, [page, id, window] {
-            if (auto self = page.lock()) self->popupOpened(id, window);
+                                           std::optional<Navigation> request) {
+        Session::post(session, [page, request] {
+            if (auto self = page.lock()) self->windowRequested(request);
         });
     });
     _session->sendToBrowser("Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}},
@@ -122,7 +121,8 @@ void Page::attach(const std::string& target) {
 
 void Page::opened() {
     auto& transport = _transport;
-    _session->listen([this, &transport, session = _session->id()](const Event& event) -> std::function<void()> {
+    _session->listen([this, &transport, session = _session->id(), target = _session->targetId()](
+                         const Event& event) -> std::function<void()> {
         // Answered here, on the engine's thread: a dialog stops the page's
         // scripts until answered, and subframes' loads need no delegate.
         if (event.method == "Page.javascriptDialogOpening") {
@@ -140,6 +140,13 @@ void Page::opened() {
                 if (_certificateErrors.size() > 16) _certificateErrors.clear();
                 _certificateErrors[url] = "net::" + error;
             };
+        }
+        if (event.method == "Page.windowOpen") {
+            // Told before its window comes (if one does: the engine's blocker keeps those without a gesture).
+            auto* gesture = event.params.member("userGesture");
+            bool withGesture = gesture && gesture->boolean().value_or(false);
+            if (withGesture) transport.windowAsked(target, str(event.params, "url"));
+            return [this, url = str(event.params, "url"), withGesture] { windowAsked(url, withGesture); };
         }
         if (event.method == "Page.screencastFrame") {
             auto image = FrameGrabber::decode(str(event.params, "data"));
@@ -192,12 +199,9 @@ void Page::opened() {
 // the load on its way), or a load asks for a new one in a new engine (none:
 // that load goes on there). What belonged to the window is forgotten here.
 void Page::endSession(std::optional<WebError> failure) {
-    if (_session) {
-        if (_session->isCurrent()) closePopups();
-        _transport.forgetOpener(_session->targetId());
-    }
-    _popups.clear();
-    _windowAsks.clear();
+    if (_session) _transport.forgetOpener(_session->targetId());
+    _blockedAsk.reset();
+    _blockedAsks = 0;
     _session.reset();
     _history.clear();
     _historyIndex = -1;
@@ -518,8 +522,6 @@ void Page::onEvent(const Event& e) {
         }
         return;
     }
-    if (e.method == "Page.windowOpen") return windowAsked(str(p, "url"), p.member("userGesture") &&
-                                                                      p.member("userGesture")->boolean().value_or(false));
     if (e.method == "Inspector.targetCrashed" || e.method == "Inspector.detached") {
         // A crashed page takes no more commands: the next load opens a new one.
         _session->close();
@@ -538,91 +540,31 @@ void Page::onEvent(const Event& e) {
 
 // --- Windows the page opens ------------------------------------------------------------
 //
-// The page asked for a window (the engine says so before it opens one, also
-// for one its popup blocker refuses): the address waits for the window. A
-// window that opens is held before it loads anything; its first request is
-// dropped and the window closed, and that request (with a form's body) goes
-// through the client as a navigation of this page. An ask that no window
-// followed (a script's, refused by the blocker) is a navigation to its
-// address. So nothing loads where the user cannot see it.
+// The engine tells of each window the page asks for before it opens one. One
+// without a gesture is one the engine's blocker keeps: its address is a
+// navigation of this page (of a burst, the last). One with a gesture comes,
+// held by the transport until its first request, which (a form's body too)
+// is then a navigation of this page. The clock waits for each. So nothing
+// loads where the user cannot see it.
 
 void Page::windowAsked(const std::string& url, bool userGesture) {
-    std::uint64_t number = ++_windowAsksSeen;
-    _windowAsks.push_back(WindowAsk{url, userGesture, false, number});
     _load.asksCounted(1);
     hold();
-    // A window that follows its ask comes before this answer.
-    _session->sendToBrowser("Browser.getVersion", {}, [this, number](Reply) {
-        auto it = std::find_if(_windowAsks.begin(), _windowAsks.end(), [&](auto& a) { return a.number == number; });
-        if (it != _windowAsks.end()) {
-            WindowAsk ask = *it;
-            _windowAsks.erase(it);
-            // Of a burst of asks, the last one counts, as each would replace the one before.
-            if (!ask.claimed && number == _windowAsksSeen)
-                navigateAsked(Navigation{ask.url}, ask.userGesture ? NavigationKind::Link : NavigationKind::Other);
-            if (!ask.claimed && _load.askArrived()) navigationDecided();
-        }
-        releaseHold();
+    if (userGesture) return;  // windowRequested follows
+    _blockedAsk = url;
+    if (_blockedAsks++ > 0) return;
+    base::post([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || self->_blockedAsks == 0) return;
+        int asks = std::exchange(self->_blockedAsks, 0);
+        if (self->_blockedAsk) self->navigateAsked(Navigation{*self->_blockedAsk}, NavigationKind::Other);
+        self->_blockedAsk.reset();
+        while (asks-- > 0) self->windowRequested(std::nullopt);
     });
 }
 
-void Page::popupOpened(const std::string& sessionId, const std::string& targetId) {
-    auto it = std::find_if(_windowAsks.begin(), _windowAsks.end(), [](auto& a) { return !a.claimed; });
-    std::optional<WindowAsk> ask;
-    if (it != _windowAsks.end()) {
-        it->claimed = true;
-        ask = *it;
-    }
-    auto close = [&] { _session->sendToBrowser("Target.closeTarget", Object{{"targetId", Value(targetId)}}); };
-    if (!ask || (ask->url.rfind("http://", 0) != 0 && ask->url.rfind("https://", 0) != 0)) {
-        // A window with nothing to load (or nothing a page may load) is only closed.
-        close();
-        if (ask && _load.askArrived()) navigationDecided();
-        return;
-    }
-    _popups[sessionId] = targetId;
-    hold();
-    bool gesture = ask->userGesture;
-    auto& transport = _transport;
-    transport.listen(sessionId, [&transport, weak = std::weak_ptr<Session>(_session), page = weak_from_this(), sessionId,
-                                 targetId, gesture](const Event& event) {
-        if (event.method == "Fetch.requestPaused") {
-            // Dropped and closed here, before anything of it loads.
-            transport.send("Fetch.failRequest",
-                           Object{{"requestId", Value(str(event.params, "requestId"))}, {"errorReason", Value("Aborted")}},
-                           sessionId, {});
-            transport.send("Target.closeTarget", Object{{"targetId", Value(targetId)}}, "", {});
-            transport.forget(sessionId);
-            Navigation nav;
-            if (auto* request = event.params.member("request")) {
-                nav = Navigation{str(*request, "url"), str(*request, "method")};
-                if (auto* body = request->member("postData")) nav.body = str(body);
-            }
-            Session::post(weak, [page, sessionId, nav, gesture] {
-                if (auto self = page.lock()) self->popupAsked(sessionId, nav, gesture);
-            });
-        } else if (event.method == "Engine.ended") {
-            Session::post(weak, [page, sessionId] {
-                if (auto self = page.lock()) self->popupAsked(sessionId, std::nullopt, false);
-            });
-        }
-    });
-    _transport.send("Fetch.enable",
-                    Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
-                                                                       {"resourceType", Value("Document")},
-                                                                       {"requestStage", Value("Request")}})})}},
-                    sessionId, {});
-    _transport.send("Runtime.runIfWaitingForDebugger", {}, sessionId, {});
-}
-
-void Page::popupAsked(const std::string& sessionId, std::optional<Navigation> navigation, bool userGesture) {
-    if (!_popups.erase(sessionId)) return;
-    if (navigation) {
-        NavigationKind kind = navigation->method == "POST" ? NavigationKind::Form
-                              : userGesture                 ? NavigationKind::Link
-                                                            : NavigationKind::Other;
-        navigateAsked(*navigation, kind);
-    }
+void Page::windowRequested(std::optional<Navigation> request) {
+    if (request) navigateAsked(*request, request->method == "POST" ? NavigationKind::Form : NavigationKind::Link);
     if (_load.askArrived()) navigationDecided();
     releaseHold();
 }
@@ -632,15 +574,6 @@ void Page::navigateAsked(const Navigation& navigation, NavigationKind kind) {
     auto client = _client.lock();
     if (client && !client->pageShouldNavigate(navigation, kind)) return;
     load(navigation);
-}
-
-void Page::closePopups() {
-    for (auto& [session, target] : _popups) {
-        _transport.forget(session);
-        _transport.send("Target.closeTarget", Object{{"targetId", Value(target)}}, "", {});
-    }
-    if (!_popups.empty()) _hold.releaseAll();
-    _popups.clear();
 }
 
 void Page::loadEventFired() {

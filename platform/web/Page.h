@@ -118,10 +118,8 @@ private:
     void onRequestPaused(const json::Value& params);
     void onResponsePaused(const json::Value& params, const std::string& requestId);
     void windowAsked(const std::string& url, bool userGesture);
-    void popupOpened(const std::string& sessionId, const std::string& targetId);
-    void popupAsked(const std::string& sessionId, std::optional<Navigation> navigation, bool userGesture);
+    void windowRequested(std::optional<Navigation> request);
     void navigateAsked(const Navigation& navigation, NavigationKind kind);
-    void closePopups();
     bool startLoad();
     void beginLoad(const std::string& networkId);
     void moveInHistory(int offset);
@@ -152,16 +150,9 @@ private:
     std::string _title;
     std::string _text;
     std::vector<PageText> _texts;
-    // Windows the page asked for, until a window came for each or none did.
-    struct WindowAsk {
-        std::string url;
-        bool userGesture = false;
-        bool claimed = false;  // a window came for it
-        std::uint64_t number = 0;
-    };
-    std::deque<WindowAsk> _windowAsks;
-    std::uint64_t _windowAsksSeen = 0;
-    std::map<std::string, std::string> _popups;  // session -> window, held until their first request
+    // The address of the last window asked for that the engine's blocker kept, until it is navigated to.
+    std::optional<std::string> _blockedAsk;
+    int _blockedAsks = 0;
     std::map<std::string, std::string> _certificateErrors;  // address -> the engine's code, for the load that fails so
     double _zoom = 1;  // the page's zoom into the view, and where the view's corner is on the page
     graphics::Point _zoomOrigin;

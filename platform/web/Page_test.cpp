@@ -264,13 +264,14 @@ TEST_F(PageTest, NavigationsThePageStartsAskTheClientFirst) {
 // A window the page asks for holds the clock until it is decided: one the
 // engine opens is held there, its first request (a form's body too) dropped
 // with the window and asked of the client as a navigation of this page; one
-// with nothing to load is only closed; an ask no window follows (refused by
-// the engine's blocker) is a navigation to its address; an address that is
-// not http or https is dropped unasked. Windows of our own go on at once.
+// with nothing to load is only closed; an ask the engine's blocker keeps
+// (no gesture) is a navigation to its address, the last of a burst; an
+// address that is not http or https is dropped unasked. Windows of our own
+// go on at once.
 TEST_F(PageTest, NewWindowsAndRedirectsAskTooAndTheClockWaitsForThem) {
     open("http://a.test/one.html", "One");
-    auto windowOpen = [&](const std::string& url) {
-        engine.emit("S", "Page.windowOpen", Object{{"url", Value(url)}, {"userGesture", Value(true)}});
+    auto windowOpen = [&](const std::string& url, bool gesture = true) {
+        engine.emit("S", "Page.windowOpen", Object{{"url", Value(url)}, {"userGesture", Value(gesture)}});
     };
     auto attached = [&](const std::string& session, const std::string& window, const char* opener) {
         Object info{{"targetId", Value(window)}, {"type", Value("page")}};
@@ -300,15 +301,19 @@ TEST_F(PageTest, NewWindowsAndRedirectsAskTooAndTheClockWaitsForThem) {
     };
 
     client->log.clear();
-    tap([&] { windowOpen("file:///etc/passwd"); });
+    // Asks without a gesture, which the engine's blocker keeps: navigations to their addresses.
+    tap([&] { windowOpen("file:///etc/passwd", false); });
     EXPECT_TRUE(client->asked.empty());
     EXPECT_TRUE(client->log.empty());
     EXPECT_EQ(held(), 0);
 
     client->allow = false;
-    tap([&] { windowOpen("http://a.test/refused.html"); });
-    EXPECT_EQ(client->asked, Log{"http://a.test/refused.html"});
-    EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Link});
+    tap([&] {
+        windowOpen("http://a.test/first.html", false);
+        windowOpen("http://a.test/refused.html", false);
+    });
+    EXPECT_EQ(client->asked, Log{"http://a.test/refused.html"}) << "of a burst, the last";
+    EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Other});
     EXPECT_TRUE(client->log.empty());
     EXPECT_EQ(held(), 0);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/json/Value.h"
+#include "platform/web/Navigation.h"
 #include "platform/web/WebError.h"
 
 namespace platform::web {
@@ -57,13 +58,19 @@ public:
 
     // Windows that pages open by themselves (a link or form for another
     // window, window.open, a popup) are held by the engine before they load
-    // anything, from the first call in each run on. Each is handed to the
-    // page whose window opened it, on the engine's thread, with the session
-    // through which it is reached and its window; one whose opener is not
-    // known is closed. Windows the program opens itself are let go at once.
-    using WindowOpened = std::function<void(const std::string& sessionId, const std::string& targetId)>;
+    // anything, from the first call in each run on; windows the program
+    // opens itself are let go at once. A page says on the engine's thread
+    // which window it asked for (windowAsked, as the engine tells it, which
+    // is before that window comes); a window that comes for an address is
+    // let go only as far as its first request, which is dropped with the
+    // window and handed to the page (`requested`, on the engine's thread);
+    // one with nothing to load, or whose opener is not known, is closed at
+    // once (`requested` hears none).
+    using WindowRequested = std::function<void(std::optional<Navigation> request)>;
     void holdNewWindows();
-    void whenWindowOpens(const std::string& openerTargetId, WindowOpened opened);
+    void whenWindowOpens(const std::string& openerTargetId, WindowRequested requested);
+    void windowAsked(const std::string& openerTargetId, const std::string& url);
+    // Its windows still held are closed.
     void forgetOpener(const std::string& openerTargetId);
 
 private:
