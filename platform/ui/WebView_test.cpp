@@ -95,6 +95,19 @@ protected:
             }
         ADD_FAILURE() << "no text " << text << " on the page";
     }
+    // The engine's windows (pages); windows close a moment after they are told to.
+    static int pages() {
+        auto reply = web::Engine::shared().call("Target.getTargets", {}, "", 10);
+        int n = 0;
+        if (auto* infos = reply.result.member("targetInfos"); infos && infos->array())
+            for (auto& info : *infos->array())
+                if (auto* type = info.member("type"); type && type->string() && *type->string() == "page") ++n;
+        return n;
+    }
+    static int pagesSettledAt(int expected) {
+        for (int i = 0; i < 100 && pages() != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return pages();
+    }
     tests::FakeServer server;
     std::shared_ptr<Window> window;
     std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
@@ -247,6 +260,45 @@ TEST_F(WebViewTest, ARefusedNavigationDoesNotLoadAndAFormSaysItWasSubmitted) {
     EXPECT_EQ(web->pageTitle(), "Sent");
     ASSERT_EQ(server.requests("POST", "/sent.html").size(), 1u);
     EXPECT_EQ(server.requests("POST", "/sent.html")[0].body, "q=v");
+
+    // A redirect of the load on its way to a refused address is not followed.
+    server.on("GET", "/hop.html", tests::Answer::redirect("/blocked.html"));
+    browser->log.clear();
+    load("/hop.html");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /hop.html type 5 from /sent.html", "start",
+                                                      "should /blocked.html type 5 from /sent.html", "fail"}));
+    EXPECT_EQ(server.requests("GET", "/hop.html").size(), 1u);
+    EXPECT_EQ(server.requests("GET", "/blocked.html").size(), 0u);
+    EXPECT_EQ(web->pageTitle(), "Sent");
+}
+
+// A tap on a link to another program's address (mail, a file, a scheme of
+// its own) reaches no delegate and leaves the page as it was.
+TEST_F(WebViewTest, ALinkToAnotherProgramOpensNothing) {
+    server.on("GET", "/others.html",
+              tests::Answer::html("<title>Others</title><a href='mailto:a@b.invalid' style='font-size:30px'>Mail</a>"
+                                  "<p><a href='file:///etc/passwd' style='font-size:30px'>File</a>"
+                                  "<p><a href='x-vorl-other:open' style='font-size:30px'>Other</a>"
+                                  "<p><a href='x-vorl-other:new' target='_blank' style='font-size:30px'>Another</a>"
+                                  "<p><a href='#' onclick=\"window.open('mailto:c@d.invalid'); return false\" "
+                                  "style='font-size:30px'>Scripted</a>"
+                                  "<p><a href='#' onclick=\"setTimeout(function(){ window.open('x-vorl-other:later'); }, 0);"
+                                  " return false\" style='font-size:30px'>Later</a>"));
+    load("/a.html");
+    load("/others.html");
+    const int windows = pages();
+    for (const char* link : {"Mail", "File", "Other", "Another", "Scripted", "Later"}) {
+        SCOPED_TRACE(link);
+        browser->log.clear();
+        tapText(link);
+        EXPECT_EQ(pagesSettledAt(windows), windows) << "a window stayed open out of sight";
+        EXPECT_TRUE(browser->log.empty());
+        EXPECT_EQ(web->pageTitle(), "Others");
+        EXPECT_EQ(web->request()->url().path(), "/others.html");
+        EXPECT_TRUE(web->canGoBack());
+        EXPECT_FALSE(web->canGoForward());
+    }
+    EXPECT_TRUE(Application::shared().openedURLs().empty());
 }
 
 TEST_F(WebViewTest, AScriptAnswersAPageValueAndNewWindowsAskFirst) {
@@ -297,14 +349,6 @@ TEST_F(WebViewTest, WindowsAPageOpensLoadInTheViewOrNowhere) {
                                   "<p><a href='/b.html' target='_blank' style='font-size:30px'>Elsewhere</a>"
                                   "<p><a href='/blocked.html' target='_blank' style='font-size:30px'>Not there</a>"));
     server.on("POST", "/sent.html", tests::Answer::html("<title>Sent</title>"));
-    auto pages = [] {
-        auto reply = web::Engine::shared().call("Target.getTargets", {}, "", 10);
-        int n = 0;
-        if (auto* infos = reply.result.member("targetInfos"); infos && infos->array())
-            for (auto& info : *infos->array())
-                if (auto* type = info.member("type"); type && type->string() && *type->string() == "page") ++n;
-        return n;
-    };
     struct Case {
         const char* tap;
         std::vector<std::string> log;
@@ -322,13 +366,25 @@ TEST_F(WebViewTest, WindowsAPageOpensLoadInTheViewOrNowhere) {
         tapText(c.tap);
         EXPECT_EQ(browser->log, c.log);
         EXPECT_EQ(web->pageTitle(), c.title);
-        // A window closes in the engine a moment after it is told to.
-        for (int i = 0; i < 100 && pages() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(pages(), before) << "a window stayed open in the engine";
+        EXPECT_EQ(pagesSettledAt(before), before) << "a window stayed open in the engine";
     }
     EXPECT_EQ(server.requests("GET", "/blocked.html").size(), 0u);
     ASSERT_EQ(server.requests("POST", "/sent.html").size(), 1u) << "sent once, by the view";
     EXPECT_EQ(server.requests("POST", "/sent.html")[0].body, "q=v");
+}
+
+// A script that never ends gives up within its bound of 5 seconds, and is
+// stopped: the page goes on taking scripts and taps.
+TEST_F(WebViewTest, AScriptThatNeverEndsReturnsWithinItsBound) {
+    load("/a.html");
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("for (;;) {}"), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    settle();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Page A");
+    browser->log.clear();
+    tapText("Season two");
+    EXPECT_EQ(web->pageTitle(), "Page B");
 }
 
 TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
@@ -514,7 +570,8 @@ TEST_F(WebViewTest, AHungEngineIsGivenUpAndTheNextLoadStartsAnother) {
     const std::string silent = _env.file("silent-engine");
     std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
     std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
-    system::Settings::set("web.answerTimeout", "0.5");
+    // Short only while the engine hangs: a busy machine may keep a real one quiet that long as it starts.
+    auto deadline = [](const char* seconds) { system::Settings::set("web.answerTimeout", seconds); };
     struct Case {
         const char* what;
         std::string program;  // empty: the real one, stopped after a first page
@@ -528,6 +585,7 @@ TEST_F(WebViewTest, AHungEngineIsGivenUpAndTheNextLoadStartsAnother) {
             ASSERT_EQ(web->pageTitle(), "Page A");
             ::kill(*web::Engine::shared().mainProcess(), SIGSTOP);
         }
+        deadline("0.5");
         browser->log.clear();
         browser->reasons.clear();
         load("/b.html");
@@ -535,6 +593,7 @@ TEST_F(WebViewTest, AHungEngineIsGivenUpAndTheNextLoadStartsAnother) {
                                                               std::string(c.program.empty() ? "/a.html" : "-"),
                                                           "start", "fail"}));
         EXPECT_EQ(browser->reasons, std::vector<std::string>{"the web engine did not answer"});
+        deadline("10");
         system::Settings::set("web.engine", "");
         browser->log.clear();
         load("/b.html");

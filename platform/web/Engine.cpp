@@ -588,6 +588,7 @@ std::optional<WebError> Engine::start() {
 }
 
 void Engine::send(const std::string& method, json::Object params, const std::string& sessionId, ReplyHandler done) {
+    const double deadline = system::Settings::getDouble("web.answerTimeout");
     std::uint64_t id;
     {
         std::lock_guard lock(_impl->mutex);
@@ -596,6 +597,7 @@ void Engine::send(const std::string& method, json::Object params, const std::str
             return;
         }
         id = _impl->nextId++;
+        _impl->answerSeconds = deadline;
         if (_impl->pending.empty()) {
             _impl->waitingSince = Clock::now();
             if (_impl->wakeReader[1] >= 0) (void)!::write(_impl->wakeReader[1], "", 1);

@@ -339,8 +339,9 @@ void Page::stop() {
 void Page::failLoad(const WebError& error) {
     if (!_load.isLoading()) return;
     _load.end();
-    if (auto client = _client.lock()) client->pageDidFailLoad(error);
+    // Let go of before the client hears: what it begins then holds for itself.
     releaseHold();
+    if (auto client = _client.lock()) client->pageDidFailLoad(error);
 }
 
 void Page::beginLoad(const std::string& networkId) {
@@ -548,6 +549,8 @@ void Page::onEvent(const Event& e) {
 // loads where the user cannot see it.
 
 void Page::windowAsked(const std::string& url, bool userGesture) {
+    // Another program's address opens nothing here; a window the engine opens for it is closed unasked.
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
     _load.asksCounted(1);
     hold();
     if (userGesture) return;  // windowRequested follows
@@ -692,6 +695,8 @@ ScriptResult Page::evaluate(const std::string& script, double seconds) {
                                  _session->id(), seconds);
     if (!reply.ok()) {
         base::logf("web page: a script got no answer: %s", reply.error->message);
+        // A script that runs on past its bound is stopped, or the page would take nothing more.
+        if (reply.error->code == Code::TimedOut) send("Runtime.terminateExecution", {});
         return {{}, reply.error};
     }
     if (auto* details = reply.result.member("exceptionDetails")) {

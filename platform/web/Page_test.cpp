@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -38,11 +40,13 @@ public:
     void pageDidFailLoad(const WebError& error) override {
         log.push_back("fail");
         errors.push_back(error);
+        if (onFail) std::exchange(onFail, nullptr)();
     }
     void pageDidChange() override { ++changes; }
 
     bool allow = true;
     std::function<void()> onFinish;
+    std::function<void()> onFail;  // once
     std::vector<std::string> log;
     std::vector<std::string> asked;
     std::vector<NavigationKind> kinds;
@@ -573,6 +577,46 @@ TEST_F(PageTest, AScriptAnswersItsValueOrWhyNot) {
     auto late = page->evaluate("x", 0.05);
     ASSERT_TRUE(late.error);
     EXPECT_EQ(late.error->code, Code::TimedOut);
+    EXPECT_EQ(engine.count("Runtime.terminateExecution"), 1u) << "the script that ran on is stopped";
+
+    // An engine that ends while a script waits ends the wait at once, well inside its bound.
+    std::thread ender([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine.end();
+    });
+    auto began = std::chrono::steady_clock::now();
+    auto ended = page->evaluate("x", 60);
+    ender.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    ASSERT_TRUE(ended.error);
+    EXPECT_EQ(ended.error->code, Code::EngineEnded);
+}
+
+// The engine ends again while the page handles its last end, its client
+// having begun a load in a new engine meanwhile: the old end fails only the
+// old engine's load, and the new end the new one's, once each.
+TEST_F(PageTest, AnEngineThatEndsWhileThePageHandlesTheLastEndFailsOnlyItsOwnCalls) {
+    open("http://a.test/one.html", "One");
+    engine.keep("Page.navigate");
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
+    client->log.clear();
+    client->onFail = [this] { page->load(Navigation{"http://a.test/three.html"}); };
+    engine.end();
+    turn();
+    EXPECT_EQ(client->log, (Log{"fail", "start"}));
+    EXPECT_EQ(engine.starts(), 2);
+    EXPECT_TRUE(page->isLoading()) << "the new engine's load goes on";
+    ASSERT_EQ(engine.count("Page.navigate"), 3u);
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/three.html");
+    EXPECT_GT(held(), 0);
+
+    engine.end();
+    turn();
+    EXPECT_EQ(client->log, (Log{"fail", "start", "fail"}));
+    EXPECT_EQ(client->errors.size(), 2u);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(held(), 0);
 }
 
 // The page holds its client weakly, and keeps the page alive through each
