@@ -36,6 +36,9 @@ public:
     void listen(const std::string& sessionId, EventHandler handler) override;
     void forget(const std::string& sessionId) override;
 
+    // Whether pages keep a window ready here, as they do on the engine.
+    bool keepsSpareWindow() const override { return _keepsSpare; }
+    void keepSpareWindows(bool on) { _keepsSpare = on; }
     // Starts fail with `error` from now on (none: they succeed again).
     void refuseStarts(std::optional<WebError> error) { _startError = std::move(error); }
     // Later commands of `method` are answered with `result`, or by `respond`.
@@ -65,6 +68,7 @@ private:
     };
     mutable std::mutex _mutex;
     bool _running = false;
+    bool _keepsSpare = false;
     std::uint64_t _runs = 0;
     int _starts = 0;
     std::optional<WebError> _startError;

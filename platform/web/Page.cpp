@@ -91,6 +91,17 @@ void Page::ensureOpen() {
         return;
     }
     _transport.holdNewWindows();
+    if (auto spare = takeSpareWindow(_transport)) {
+        // A window made ready beforehand (or on its way): open at once, or as soon as it is.
+        _session = std::move(spare);
+        _session->adopt(weak_from_this());
+        hold();
+        _session->whenOpen([this] {
+            watchWindow();
+            releaseHold();
+        });
+        return;
+    }
     _session = std::make_shared<Session>(_transport, weak_from_this());
     hold();
     // Each page its own window: a hidden tab in a shared window is slow to take input and to draw.
@@ -104,12 +115,6 @@ void Page::ensureOpen() {
 
 void Page::attach(const std::string& target) {
     _session->setTargetId(target);
-    _transport.whenWindowOpens(target, [session = std::weak_ptr<Session>(_session), page = weak_from_this()](
-                                           std::optional<Navigation> request) {
-        Session::post(session, [page, request] {
-            if (auto self = page.lock()) self->windowRequested(request);
-        });
-    });
     _session->sendToBrowser("Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}},
                             [this](Reply reply) {
                                 std::string id = str(reply.result, "sessionId");
@@ -120,6 +125,21 @@ void Page::attach(const std::string& target) {
 }
 
 void Page::opened() {
+    setUpWindow(_session, [this](std::int64_t blankEntry) {
+        _session->opened(blankEntry);
+        releaseHold();
+    });
+    watchWindow();
+}
+
+// What the window tells goes to this page; its viewport is the page's.
+void Page::watchWindow() {
+    _transport.whenWindowOpens(_session->targetId(), [session = std::weak_ptr<Session>(_session), page = weak_from_this()](
+                                                          std::optional<Navigation> request) {
+        Session::post(session, [page, request] {
+            if (auto self = page.lock()) self->windowRequested(request);
+        });
+    });
     auto& transport = _transport;
     _session->listen([this, &transport, session = _session->id(), target = _session->targetId()](
                          const Event& event) -> std::function<void()> {
@@ -155,22 +175,29 @@ void Page::opened() {
         }
         return [this, event] { onEvent(event); };
     });
-    // The window opens once every command that sets it up has answered: the
-    // engine may answer its history before the page's scripts are in place,
-    // and a load begun then would miss them.
+    applyViewport();
+    // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
+    if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
+}
+
+// The window opens once every command that sets it up has answered: the
+// engine may answer its history before the page's scripts are in place, and
+// a load begun then would miss them. `done` hears the window's first, empty
+// history entry.
+void Page::setUpWindow(const std::shared_ptr<Session>& session, std::function<void(std::int64_t)> done) {
     struct Opening {
         int waiting = 0;
         std::int64_t blankEntry = -1;
+        std::function<void(std::int64_t)> done;
     };
     auto opening = std::make_shared<Opening>();
-    auto answered = [this, opening] {
-        if (--opening->waiting > 0) return;
-        _session->opened(opening->blankEntry);
-        releaseHold();
+    opening->done = std::move(done);
+    auto answered = [opening] {
+        if (--opening->waiting == 0) opening->done(opening->blankEntry);
     };
     auto setUp = [&](const std::string& method, Object params) {
         ++opening->waiting;
-        send(method, std::move(params), [answered](Reply) { answered(); });
+        session->send(method, std::move(params), [answered](Reply) { answered(); });
     };
     setUp("Page.enable", {});
     setUp("Page.setLifecycleEventsEnabled", Object{{"enabled", Value(true)}});
@@ -180,19 +207,69 @@ void Page::opened() {
     setUp("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
     setUp("Security.enable", {});
     setUp("Security.setOverrideCertificateErrors", Object{{"override", Value(true)}});
-    _session->sendToBrowser("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}});
+    session->sendToBrowser("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}});
     setUp("Fetch.enable", Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
                                                                              {"resourceType", Value("Document")},
                                                                              {"requestStage", Value("Request")}})})}});
-    applyViewport();
-    // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
-    if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
     ++opening->waiting;
-    send("Page.getNavigationHistory", {}, [opening, answered](Reply reply) {
+    session->send("Page.getNavigationHistory", {}, [opening, answered](Reply reply) {
         if (auto* entries = reply.result.member("entries"); entries && entries->array() && !entries->array()->empty())
             opening->blankEntry = std::int64_t(num((*entries->array())[0], "id"));
         answered();
     });
+}
+
+// --- The window kept ready ---------------------------------------------------------------
+//
+// Making a window and setting it up is half of a new view's first page: once
+// a page has loaded, one more is made on the engine's own time (nothing waits
+// for it), and the next page that opens takes it.
+
+namespace {
+
+struct SpareWindow {
+    std::shared_ptr<int> owner = std::make_shared<int>(0);  // keeps its answers coming until a page takes it
+    std::shared_ptr<Session> session;
+};
+
+}  // namespace
+
+void Page::makeSpareWindow(Transport& transport) {
+    if (!transport.keepsSpareWindow()) return;
+    if (auto kept = std::static_pointer_cast<SpareWindow>(transport.spareWindow()); kept && kept->session->isCurrent())
+        return;  // ready, or on its way
+    auto spare = std::make_shared<SpareWindow>();
+    spare->session = std::make_shared<Session>(transport, spare->owner);
+    transport.setSpareWindow(spare);
+    // Through the session only: a page may take the window before it is ready, and it opens for that page.
+    // One that cannot be made opens empty, and what is sent to it then fails.
+    std::weak_ptr<Session> weak = spare->session;
+    spare->session->sendToBrowser(
+        "Target.createTarget", Object{{"url", Value("about:blank")}, {"newWindow", Value(true)}}, [weak](Reply reply) {
+            auto session = weak.lock();
+            std::string target = str(reply.result, "targetId");
+            if (!session) return;
+            if (target.empty()) return session->opened(-1);
+            session->setTargetId(target);
+            session->sendToBrowser(
+                "Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}}, [weak](Reply reply) {
+                    auto session = weak.lock();
+                    std::string id = str(reply.result, "sessionId");
+                    if (!session) return;
+                    if (id.empty()) return session->opened(-1);
+                    session->setId(id);
+                    setUpWindow(session, [weak](std::int64_t blankEntry) {
+                        if (auto session = weak.lock()) session->opened(blankEntry);
+                    });
+                });
+        });
+}
+
+std::shared_ptr<Session> Page::takeSpareWindow(Transport& transport) {
+    auto spare = std::static_pointer_cast<SpareWindow>(transport.spareWindow());
+    if (!spare || !spare->session->isCurrent()) return nullptr;
+    transport.setSpareWindow(nullptr);
+    return spare->session;
 }
 
 // The window went (the engine ended, or the page's renderer: `failure` ends
@@ -599,6 +676,10 @@ void Page::finishLoad(std::uint64_t serial) {
     if (auto client = _client.lock()) client->pageDidFinishLoad();
     refreshFrame();
     releaseHold();
+    // Once the page is drawn, the engine has time for the next page's window.
+    if (_transport.keepsSpareWindow()) {
+        base::RunLoop::main().performAfter(0.05, [&transport = _transport] { makeSpareWindow(transport); });
+    }
 }
 
 void Page::refreshInfo(std::function<void()> then) {

@@ -112,6 +112,10 @@ private:
     void whenOpen(std::function<void()> fn);
     void attach(const std::string& targetId);
     void opened();
+    void watchWindow();
+    static void setUpWindow(const std::shared_ptr<Session>& session, std::function<void(std::int64_t)> done);
+    static void makeSpareWindow(Transport& transport);
+    static std::shared_ptr<Session> takeSpareWindow(Transport& transport);
     void endSession(std::optional<WebError> failure);
     void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {});
     void onEvent(const Event& event);

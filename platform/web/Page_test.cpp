@@ -619,6 +619,43 @@ TEST_F(PageTest, AnEngineThatEndsWhileThePageHandlesTheLastEndFailsOnlyItsOwnCal
     EXPECT_EQ(held(), 0);
 }
 
+// Once a page is drawn, a window is made ready on the engine's time (nothing
+// holds for it), and the next page opens in it at once, without making one.
+TEST_F(PageTest, TheNextPageOpensInTheWindowKeptReady) {
+    engine.keepSpareWindows(true);
+    int windows = 0;
+    engine.respond("Target.createTarget", [&](const Command&) {
+        return Reply{Value(Object{{"targetId", Value("T" + std::to_string(windows))}}), std::nullopt};
+    });
+    engine.respond("Target.attachToTarget", [&](const Command&) {
+        return Reply{Value(Object{{"sessionId", Value("S" + std::to_string(windows++))}}), std::nullopt};
+    });
+    page->load(Navigation{"http://a.test/one.html"});
+    turn();
+    showing("http://a.test/one.html", "One");
+    engine.emit("S0", "Fetch.requestPaused", Object{{"requestId", Value("R")}, {"frameId", Value("T0")},
+                                                   {"networkId", Value("L-http://a.test/one.html")},
+                                                   {"request", Value(Object{{"url", Value("http://a.test/one.html")},
+                                                                            {"method", Value("GET")}})}});
+    engine.emit("S0", "Page.lifecycleEvent", Object{{"name", Value("load")}, {"frameId", Value("T0")},
+                                                   {"loaderId", Value("L-http://a.test/one.html")}});
+    turn();
+    ASSERT_FALSE(page->isLoading());
+    EXPECT_EQ(engine.count("Target.createTarget"), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    turn();
+    EXPECT_EQ(engine.count("Target.createTarget"), 2u) << "a window made ready";
+    EXPECT_EQ(held(), 0) << "nothing waits for it";
+
+    auto next = Page::make(client, engine);
+    next->load(Navigation{"http://a.test/two.html"});
+    turn();
+    EXPECT_EQ(engine.count("Target.createTarget"), 2u) << "the next page made none";
+    ASSERT_FALSE(engine.commandsOf("Page.navigate").empty());
+    EXPECT_EQ(engine.commandsOf("Page.navigate").back().sessionId, "S1");
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/two.html");
+}
+
 // The page holds its client weakly, and keeps the page alive through each
 // call to it, so a client may let go of the page as it hears from it.
 TEST_F(PageTest, TheClientIsHeldWeakly) {

@@ -21,6 +21,9 @@ public:
     // through each callback that reaches it).
     Session(Transport& transport, std::weak_ptr<void> owner);
 
+    // Another owner takes the session (a window made ready for whoever opens next).
+    void adopt(std::weak_ptr<void> owner) { _owner = std::move(owner); }
+
     // Whether the engine's run it was made in is the one running.
     bool isCurrent() const { return _transport.run() == _run; }
     bool isOpen() const { return _open; }

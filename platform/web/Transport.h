@@ -73,7 +73,15 @@ public:
     // Its windows still held are closed.
     void forgetOpener(const std::string& openerTargetId);
 
+    // Whether pages keep a window ready here for the next one (the engine
+    // does); the window itself, which is the pages' to make and take (main
+    // thread only).
+    virtual bool keepsSpareWindow() const { return false; }
+    std::shared_ptr<void> spareWindow() const { return _spareWindow; }
+    void setSpareWindow(std::shared_ptr<void> window) { _spareWindow = std::move(window); }
+
 private:
+    std::shared_ptr<void> _spareWindow;
     struct Openers;
     std::shared_ptr<Openers> _openers;
     std::mutex _openersMutex;
