@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -600,6 +601,39 @@ TEST_F(WebViewTest, AHungEngineIsGivenUpAndTheNextLoadStartsAnother) {
         EXPECT_EQ(browser->log.back(), "finish");
         EXPECT_EQ(web->pageTitle(), "Page B");
     }
+}
+
+// Many loads, in one view and in new ones, leave no thread, open file or
+// engine process behind: the counts after 200 loads are those after the first.
+TEST_F(WebViewTest, RoundsOfLoadsLeaveNoThreadFileOrProcessBehind) {
+    auto count = [](const char* folder) {
+        std::size_t n = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
+        return n;
+    };
+    load("/a.html");
+    load("/b.html");
+    const std::size_t threads = count("/proc/self/task"), files = count("/proc/self/fd");
+    const std::size_t processes = web::Engine::shared().processes().size();
+    for (int i = 1; i <= 200; ++i) {
+        if (i % 20 == 0) {
+            web->removeFromSuperview();
+            web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
+            window->addSubview(web);
+            web->setDelegate(browser);
+        }
+        load(i % 2 ? "/a.html" : "/b.html");
+        ASSERT_EQ(web->pageTitle(), i % 2 ? "Page A" : "Page B") << "load " << i;
+    }
+    // A thread that has just been joined may stay listed a moment.
+    for (int i = 0; i < 100 && count("/proc/self/task") > threads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("after 2 loads: %zu threads, %zu open files, %zu engine processes; after 200 more: %zu, %zu, %zu\n",
+                threads, files, processes, count("/proc/self/task"), count("/proc/self/fd"),
+                web::Engine::shared().processes().size());
+    EXPECT_EQ(count("/proc/self/task"), threads);
+    EXPECT_EQ(count("/proc/self/fd"), files);
+    EXPECT_LE(web::Engine::shared().processes().size(), processes + 1) << "a window's renderer outlived it";
 }
 
 }  // namespace
