@@ -1,12 +1,14 @@
 // The first page a new web view shows, from loadURL to its first frame, with
-// the engine cold (started by the load) and warm (already running), for a
-// small page on loopback; and the memory of the engine's processes (PSS,
-// summed from /proc/PID/smaps_rollup) with one page shown.
+// the engine cold (started by the load) and warm (already running, with the
+// window it keeps ready once a page is shown), for a small page on loopback;
+// and the memory of the engine's processes (PSS, summed from
+// /proc/PID/smaps_rollup) with one page shown.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -56,10 +58,26 @@ void BM_FirstPageColdEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPageColdEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A person opens the next view a while after the last: the run loop turns
+// meanwhile, untimed, as the program's would.
+void idle(double seconds) {
+    auto& loop = platform::base::RunLoop::main();
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        loop.runOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 void BM_FirstPageWarmEngine(benchmark::State& state) {
     auto& f = fixture();
     shownOnce(f.server);
-    for (auto _ : state) shownOnce(f.server);
+    for (auto _ : state) {
+        state.PauseTiming();
+        idle(0.5);
+        state.ResumeTiming();
+        shownOnce(f.server);
+    }
 }
 BENCHMARK(BM_FirstPageWarmEngine)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct RunLoop::Impl {
     struct Work {
         std::string what;
         bool givenUp = false;
+        // Its own bound, when it has one: given up then, whatever the cap.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        double bound = 0;
     };
     std::map<std::uint64_t, Work> work;
     std::size_t waitedWork = 0;  // items not given up
@@ -195,7 +199,20 @@ struct RunLoop::Impl {
             ran |= runPosts();
             std::unique_lock lock(mutex);
             if (waitedWork == 0) break;
-            if (std::chrono::steady_clock::now() >= deadline) {
+            auto now = std::chrono::steady_clock::now();
+            std::vector<std::pair<std::string, double>> bounded;
+            for (auto& [id, w] : work) {
+                if (w.givenUp || !w.deadline || now < *w.deadline) continue;
+                w.givenUp = true;
+                --waitedWork;
+                bounded.emplace_back(w.what, w.bound);
+            }
+            if (!bounded.empty()) {
+                lock.unlock();
+                for (auto& [what, bound] : bounded) logf("%s: not settled after %g seconds; time moves on", what, bound);
+                continue;
+            }
+            if (now >= deadline) {
                 std::string what;
                 for (auto& [id, w] : work) {
                     if (w.givenUp) continue;
@@ -474,10 +491,17 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
     _impl->cv.notify_all();
 }
 
-std::uint64_t RunLoop::beginWork(std::string what) {
+std::uint64_t RunLoop::beginWork(std::string what, double boundSeconds) {
     std::lock_guard lock(_impl->mutex);
     auto id = _impl->nextWork++;
-    _impl->work.emplace(id, Impl::Work{std::move(what)});
+    Impl::Work item;
+    item.what = std::move(what);
+    if (boundSeconds > 0) {
+        item.bound = boundSeconds;
+        item.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(boundSeconds));
+    }
+    _impl->work.emplace(id, std::move(item));
     ++_impl->waitedWork;
     return id;
 }

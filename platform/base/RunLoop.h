@@ -86,7 +86,8 @@ private:
     std::mutex& timerMutex();
     // A valid timer was invalidated; called under timerMutex().
     void timerInvalidated();
-    std::uint64_t beginWork(std::string what);
+    // A bound of 0: waited for up to the cap only.
+    std::uint64_t beginWork(std::string what, double boundSeconds);
     void endWork(std::uint64_t id);
     Impl* _impl;
 };

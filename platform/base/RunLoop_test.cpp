@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/OperationQueue.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/base/WorkToken.h"
 
 using namespace platform::base;
 
@@ -238,6 +240,33 @@ TEST_F(RunLoopTest, StuckWorkIsReportedAndTimeMovesOn) {
     RunLoop::main().setWorkWaitCap(30);
     for (int i = 0; i < 2000 && RunLoop::main().outstandingWork() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(RunLoop::main().outstandingWork(), 0);
+    Log::setEcho(true);
+}
+
+// A token's own bound lets time move on after that long, well inside the
+// run loop's cap; work without a bound is still waited for meanwhile.
+TEST_F(RunLoopTest, WorkWithABoundOfItsOwnIsGivenUpAfterIt) {
+    Log::setEcho(false);
+    Log::clear();
+    WorkToken stalled("stalled page", 0.05);
+    std::atomic<bool> finished{false};
+    std::thread worker([token = WorkToken("slow work"), &finished]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+        token.release();
+    });
+    int fired = 0;
+    Timer::schedule(1.0, false, [&] { ++fired; });
+    auto began = std::chrono::steady_clock::now();
+    RunLoop::main().advance(2.0);
+    worker.join();
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(finished) << "the unbounded work was waited for";
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20)) << "not the cap of 30 s";
+    EXPECT_TRUE(Log::contains("stalled page: not settled after 0.05 seconds; time moves on"));
+    EXPECT_EQ(RunLoop::main().outstandingWork(), 1) << "given up, it still counts until released";
+    stalled.release();
     EXPECT_EQ(RunLoop::main().outstandingWork(), 0);
     Log::setEcho(true);
 }

@@ -4,7 +4,8 @@
 
 namespace platform::base {
 
-WorkToken::WorkToken(std::string what) : _id(RunLoop::main().beginWork(std::move(what))) {}
+WorkToken::WorkToken(std::string what, double boundSeconds)
+    : _id(RunLoop::main().beginWork(std::move(what), boundSeconds)) {}
 WorkToken::WorkToken(WorkToken&& other) noexcept : _id(other._id) { other._id = 0; }
 WorkToken& WorkToken::operator=(WorkToken&& other) noexcept {
     if (this != &other) {

@@ -75,6 +75,8 @@ const std::vector<SettingInfo>& Settings::list() {
         count("image.maxFileBytes", 32u << 20, 0, kNoLimit, "the most bytes of a picture file read"),
         text("web.engine", "", Kind::Path,
              "the web engine's program (empty: /usr/lib/chromium/chromium, else chromium on PATH)"),
+        seconds("web.answerTimeout", 10, 0.05, 600,
+                "how long the web engine may leave a command unanswered and say nothing before it is ended as hung"),
     };
     return settings;
 }

@@ -289,7 +289,7 @@ TEST_F(ToolkitTest, WebPageScreenShowsTheCatchAllURL) {
     // It says why instead of showing a blank page.
     ASSERT_TRUE(local->failureLabel());
     EXPECT_FALSE(local->failureLabel()->isHidden());
-    EXPECT_EQ(local->failureLabel()->text(), "The page could not be opened: Only http and https addresses load.");
+    EXPECT_EQ(local->failureLabel()->text(), "The page could not be opened: only http and https addresses load");
 }
 
 TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {

@@ -3,6 +3,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/graphics/DrawingContext.h"
@@ -92,6 +96,19 @@ protected:
             }
         ADD_FAILURE() << "no text " << text << " on the page";
     }
+    // The engine's windows (pages); windows close a moment after they are told to.
+    static int pages() {
+        auto reply = web::Engine::shared().call("Target.getTargets", {}, "", 10);
+        int n = 0;
+        if (auto* infos = reply.result.member("targetInfos"); infos && infos->array())
+            for (auto& info : *infos->array())
+                if (auto* type = info.member("type"); type && type->string() && *type->string() == "page") ++n;
+        return n;
+    }
+    static int pagesSettledAt(int expected) {
+        for (int i = 0; i < 100 && pages() != expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return pages();
+    }
     tests::FakeServer server;
     std::shared_ptr<Window> window;
     std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
@@ -155,6 +172,43 @@ TEST_F(WebViewTest, APageIsDrawnAsTheEngineDrawsIt) {
     Screen::setScale(1);
 }
 
+// A page whose text has come is drawn although a picture of it never
+// finishes: shown as it arrives, while its load goes on.
+TEST_F(WebViewTest, APageIsDrawnAsItArrives) {
+    server.on("GET", "/never.png", [](const tests::RecordedRequest&) {
+        tests::Answer a;
+        a.hang = true;
+        return a;
+    });
+    server.on("GET", "/slow.html",
+              tests::Answer::html("<title>Slow</title><body style='margin:0;background:#fff'>"
+                                  "<p style='margin:0;font:bold 40px sans-serif;color:#00f'>Arrived</p>"
+                                  "<img src='/never.png' width=50 height=50></body>"));
+    // The step's bound is the run loop's to shorten: the load never ends here.
+    base::RunLoop::main().setWorkWaitCap(0.3);
+    web->loadURL(server.url("/slow.html"));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(web->frameShown() && web->pageText().find("Arrived") != std::string::npos) &&
+           std::chrono::steady_clock::now() < deadline) {
+        advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    base::RunLoop::main().setWorkWaitCap(30);
+    EXPECT_TRUE(web->isLoading()) << "the picture never came";
+    ASSERT_TRUE(web->frameShown());
+    EXPECT_NE(web->pageText().find("Arrived"), std::string::npos);
+    auto image = Renderer::renderView(*web);
+    ASSERT_TRUE(image);
+    bool blue = false;
+    for (int x = 0; x < 200 && !blue; ++x)
+        for (int y = 0; y < 45 && !blue; ++y) {
+            auto p = image->pixelAt(x, y);
+            blue = p.b > 200 && p.r < 60 && p.g < 60;
+        }
+    EXPECT_TRUE(blue) << "the text that came is drawn";
+    web->stopLoading();
+}
+
 TEST_F(WebViewTest, ATapFollowsALinkAndTheHistoryMovesBackAndForward) {
     load("/a.html");
     EXPECT_EQ(browser->log, (std::vector<std::string>{"should /a.html type 5 from -", "start", "finish"}));
@@ -207,6 +261,45 @@ TEST_F(WebViewTest, ARefusedNavigationDoesNotLoadAndAFormSaysItWasSubmitted) {
     EXPECT_EQ(web->pageTitle(), "Sent");
     ASSERT_EQ(server.requests("POST", "/sent.html").size(), 1u);
     EXPECT_EQ(server.requests("POST", "/sent.html")[0].body, "q=v");
+
+    // A redirect of the load on its way to a refused address is not followed.
+    server.on("GET", "/hop.html", tests::Answer::redirect("/blocked.html"));
+    browser->log.clear();
+    load("/hop.html");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /hop.html type 5 from /sent.html", "start",
+                                                      "should /blocked.html type 5 from /sent.html", "fail"}));
+    EXPECT_EQ(server.requests("GET", "/hop.html").size(), 1u);
+    EXPECT_EQ(server.requests("GET", "/blocked.html").size(), 0u);
+    EXPECT_EQ(web->pageTitle(), "Sent");
+}
+
+// A tap on a link to another program's address (mail, a file, a scheme of
+// its own) reaches no delegate and leaves the page as it was.
+TEST_F(WebViewTest, ALinkToAnotherProgramOpensNothing) {
+    server.on("GET", "/others.html",
+              tests::Answer::html("<title>Others</title><a href='mailto:a@b.invalid' style='font-size:30px'>Mail</a>"
+                                  "<p><a href='file:///etc/passwd' style='font-size:30px'>File</a>"
+                                  "<p><a href='x-vorl-other:open' style='font-size:30px'>Other</a>"
+                                  "<p><a href='x-vorl-other:new' target='_blank' style='font-size:30px'>Another</a>"
+                                  "<p><a href='#' onclick=\"window.open('mailto:c@d.invalid'); return false\" "
+                                  "style='font-size:30px'>Scripted</a>"
+                                  "<p><a href='#' onclick=\"setTimeout(function(){ window.open('x-vorl-other:later'); }, 0);"
+                                  " return false\" style='font-size:30px'>Later</a>"));
+    load("/a.html");
+    load("/others.html");
+    const int windows = pages();
+    for (const char* link : {"Mail", "File", "Other", "Another", "Scripted", "Later"}) {
+        SCOPED_TRACE(link);
+        browser->log.clear();
+        tapText(link);
+        EXPECT_EQ(pagesSettledAt(windows), windows) << "a window stayed open out of sight";
+        EXPECT_TRUE(browser->log.empty());
+        EXPECT_EQ(web->pageTitle(), "Others");
+        EXPECT_EQ(web->request()->url().path(), "/others.html");
+        EXPECT_TRUE(web->canGoBack());
+        EXPECT_FALSE(web->canGoForward());
+    }
+    EXPECT_TRUE(Application::shared().openedURLs().empty());
 }
 
 TEST_F(WebViewTest, AScriptAnswersAPageValueAndNewWindowsAskFirst) {
@@ -244,6 +337,57 @@ TEST_F(WebViewTest, AScriptAnswersAPageValueAndNewWindowsAskFirst) {
     EXPECT_EQ(web->pageTitle(), "Page A");
 }
 
+// Windows a page opens past its script (a form for another window, a link
+// whose click the page stops before anyone else sees it) open nowhere out of
+// sight: each is closed in the engine and asked of the delegate as the
+// navigation it is, which loads in this view when allowed.
+TEST_F(WebViewTest, WindowsAPageOpensLoadInTheViewOrNowhere) {
+    server.on("GET", "/popups.html",
+              tests::Answer::html("<title>Popups</title><script>addEventListener('click', function(e){"
+                                  " e.stopImmediatePropagation(); }, true);</script>"
+                                  "<form action='/sent.html' method='post' target='_blank'><input name=q value=v>"
+                                  "<button style='font-size:30px'>Send it</button></form>"
+                                  "<p><a href='/b.html' target='_blank' style='font-size:30px'>Elsewhere</a>"
+                                  "<p><a href='/blocked.html' target='_blank' style='font-size:30px'>Not there</a>"));
+    server.on("POST", "/sent.html", tests::Answer::html("<title>Sent</title>"));
+    struct Case {
+        const char* tap;
+        std::vector<std::string> log;
+        const char* title;
+    } cases[] = {
+        {"Not there", {"should /blocked.html type 0 from /popups.html"}, "Popups"},
+        {"Send it", {"should /sent.html type 1 from /popups.html", "start", "finish"}, "Sent"},
+        {"Elsewhere", {"should /b.html type 0 from /popups.html", "start", "finish"}, "Page B"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.tap);
+        load("/popups.html");
+        const int before = pages();
+        browser->log.clear();
+        tapText(c.tap);
+        EXPECT_EQ(browser->log, c.log);
+        EXPECT_EQ(web->pageTitle(), c.title);
+        EXPECT_EQ(pagesSettledAt(before), before) << "a window stayed open in the engine";
+    }
+    EXPECT_EQ(server.requests("GET", "/blocked.html").size(), 0u);
+    ASSERT_EQ(server.requests("POST", "/sent.html").size(), 1u) << "sent once, by the view";
+    EXPECT_EQ(server.requests("POST", "/sent.html")[0].body, "q=v");
+}
+
+// A script that never ends gives up within its bound of 5 seconds, and is
+// stopped: the page goes on taking scripts and taps.
+TEST_F(WebViewTest, AScriptThatNeverEndsReturnsWithinItsBound) {
+    load("/a.html");
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("for (;;) {}"), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    settle();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), "Page A");
+    browser->log.clear();
+    tapText("Season two");
+    EXPECT_EQ(web->pageTitle(), "Page B");
+}
+
 TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
     server.on("GET", "/ask.html",
               tests::Answer::html("<title>Asking</title><script>alert('hi'); var c = confirm('ok?');"
@@ -251,6 +395,85 @@ TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
     load("/ask.html");
     EXPECT_EQ(browser->log.back(), "finish");
     EXPECT_EQ(web->pageTitle(), "answered false null");
+
+    // A page that asks to stay when it is left is left all the same.
+    server.on("GET", "/stay.html",
+              tests::Answer::html("<title>Stay</title><a href='/b.html' style='font-size:30px'>Leave</a><script>"
+                                  "addEventListener('beforeunload', function(e){ e.preventDefault(); e.returnValue = 'stay'; });"
+                                  "</script>"));
+    load("/stay.html");
+    browser->log.clear();
+    tapText("Leave");
+    EXPECT_EQ(browser->log, (std::vector<std::string>{"should /b.html type 0 from /stay.html", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Page B");
+}
+
+// A link to a file is a download, which the view refuses: the load is
+// cancelled and the page stays, with no failure to show.
+TEST_F(WebViewTest, ARefusedDownloadLeavesThePageAsItWas) {
+    auto file = [](const char* type, const char* disposition) {
+        return [=](const tests::RecordedRequest&) {
+            tests::Answer a = tests::Answer::text("PK\x03\x04 not really");
+            a.contentType = type;
+            if (disposition) a.headers.emplace_back("Content-Disposition", disposition);
+            return a;
+        };
+    };
+    server.on("GET", "/file.zip", file("application/zip", "attachment; filename=file.zip"));
+    server.on("GET", "/data.bin", file("application/octet-stream", nullptr));
+    server.on("GET", "/files.html",
+              tests::Answer::html("<title>Files</title><a href='/file.zip' style='font-size:30px'>Attached</a>"
+                                  "<p><a href='/data.bin' style='font-size:30px'>Bytes</a>"));
+    load("/a.html");
+    load("/files.html");
+    for (const char* link : {"Attached", "Bytes"}) {
+        SCOPED_TRACE(link);
+        browser->log.clear();
+        browser->reasons.clear();
+        tapText(link);
+        ASSERT_EQ(browser->log.size(), 3u);
+        EXPECT_EQ(browser->log[1], "start");
+        EXPECT_EQ(browser->log[2], "fail");
+        EXPECT_EQ(browser->reasons, std::vector<std::string>{"the load was cancelled"});
+        EXPECT_EQ(web->pageTitle(), "Files");
+        EXPECT_EQ(web->request()->url().path(), "/files.html");
+        EXPECT_TRUE(web->canGoBack());
+    }
+    EXPECT_EQ(server.requests("GET", "/file.zip").size(), 1u);
+}
+
+// A navigation that fails leaves the page that was shown and its history:
+// no error page of the engine's, no address of its own, and Back still
+// leads to the page before.
+TEST_F(WebViewTest, AFailedNavigationKeepsThePageAndItsHistory) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/gone.html";
+    server.on("GET", "/away.html",
+              tests::Answer::html("<title>Away</title><a href='" + closed + "' style='font-size:30px'>Nowhere</a>"));
+    load("/a.html");
+    load("/away.html");
+    struct Case {
+        const char* how;
+        std::function<void()> go;
+    } cases[] = {{"a tapped link", [&] { tapText("Nowhere"); }}, {"a load", [&] { web->loadURL(closed); settle(); }}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        browser->log.clear();
+        browser->reasons.clear();
+        c.go();
+        ASSERT_EQ(browser->log.size(), 3u);
+        EXPECT_EQ(browser->log[2], "fail");
+        EXPECT_EQ(browser->reasons,
+                  std::vector<std::string>{"the server refused the connection (net::ERR_CONNECTION_REFUSED)"});
+        EXPECT_EQ(web->pageTitle(), "Away");
+        EXPECT_EQ(web->request()->url().path(), "/away.html");
+        EXPECT_EQ(web->pageText().find("reached"), std::string::npos) << web->pageText();
+        EXPECT_TRUE(web->canGoBack());
+        EXPECT_FALSE(web->canGoForward());
+    }
+    web->goBack();
+    settle();
+    EXPECT_EQ(web->pageTitle(), "Page A");
+    EXPECT_TRUE(web->canGoForward());
 }
 
 TEST_F(WebViewTest, FailuresEndTheLoadWithTheEnginesReason) {
@@ -339,6 +562,78 @@ TEST_F(WebViewTest, AnEngineThatDiesFailsTheLoadAndTheNextLoadStartsAnother) {
     EXPECT_EQ(browser->log.back(), "finish") << (browser->reasons.empty() ? "" : browser->reasons.back());
     EXPECT_EQ(web->pageTitle(), "Page B");
     EXPECT_NE(web::Engine::shared().mainProcess(), first);
+}
+
+// An engine that answers nothing (a program that never speaks, or the real
+// one stopped) fails the load waiting on it with words a person reads, and
+// the next load starts a new engine.
+TEST_F(WebViewTest, AHungEngineIsGivenUpAndTheNextLoadStartsAnother) {
+    const std::string silent = _env.file("silent-engine");
+    std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
+    std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
+    // Short only while the engine hangs: a busy machine may keep a real one quiet that long as it starts.
+    auto deadline = [](const char* seconds) { system::Settings::set("web.answerTimeout", seconds); };
+    struct Case {
+        const char* what;
+        std::string program;  // empty: the real one, stopped after a first page
+    } cases[] = {{"a program that never speaks", silent}, {"the real engine, stopped", ""}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        web::Engine::shared().stop();
+        system::Settings::set("web.engine", c.program);
+        if (c.program.empty()) {
+            load("/a.html");
+            ASSERT_EQ(web->pageTitle(), "Page A");
+            ::kill(*web::Engine::shared().mainProcess(), SIGSTOP);
+        }
+        deadline("0.5");
+        browser->log.clear();
+        browser->reasons.clear();
+        load("/b.html");
+        EXPECT_EQ(browser->log, (std::vector<std::string>{"should /b.html type 5 from " +
+                                                              std::string(c.program.empty() ? "/a.html" : "-"),
+                                                          "start", "fail"}));
+        EXPECT_EQ(browser->reasons, std::vector<std::string>{"the web engine did not answer"});
+        deadline("10");
+        system::Settings::set("web.engine", "");
+        browser->log.clear();
+        load("/b.html");
+        EXPECT_EQ(browser->log.back(), "finish");
+        EXPECT_EQ(web->pageTitle(), "Page B");
+    }
+}
+
+// Many loads, in one view and in new ones, leave no thread, open file or
+// engine process behind: the counts after 200 loads are those after the first.
+TEST_F(WebViewTest, RoundsOfLoadsLeaveNoThreadFileOrProcessBehind) {
+    auto count = [](const char* folder) {
+        std::size_t n = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder)) ++n;
+        return n;
+    };
+    load("/a.html");
+    load("/b.html");
+    const std::size_t threads = count("/proc/self/task"), files = count("/proc/self/fd");
+    const std::size_t processes = web::Engine::shared().processes().size();
+    for (int i = 1; i <= 200; ++i) {
+        if (i % 20 == 0) {
+            web->removeFromSuperview();
+            web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
+            window->addSubview(web);
+            web->setDelegate(browser);
+        }
+        load(i % 2 ? "/a.html" : "/b.html");
+        ASSERT_EQ(web->pageTitle(), i % 2 ? "Page A" : "Page B") << "load " << i;
+    }
+    // A thread that has just been joined may stay listed a moment.
+    for (int i = 0; i < 100 && count("/proc/self/task") > threads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("after 2 loads: %zu threads, %zu open files, %zu engine processes; after 200 more: %zu, %zu, %zu\n",
+                threads, files, processes, count("/proc/self/task"), count("/proc/self/fd"),
+                web::Engine::shared().processes().size());
+    EXPECT_EQ(count("/proc/self/task"), threads);
+    EXPECT_EQ(count("/proc/self/fd"), files);
+    EXPECT_LE(web::Engine::shared().processes().size(), processes + 1) << "a window's renderer outlived it";
 }
 
 }  // namespace

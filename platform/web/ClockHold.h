@@ -1,20 +1,19 @@
 #pragma once
-#include <memory>
+#include "platform/base/WorkToken.h"
 
 namespace platform::web {
 
 // Holds the virtual clock while a page loads or draws (outstanding work of
 // the run loop). Counted: each reason to hold lets go of its own, and the
-// clock moves once none is left; after kSettleSeconds of real time it moves
-// on anyway, so that a stalled page does not stop a script for good. Main
-// thread only.
+// clock moves once none is left; the run loop waits for the hold at most
+// kSettleSeconds of real time from its taking, so that a stalled page does
+// not stop a script for good. Main thread only.
 class ClockHold {
 public:
     // How long a headless step waits for a page to settle, in real seconds.
     static constexpr double kSettleSeconds = 10;
 
-    ClockHold();
-    ~ClockHold();
+    ClockHold() = default;
     ClockHold(const ClockHold&) = delete;
     ClockHold& operator=(const ClockHold&) = delete;
 
@@ -25,9 +24,8 @@ public:
     int count() const { return _count; }
 
 private:
-    struct State;
     int _count = 0;
-    std::shared_ptr<State> _state;
+    base::WorkToken _token;
 };
 
 }  // namespace platform::web

@@ -16,15 +16,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProcessWide.h"
 #include "platform/base/Strings.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
+#include "platform/system/Files.h"
 #include "platform/system/Settings.h"
 
 namespace platform::web {
@@ -39,6 +42,79 @@ bool isExecutable(const std::string& path) {
 }
 
 Reply endedReply() { return Reply{{}, WebError::of(WebError::Code::EngineEnded)}; }
+
+using Clock = std::chrono::steady_clock;
+
+// What marks an engine's profile folder as this program's: its process and
+// when it started, so that a later process given the same number is not
+// taken for it.
+constexpr const char* kOwnerFile = "vorl-owner";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// When the process started (clock ticks since the machine's start), empty when it is gone.
+std::string startTimeOf(pid_t pid) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    // After the name: state is field 3, the start time field 22.
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    return field;
+}
+
+std::string bootId() {
+    std::string id = readFile("/proc/sys/kernel/random/boot_id");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
+
+// "PID START BOOT" of this program.
+std::string ownerMark() {
+    pid_t self = ::getpid();
+    return std::to_string(self) + " " + startTimeOf(self) + " " + bootId();
+}
+
+// Whether the program that wrote `mark` still runs.
+bool ownerRuns(const std::string& mark) {
+    std::istringstream in(mark);
+    long pid = 0;
+    std::string start, boot;
+    if (!(in >> pid >> start >> boot) || pid <= 0) return false;
+    if (boot != bootId()) return false;
+    return startTimeOf(pid_t(pid)) == start;
+}
+
+// Profiles left by programs of ours that ended without removing them (killed).
+void removeLeftoverProfiles(const fs::path& folder) {
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename();
+        if (name.rfind("vorl-web-", 0) != 0 || !entry.is_directory(ec)) continue;
+        fs::path owner = entry.path() / kOwnerFile;
+        if (!fs::exists(owner, ec)) continue;  // not marked: not known to be ours
+        if (ownerRuns(readFile(owner))) continue;
+        std::error_code removed;
+        fs::remove_all(entry.path(), removed);
+        if (!removed) base::logf("web engine: removed the profile %s left by a program that ended", entry.path().string());
+    }
+}
+
+// This program's environment with the engine's own temporary folder.
+std::vector<std::string> engineEnvironment(const std::string& temporary) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + temporary);
+    return env;
+}
 
 // Every process of the machine that has not ended, with its parent.
 std::map<pid_t, pid_t> liveParents() {
@@ -75,8 +151,21 @@ struct Engine::Impl {
     int toEngine = -1;
     int fromEngine = -1;
     int errors = -1;
-    std::string profile;
+    // Wakes the reader when a command begins to wait, so that its deadline counts from then.
+    int wakeReader[2] = {-1, -1};
+    Clock::time_point waitingSince;
+    // The run's folder: the engine's profile, its temporary folder, our mark.
+    std::unique_ptr<system::TemporaryFolder> profile;
     std::thread reader;
+    // The deadline on the engine's answers: with a command waiting, an
+    // engine silent for half of it is asked a small question; one that
+    // answers nothing for the other half is taken for hung and ended.
+    double answerSeconds = 10;
+    Clock::time_point lastHeard;
+    std::uint64_t probe = 0;  // the question's id, 0 when none is on its way
+    Clock::time_point probeSent;
+    bool heard = false;                 // anything came from this run
+    std::optional<WebError> endReason;  // why this run is being ended, when we end it
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, ReplyHandler> pending;
     std::map<std::string, EventHandler> listeners;
@@ -94,26 +183,67 @@ struct Engine::Impl {
         if (!exiting) base::log(line);
     }
 
-    void writeMessage(const std::string& text) {
+    // Writes a whole message; with `mayWait` false, only when the pipe takes it at once.
+    bool writeMessage(const std::string& text, bool mayWait = true) {
         if (trace) std::fprintf(stderr, "%.3f >> %.200s\n", traceSeconds(), text.c_str());
-        std::lock_guard lock(writeMutex);
+        std::unique_lock lock(writeMutex, std::defer_lock);
+        if (mayWait) lock.lock();
+        else if (!lock.try_lock()) return false;
         int fd;
         {
             std::lock_guard l(mutex);
             fd = toEngine;
         }
-        if (fd < 0) return;
+        if (fd < 0) return false;
         const char* p = text.c_str();
         std::size_t left = text.size() + 1;  // with its NUL
+        if (!mayWait) {
+            pollfd out{fd, POLLOUT, 0};
+            if (::poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return false;
+        }
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return;  // the reader sees the engine go
+                return false;  // the reader sees the engine go
             }
             p += n;
             left -= std::size_t(n);
         }
+        return true;
+    }
+
+    // How long the reader may wait for the engine before it looks again
+    // (-1: for good), after asking its question or giving it up when due.
+    int checkAnswers(pid_t child) {
+        std::unique_lock lock(mutex);
+        bool waiting = false;
+        for (auto& [id, handler] : pending)
+            if (id != probe) waiting = true;
+        if (!waiting && !probe) return -1;
+        auto now = Clock::now();
+        auto half = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(answerSeconds / 2));
+        auto ms = [](Clock::duration d) { return int(std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(d).count())); };
+        if (probe) {
+            if (now - probeSent < half) return ms(probeSent + half - now);
+            if (endReason) return -1;
+            endReason = WebError::of(WebError::Code::NotAnswering);
+            lock.unlock();
+            log(base::format("web engine: no answer for %g seconds; it is ended", answerSeconds));
+            ::kill(child, SIGKILL);  // its pipes close, and the reader sees it go
+            return -1;
+        }
+        auto quietSince = std::max(lastHeard, waitingSince);
+        if (now - quietSince < half) return ms(quietSince + half - now);
+        std::uint64_t id = nextId++;
+        pending[id] = {};
+        probe = id;
+        probeSent = now;
+        lock.unlock();
+        json::Object question{{"id", json::Value(id)}, {"method", json::Value("Browser.getVersion")}, {"params", json::Value(json::Object{})}};
+        // A pipe that takes nothing more is as silent as the engine.
+        if (auto text = json::Writer::write(json::Value(std::move(question)))) writeMessage(*text, false);
+        return ms(half);
     }
 
     void dispatch(std::string_view text) {
@@ -127,6 +257,7 @@ struct Engine::Impl {
                 std::lock_guard lock(mutex);
                 auto it = pending.find(std::uint64_t(*id->integer()));
                 if (it == pending.end()) return;
+                if (it->first == probe) probe = 0;
                 handler = std::move(it->second);
                 pending.erase(it);
             }
@@ -170,18 +301,23 @@ struct Engine::Impl {
         if (buffer.size() > 65536) buffer.clear();
     }
 
-    void readLoop(int in, int err, pid_t child) {
+    void readLoop(int in, int err, int wake, pid_t child) {
         std::string buffer, errBuffer;
         int logged = 0;
         char chunk[65536];
         for (;;) {
-            pollfd fds[2] = {{in, POLLIN, 0}, {err, POLLIN, 0}};
-            int n = ::poll(fds, err >= 0 ? 2 : 1, -1);
+            pollfd fds[3] = {{in, POLLIN, 0}, {wake, POLLIN, 0}, {err, POLLIN, 0}};
+            int n = ::poll(fds, err >= 0 ? 3 : 2, checkAnswers(child));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
-            if (err >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (n == 0) continue;
+            if (fds[1].revents & POLLIN) {
+                char drained[64];
+                (void)!::read(wake, drained, sizeof drained);
+            }
+            if (err >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
                 ssize_t got = ::read(err, chunk, sizeof chunk);
                 if (got <= 0) {
                     ::close(err);
@@ -195,6 +331,11 @@ struct Engine::Impl {
                 ssize_t got = ::read(in, chunk, sizeof chunk);
                 if (got < 0 && errno == EINTR) continue;
                 if (got <= 0) break;
+                {
+                    std::lock_guard lock(mutex);
+                    lastHeard = Clock::now();
+                    heard = true;
+                }
                 std::size_t from = buffer.size();
                 buffer.append(chunk, std::size_t(got));
                 std::size_t start = 0, zero;
@@ -208,6 +349,7 @@ struct Engine::Impl {
         }
         if (err >= 0) ::close(err);
         finish(child);
+        ::close(wake);
     }
 
     // The engine went away (it ended, crashed, or was stopped): every waiting
@@ -215,7 +357,9 @@ struct Engine::Impl {
     void finish(pid_t child) {
         std::map<std::uint64_t, ReplyHandler> replies;
         std::map<std::string, EventHandler> sessions;
-        std::string folder;
+        std::unique_ptr<system::TemporaryFolder> folder;
+        std::optional<WebError> reason;
+        bool anything;
         {
             // No write may be under way on the pipe being closed (its number could be reused).
             std::lock_guard writing(writeMutex);
@@ -226,22 +370,34 @@ struct Engine::Impl {
             if (toEngine >= 0) ::close(toEngine);
             if (fromEngine >= 0) ::close(fromEngine);
             toEngine = fromEngine = -1;
-            folder = profile;
-            profile.clear();
+            if (wakeReader[1] >= 0) ::close(wakeReader[1]);
+            wakeReader[0] = wakeReader[1] = -1;
+            folder = std::move(profile);
             pid = -1;
+            probe = 0;
+            reason = std::move(endReason);
+            endReason.reset();
+            anything = heard;
         }
         ::kill(child, SIGKILL);
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        if (!reason && !anything) {
+            // It never said a word: it could not start (a wrong program, a missing library).
+            std::string how = WIFEXITED(status) ? base::format("its exit status %d", WEXITSTATUS(status))
+                                                : base::format("signal %d", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            reason = WebError{WebError::Code::EngineNotStarted, "the web engine ended as it started (" + how + ")"};
+        }
+        WebError why = reason.value_or(WebError::of(WebError::Code::EngineEnded));
         // Its helpers end as their pipes to it close; give them a moment before the folder goes.
         for (int i = 0; i < 50 && hasChildrenOf(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::error_code ec;
-        if (!folder.empty()) fs::remove_all(folder, ec);
+        folder.reset();
         for (auto& [id, handler] : replies)
-            if (handler) handler(endedReply());
+            if (handler) handler(Reply{{}, why});
+        json::Object params{{"code", json::Value(int(why.code))}, {"message", json::Value(why.message)}};
         for (auto& [session, handler] : sessions)
-            if (handler) handler(Event{"Engine.ended", {}});
+            if (handler) handler(Event{"Engine.ended", json::Value(params)});
         ended.notify_all();
     }
 
@@ -295,13 +451,35 @@ std::optional<WebError> Engine::start() {
     using Code = WebError::Code;
     std::string program = findProgram();
     if (program.empty()) return WebError::of(Code::EngineNotFound);
-    std::string pattern = (fs::temp_directory_path() / "vorl-web-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return WebError{Code::EngineNotStarted, "The web engine's profile folder could not be made."};
+    std::error_code ec;
+    fs::path temporaryRoot = fs::temp_directory_path(ec);
+    if (ec || temporaryRoot.empty()) temporaryRoot = "/tmp";
+    removeLeftoverProfiles(temporaryRoot);
+    // The profile holds all the engine writes, its temporary files too, and
+    // is marked as ours, so that a program killed before it could remove it
+    // has it removed by the next one.
+    std::unique_ptr<system::TemporaryFolder> folder;
+    try {
+        folder = std::make_unique<system::TemporaryFolder>("vorl-web");
+    } catch (const std::exception&) {
+        return WebError{Code::EngineNotStarted, "the web engine's profile folder could not be made"};
+    }
+    const std::string profileDir = folder->path();
+    const std::string temporary = folder->file("tmp");
+    {
+        std::ofstream mark(folder->file(kOwnerFile));
+        mark << ownerMark() << "\n";
+        if (!mark || ::mkdir(temporary.c_str(), 0700) != 0)
+            return WebError{Code::EngineNotStarted, "the web engine's profile folder could not be made"};
+    }
+    std::vector<std::string> environment = engineEnvironment(temporary);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::vector<std::string> args = {program,
                                      "--headless=new",
                                      "--remote-debugging-pipe",
-                                     "--user-data-dir=" + pattern,
+                                     "--user-data-dir=" + profileDir,
                                      "--no-first-run",
                                      "--no-default-browser-check",
                                      "--disable-extensions",
@@ -341,6 +519,12 @@ std::optional<WebError> Engine::start() {
         return noPipes;
     }
     if (::pipe2(errors, O_CLOEXEC) != 0) errors[0] = errors[1] = -1;
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        for (int fd : {toEngine[0], toEngine[1], fromEngine[0], fromEngine[1], errors[0], errors[1]})
+            if (fd >= 0) ::close(fd);
+        return noPipes;
+    }
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     // A write to an engine that just died must not end the program.
     struct sigaction old {};
@@ -361,7 +545,7 @@ std::optional<WebError> Engine::start() {
         ::dup2(in, 3);
         ::dup2(out, 4);
         ::signal(SIGPIPE, SIG_DFL);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(toEngine[0]);
@@ -372,8 +556,8 @@ std::optional<WebError> Engine::start() {
         ::close(toEngine[1]);
         ::close(fromEngine[0]);
         if (errors[0] >= 0) ::close(errors[0]);
-        std::error_code ec;
-        fs::remove_all(pattern, ec);
+        ::close(wake[0]);
+        ::close(wake[1]);
         return WebError::of(Code::EngineNotStarted);
     }
     _impl->running = true;
@@ -381,9 +565,16 @@ std::optional<WebError> Engine::start() {
     _impl->pid = child;
     _impl->toEngine = toEngine[1];
     _impl->fromEngine = fromEngine[0];
-    _impl->profile = pattern;
-    _impl->reader = std::thread([impl = _impl, in = fromEngine[0], err = errors[0], child] {
-        impl->readLoop(in, err, child);
+    _impl->profile = std::move(folder);
+    _impl->answerSeconds = system::Settings::getDouble("web.answerTimeout");
+    _impl->lastHeard = Clock::now();
+    _impl->heard = false;
+    _impl->probe = 0;
+    _impl->endReason.reset();
+    _impl->wakeReader[0] = wake[0];
+    _impl->wakeReader[1] = wake[1];
+    _impl->reader = std::thread([impl = _impl, in = fromEngine[0], err = errors[0], wake = wake[0], child] {
+        impl->readLoop(in, err, wake, child);
     });
     if (!_impl->atExitRegistered) {
         _impl->atExitRegistered = true;
@@ -397,6 +588,7 @@ std::optional<WebError> Engine::start() {
 }
 
 void Engine::send(const std::string& method, json::Object params, const std::string& sessionId, ReplyHandler done) {
+    const double deadline = system::Settings::getDouble("web.answerTimeout");
     std::uint64_t id;
     {
         std::lock_guard lock(_impl->mutex);
@@ -405,6 +597,11 @@ void Engine::send(const std::string& method, json::Object params, const std::str
             return;
         }
         id = _impl->nextId++;
+        _impl->answerSeconds = deadline;
+        if (_impl->pending.empty()) {
+            _impl->waitingSince = Clock::now();
+            if (_impl->wakeReader[1] >= 0) (void)!::write(_impl->wakeReader[1], "", 1);
+        }
         _impl->pending[id] = std::move(done);
     }
     json::Object message{{"id", json::Value(id)}, {"method", json::Value(method)}, {"params", json::Value(std::move(params))}};

@@ -35,6 +35,7 @@ public:
     // Events arrive on the reader thread.
     void listen(const std::string& sessionId, EventHandler handler) override;
     void forget(const std::string& sessionId) override;
+    bool keepsSpareWindow() const override { return true; }
 
     // Ends the engine and removes its profile folder; waits for its processes.
     void stop();

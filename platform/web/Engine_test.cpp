@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/system/Files.h"
+#include "platform/system/Settings.h"
 #include "platform/system/TestEnvironment.h"
+#include "tests/host/Process.h"
 
 // These tests start the real engine; they run in one process (one ctest
 // entry) with the other tests that do.
@@ -81,6 +88,143 @@ TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
         EXPECT_EQ(openFiles(), files) << "a pipe to the engine stayed open";
         for (pid_t p : processes) EXPECT_NE(::kill(p, 0), 0) << "process " << p << " outlived its engine";
     }
+}
+
+// A helper for the tests below, run as a program of its own: it starts the
+// engine in the temporary folder it is given, says so, and waits to be ended.
+TEST(EngineHelper, DISABLED_StartsTheEngineAndWaits) {
+    tests::TestEnvironment env{"vorl-web"};
+    ASSERT_FALSE(Engine::shared().start());
+    std::ofstream(std::string(std::getenv("TMPDIR")) + "/started-" + std::to_string(::getpid())) << "yes";
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+std::string self() {
+    std::array<char, 4096> path{};
+    return ::readlink("/proc/self/exe", path.data(), path.size() - 1) > 0 ? path.data() : "";
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The profile folder a program of ours made in `folder` (none: empty).
+std::string profileOf(const std::string& folder, pid_t pid) {
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+        std::string name = e.path().filename();
+        if (name.rfind("vorl-web-", 0) != 0) continue;
+        std::ifstream mark(e.path() / "vorl-owner");
+        long owner = 0;
+        if (mark >> owner && owner == pid) return e.path();
+    }
+    return {};
+}
+
+// A program killed with its engine leaves its profile; the next start
+// removes it, but keeps the profile of a program that still runs, and one
+// whose process number another program has taken since is not taken for its.
+// The engine's own temporary folders are inside its profile.
+TEST(EngineTest, AKilledProgramsProfileGoesAtTheNextStartARunningOnesStays) {
+    tests::TestEnvironment env{"vorl-web"};
+    platform::system::TemporaryFolder temporary("vorl-web-test");
+    const std::string previous = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    Engine::shared().stop();
+    auto started = [&](tests::Child& child) {
+        for (int i = 0; i < 3000 && child.running(); ++i) {
+            if (std::filesystem::exists(temporary.file("started-" + std::to_string(child.pid())))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    std::vector<std::string> helper = {self(), "--gtest_filter=EngineHelper.DISABLED_StartsTheEngineAndWaits",
+                                       "--gtest_also_run_disabled_tests"};
+    std::string env2 = "TMPDIR=" + temporary.path();
+    tests::Child killed(helper, temporary.path(), {env2});
+    tests::Child running(helper, temporary.path(), {env2});
+    ASSERT_TRUE(started(killed)) << killed.err();
+    ASSERT_TRUE(started(running)) << running.err();
+    const std::string killedProfile = profileOf(temporary.path(), killed.pid());
+    const std::string runningProfile = profileOf(temporary.path(), running.pid());
+    ASSERT_FALSE(killedProfile.empty());
+    ASSERT_FALSE(runningProfile.empty());
+    killed.stop(SIGKILL);
+    // The running program's mark with another start time: its number taken by a later program.
+    std::string reused = temporary.file("vorl-web-reused");
+    std::filesystem::create_directory(reused);
+    {
+        std::ifstream in(runningProfile + "/vorl-owner");
+        std::string pid, start, boot;
+        in >> pid >> start >> boot;
+        std::ofstream(reused + "/vorl-owner") << pid << " " << start << "1 " << boot << "\n";
+    }
+    std::string unmarked = temporary.file("vorl-web-unmarked");
+    std::filesystem::create_directory(unmarked);
+    EXPECT_TRUE(std::filesystem::exists(killedProfile)) << "the killed program left its profile";
+
+    ASSERT_FALSE(Engine::shared().start());
+    EXPECT_FALSE(std::filesystem::exists(killedProfile));
+    EXPECT_FALSE(std::filesystem::exists(reused));
+    EXPECT_TRUE(std::filesystem::exists(runningProfile));
+    EXPECT_TRUE(std::filesystem::exists(unmarked)) << "a folder not marked as ours is not ours to remove";
+    std::string ours = profileOf(temporary.path(), ::getpid());
+    ASSERT_FALSE(ours.empty());
+    for (auto& name : entriesOf(temporary.path()))
+        EXPECT_NE(name.rfind("org.chromium", 0), 0u) << name << " is outside the engine's profile";
+
+    Engine::shared().stop();
+    EXPECT_FALSE(std::filesystem::exists(ours)) << "a stopped engine's profile goes with it";
+    running.stop(SIGKILL);
+    if (previous.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", previous.c_str(), 1);
+}
+
+// An engine that stops answering (a program that never speaks, or the real
+// one stopped) is ended after its deadline: what waits hears so at once, and
+// the next start makes a new engine.
+TEST(EngineTest, AnEngineThatAnswersNothingIsEndedAtItsDeadline) {
+    tests::TestEnvironment env{"vorl-web"};
+    platform::system::TemporaryFolder folder("vorl-web-test");
+    const std::string silent = folder.file("silent-engine");
+    std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
+    std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
+    platform::system::Settings::set("web.answerTimeout", "0.5");
+    auto& engine = Engine::shared();
+    struct Case {
+        const char* what;
+        std::string program;  // empty: the real one
+        bool stop;
+    } cases[] = {{"a program that never speaks", silent, false}, {"the real engine, stopped", "", true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.stop();
+        platform::system::Settings::set("web.engine", c.program);
+        ASSERT_FALSE(engine.start());
+        auto processes = engine.processes();
+        if (c.stop) {
+            ASSERT_TRUE(engine.call("Browser.getVersion", {}, "", 30).ok());
+            ::kill(*engine.mainProcess(), SIGSTOP);
+        }
+        auto began = std::chrono::steady_clock::now();
+        auto reply = engine.call("Target.createTarget", json::Object{{"url", json::Value("about:blank")}}, "", 20);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
+        ASSERT_TRUE(reply.error);
+        EXPECT_EQ(reply.error->code, WebError::Code::NotAnswering);
+        EXPECT_EQ(reply.error->message, "the web engine did not answer");
+        for (int i = 0; i < 200 && engine.isRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(engine.isRunning());
+        for (pid_t p : processes) {
+            for (int i = 0; i < 100 && ::kill(p, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_NE(::kill(p, 0), 0) << "process " << p << " outlived its engine";
+        }
+    }
+    platform::system::Settings::set("web.engine", "");
+    ASSERT_FALSE(engine.start());
+    EXPECT_TRUE(engine.call("Browser.getVersion", {}, "", 30).ok()) << "a new engine answers";
+    engine.stop();
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ void FakeTransport::emit(const std::string& sessionId, const std::string& method
     handler(Event{method, Value(std::move(params))});
 }
 
-void FakeTransport::end() {
+void FakeTransport::end(std::optional<WebError> why) {
+    WebError reason = why.value_or(WebError::of(WebError::Code::EngineEnded));
     std::deque<Waiting> waiting;
     std::map<std::string, EventHandler> listeners;
     {
@@ -116,8 +117,9 @@ void FakeTransport::end() {
         listeners.swap(_listeners);
     }
     for (auto& w : waiting)
-        if (w.done) w.done(Reply{{}, WebError::of(WebError::Code::EngineEnded)});
-    for (auto& [session, handler] : listeners) handler(Event{"Engine.ended", {}});
+        if (w.done) w.done(Reply{{}, reason});
+    Object params{{"code", Value(int(reason.code))}, {"message", Value(reason.message)}};
+    for (auto& [session, handler] : listeners) handler(Event{"Engine.ended", Value(params)});
 }
 
 std::vector<FakeTransport::Command> FakeTransport::commands() const {

@@ -36,6 +36,9 @@ public:
     void listen(const std::string& sessionId, EventHandler handler) override;
     void forget(const std::string& sessionId) override;
 
+    // Whether pages keep a window ready here, as they do on the engine.
+    bool keepsSpareWindow() const override { return _keepsSpare; }
+    void keepSpareWindows(bool on) { _keepsSpare = on; }
     // Starts fail with `error` from now on (none: they succeed again).
     void refuseStarts(std::optional<WebError> error) { _startError = std::move(error); }
     // Later commands of `method` are answered with `result`, or by `respond`.
@@ -48,8 +51,9 @@ public:
     bool replyError(const std::string& method, WebError error);
     // An event to the listener of a session (dropped when none listens).
     void emit(const std::string& sessionId, const std::string& method, platform::json::Object params = {});
-    // The engine ends: waiting commands fail so and listeners hear "Engine.ended".
-    void end();
+    // The engine ends: waiting commands fail so and listeners hear "Engine.ended",
+    // with why (the engine ended, unless said otherwise).
+    void end(std::optional<WebError> why = std::nullopt);
 
     std::vector<Command> commands() const;
     std::vector<Command> commandsOf(const std::string& method) const;
@@ -64,6 +68,7 @@ private:
     };
     mutable std::mutex _mutex;
     bool _running = false;
+    bool _keepsSpare = false;
     std::uint64_t _runs = 0;
     int _starts = 0;
     std::optional<WebError> _startError;

@@ -4,6 +4,7 @@ namespace platform::web {
 
 void LoadTracker::begin() {
     _state = State::Requested;
+    _painted = false;
     ++_serial;
     _loader.clear();
     _own.reset();
@@ -22,6 +23,7 @@ bool LoadTracker::loadEventFired() {
 
 void LoadTracker::end() {
     _state = State::Idle;
+    _painted = false;
     ++_serial;
     _loader.clear();
     _own.reset();

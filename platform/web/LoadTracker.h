@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/web/Navigation.h"
 
@@ -37,6 +38,10 @@ public:
     bool loadEventFired();
     // Finished, failed or stopped: Idle.
     void end();
+    // The load's document has painted (it is shown as it arrives from now
+    // on): true the first time.
+    bool painted() { return !std::exchange(_painted, true); }
+    bool hasPainted() const { return _painted && isLoading(); }
 
     // Our own navigation, allowed already, until the engine asks about its
     // request; it lives with its load.
@@ -71,6 +76,7 @@ private:
     State _state = State::Idle;
     std::uint64_t _serial = 0;
     std::string _loader;
+    bool _painted = false;
     std::optional<Navigation> _own;
     bool _navigationRequested = false;
     std::map<std::string, std::string> _requestedReasons;  // url -> reason of the page's own navigations

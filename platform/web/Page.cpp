@@ -1,6 +1,8 @@
 #include "platform/web/Page.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
@@ -35,6 +37,16 @@ std::string encodeBase64(const std::string& bytes) {
 
 const std::string kNoTarget;
 
+// Why the engine went, as its last event says.
+WebError endOf(const Value& params) {
+    auto* code = params.member("code");
+    std::string message = str(params, "message");
+    if (!code || !code->integer() || message.empty()) return WebError::of(Code::EngineEnded);
+    return WebError{Code(*code->integer()), message};
+}
+
+WebError failureOf(const Reply& reply) { return reply.error ? *reply.error : WebError::of(Code::EngineEnded); }
+
 }  // namespace
 
 std::shared_ptr<Page> Page::make(std::weak_ptr<PageClient> client, Transport& transport) {
@@ -46,7 +58,10 @@ Page::Page(std::weak_ptr<PageClient> client, Transport& transport)
     : _client(std::move(client)), _transport(transport) {}
 
 Page::~Page() {
-    if (_session && _session->isCurrent()) _session->close();
+    if (_session && _session->isCurrent()) {
+        _transport.forgetOpener(_session->targetId());
+        _session->close();
+    }
 }
 
 bool Page::isOpen() const { return _session && _session->isOpen(); }
@@ -75,13 +90,25 @@ void Page::ensureOpen() {
         });
         return;
     }
+    _transport.holdNewWindows();
+    if (auto spare = takeSpareWindow(_transport)) {
+        // A window made ready beforehand (or on its way): open at once, or as soon as it is.
+        _session = std::move(spare);
+        _session->adopt(weak_from_this());
+        hold();
+        _session->whenOpen([this] {
+            watchWindow();
+            releaseHold();
+        });
+        return;
+    }
     _session = std::make_shared<Session>(_transport, weak_from_this());
     hold();
     // Each page its own window: a hidden tab in a shared window is slow to take input and to draw.
     _session->sendToBrowser("Target.createTarget", Object{{"url", Value("about:blank")}, {"newWindow", Value(true)}},
                             [this](Reply reply) {
                                 std::string target = str(reply.result, "targetId");
-                                if (!reply.ok() || target.empty()) return endSession(WebError::of(Code::EngineEnded));
+                                if (!reply.ok() || target.empty()) return endSession(failureOf(reply));
                                 attach(target);
                             });
 }
@@ -91,20 +118,55 @@ void Page::attach(const std::string& target) {
     _session->sendToBrowser("Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}},
                             [this](Reply reply) {
                                 std::string id = str(reply.result, "sessionId");
-                                if (!reply.ok() || id.empty()) return endSession(WebError::of(Code::EngineEnded));
+                                if (!reply.ok() || id.empty()) return endSession(failureOf(reply));
                                 _session->setId(id);
                                 opened();
                             });
 }
 
 void Page::opened() {
+    setUpWindow(_session, [this](std::int64_t blankEntry) {
+        _session->opened(blankEntry);
+        releaseHold();
+    });
+    watchWindow();
+}
+
+// What the window tells goes to this page; its viewport is the page's.
+void Page::watchWindow() {
+    _transport.whenWindowOpens(_session->targetId(), [session = std::weak_ptr<Session>(_session), page = weak_from_this()](
+                                                          std::optional<Navigation> request) {
+        Session::post(session, [page, request] {
+            if (auto self = page.lock()) self->windowRequested(request);
+        });
+    });
     auto& transport = _transport;
-    _session->listen([this, &transport, session = _session->id()](const Event& event) -> std::function<void()> {
+    _session->listen([this, &transport, session = _session->id(), target = _session->targetId()](
+                         const Event& event) -> std::function<void()> {
         // Answered here, on the engine's thread: a dialog stops the page's
         // scripts until answered, and subframes' loads need no delegate.
         if (event.method == "Page.javascriptDialogOpening") {
-            transport.send("Page.handleJavaScriptDialog", Object{{"accept", Value(false)}}, session, {});
+            // A phone's web view asks nothing before a page is left; alerts, confirms and prompts are refused.
+            bool leaving = str(event.params, "type") == "beforeunload";
+            transport.send("Page.handleJavaScriptDialog", Object{{"accept", Value(leaving)}}, session, {});
             return {};
+        }
+        if (event.method == "Security.certificateError") {
+            // Refused as the engine would, but its reason is kept for the load that fails so.
+            auto id = event.params.member("eventId");
+            transport.send("Security.handleCertificateError",
+                           Object{{"eventId", id ? *id : Value(0)}, {"action", Value("cancel")}}, session, {});
+            return [this, url = str(event.params, "requestURL"), error = str(event.params, "errorType")] {
+                if (_certificateErrors.size() > 16) _certificateErrors.clear();
+                _certificateErrors[url] = "net::" + error;
+            };
+        }
+        if (event.method == "Page.windowOpen") {
+            // Told before its window comes (if one does: the engine's blocker keeps those without a gesture).
+            auto* gesture = event.params.member("userGesture");
+            bool withGesture = gesture && gesture->boolean().value_or(false);
+            if (withGesture) transport.windowAsked(target, str(event.params, "url"));
+            return [this, url = str(event.params, "url"), withGesture] { windowAsked(url, withGesture); };
         }
         if (event.method == "Page.screencastFrame") {
             auto image = FrameGrabber::decode(str(event.params, "data"));
@@ -113,49 +175,110 @@ void Page::opened() {
         }
         return [this, event] { onEvent(event); };
     });
-    // The window opens once every command that sets it up has answered: the
-    // engine may answer its history before the page's scripts are in place,
-    // and a load begun then would miss them.
+    applyViewport();
+    // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
+    if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
+}
+
+// The window opens once every command that sets it up has answered: the
+// engine may answer its history before the page's scripts are in place, and
+// a load begun then would miss them. `done` hears the window's first, empty
+// history entry.
+void Page::setUpWindow(const std::shared_ptr<Session>& session, std::function<void(std::int64_t)> done) {
     struct Opening {
         int waiting = 0;
         std::int64_t blankEntry = -1;
+        std::function<void(std::int64_t)> done;
     };
     auto opening = std::make_shared<Opening>();
-    auto answered = [this, opening] {
-        if (--opening->waiting > 0) return;
-        _session->opened(opening->blankEntry);
-        releaseHold();
+    opening->done = std::move(done);
+    auto answered = [opening] {
+        if (--opening->waiting == 0) opening->done(opening->blankEntry);
     };
     auto setUp = [&](const std::string& method, Object params) {
         ++opening->waiting;
-        send(method, std::move(params), [answered](Reply) { answered(); });
+        session->send(method, std::move(params), [answered](Reply) { answered(); });
     };
     setUp("Page.enable", {});
     setUp("Page.setLifecycleEventsEnabled", Object{{"enabled", Value(true)}});
     setUp("Network.enable", {});
-    setUp("Runtime.addBinding", Object{{"name", Value(scripts::kOpenBinding)}});
     setUp("Runtime.enable", {});
     setUp("Page.addScriptToEvaluateOnNewDocument", Object{{"source", Value(scripts::kBeforeDocument)}});
     setUp("Page.setInterceptFileChooserDialog", Object{{"enabled", Value(true)}});
-    _session->sendToBrowser("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}});
+    setUp("Security.enable", {});
+    setUp("Security.setOverrideCertificateErrors", Object{{"override", Value(true)}});
+    session->sendToBrowser("Browser.setDownloadBehavior", Object{{"behavior", Value("deny")}});
     setUp("Fetch.enable", Object{{"patterns", Value(json::Array{Value(Object{{"urlPattern", Value("*")},
                                                                              {"resourceType", Value("Document")},
                                                                              {"requestStage", Value("Request")}})})}});
-    applyViewport();
-    // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
-    if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
     ++opening->waiting;
-    send("Page.getNavigationHistory", {}, [opening, answered](Reply reply) {
+    session->send("Page.getNavigationHistory", {}, [opening, answered](Reply reply) {
         if (auto* entries = reply.result.member("entries"); entries && entries->array() && !entries->array()->empty())
             opening->blankEntry = std::int64_t(num((*entries->array())[0], "id"));
         answered();
     });
 }
 
+// --- The window kept ready ---------------------------------------------------------------
+//
+// Making a window and setting it up is half of a new view's first page: once
+// a page has loaded, one more is made on the engine's own time (nothing waits
+// for it), and the next page that opens takes it.
+
+namespace {
+
+struct SpareWindow {
+    std::shared_ptr<int> owner = std::make_shared<int>(0);  // keeps its answers coming until a page takes it
+    std::shared_ptr<Session> session;
+};
+
+}  // namespace
+
+void Page::makeSpareWindow(Transport& transport) {
+    if (!transport.keepsSpareWindow()) return;
+    if (auto kept = std::static_pointer_cast<SpareWindow>(transport.spareWindow()); kept && kept->session->isCurrent())
+        return;  // ready, or on its way
+    auto spare = std::make_shared<SpareWindow>();
+    spare->session = std::make_shared<Session>(transport, spare->owner);
+    transport.setSpareWindow(spare);
+    // Through the session only: a page may take the window before it is ready, and it opens for that page.
+    // One that cannot be made opens empty, and what is sent to it then fails.
+    std::weak_ptr<Session> weak = spare->session;
+    spare->session->sendToBrowser(
+        "Target.createTarget", Object{{"url", Value("about:blank")}, {"newWindow", Value(true)}}, [weak](Reply reply) {
+            auto session = weak.lock();
+            std::string target = str(reply.result, "targetId");
+            if (!session) return;
+            if (target.empty()) return session->opened(-1);
+            session->setTargetId(target);
+            session->sendToBrowser(
+                "Target.attachToTarget", Object{{"targetId", Value(target)}, {"flatten", Value(true)}}, [weak](Reply reply) {
+                    auto session = weak.lock();
+                    std::string id = str(reply.result, "sessionId");
+                    if (!session) return;
+                    if (id.empty()) return session->opened(-1);
+                    session->setId(id);
+                    setUpWindow(session, [weak](std::int64_t blankEntry) {
+                        if (auto session = weak.lock()) session->opened(blankEntry);
+                    });
+                });
+        });
+}
+
+std::shared_ptr<Session> Page::takeSpareWindow(Transport& transport) {
+    auto spare = std::static_pointer_cast<SpareWindow>(transport.spareWindow());
+    if (!spare || !spare->session->isCurrent()) return nullptr;
+    transport.setSpareWindow(nullptr);
+    return spare->session;
+}
+
 // The window went (the engine ended, or the page's renderer: `failure` ends
 // the load on its way), or a load asks for a new one in a new engine (none:
 // that load goes on there). What belonged to the window is forgotten here.
 void Page::endSession(std::optional<WebError> failure) {
+    if (_session) _transport.forgetOpener(_session->targetId());
+    _blockedAsk.reset();
+    _blockedAsks = 0;
     _session.reset();
     _history.clear();
     _historyIndex = -1;
@@ -239,7 +362,7 @@ void Page::load(const Navigation& navigation) {
             }
             if (!error.empty()) {
                 if (error == "net::ERR_ABORTED" && !_load.loader().empty()) return;  // replaced by another
-                return failLoad(reply.ok() ? WebError{Code::LoadFailed, error} : *reply.error);
+                return failLoad(reply.ok() ? WebError::loadFailed(error) : *reply.error);
             }
             // about:blank and same-document moves pass no request.
             if (_load.loader().empty()) {
@@ -293,8 +416,9 @@ void Page::stop() {
 void Page::failLoad(const WebError& error) {
     if (!_load.isLoading()) return;
     _load.end();
-    if (auto client = _client.lock()) client->pageDidFailLoad(error);
+    // Let go of before the client hears: what it begins then holds for itself.
     releaseHold();
+    if (auto client = _client.lock()) client->pageDidFailLoad(error);
 }
 
 void Page::beginLoad(const std::string& networkId) {
@@ -308,17 +432,20 @@ void Page::navigationDecided() {
 
 void Page::onRequestPaused(const Value& p) {
     std::string requestId = str(p, "requestId");
-    auto cont = [&](Object extra = {}) {
+    // A document of the page's own frame is seen again with its answer (watchAnswer).
+    auto cont = [&](Object extra = {}, bool watchAnswer = true) {
         extra.set("requestId", Value(requestId));
+        if (watchAnswer) extra.set("interceptResponse", Value(true));
         send("Fetch.continueRequest", std::move(extra));
     };
     auto refuse = [&] {
         // Aborted leaves the page shown and its history alone.
         send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     };
-    if (str(p, "frameId") != targetId()) return cont();
+    if (str(p, "frameId") != targetId()) return cont({}, false);
     const Value* request = p.member("request");
-    if (!request) return cont();
+    if (!request) return cont({}, false);
+    if (p.member("responseErrorReason") || p.member("responseStatusCode")) return onResponsePaused(p, requestId);
     Navigation nav{str(*request, "url"), str(*request, "method")};
     if (auto* body = request->member("postData")) nav.body = str(body);
     std::string networkId = str(p, "networkId");
@@ -358,8 +485,83 @@ void Page::onRequestPaused(const Value& p) {
     cont();
 }
 
+namespace {
+
+// The engine's code of a failure its answer stage names.
+std::string codeOfReason(const std::string& reason) {
+    static const std::map<std::string, std::string> codes = {
+        {"Failed", "net::ERR_FAILED"},
+        {"Aborted", "net::ERR_ABORTED"},
+        {"TimedOut", "net::ERR_TIMED_OUT"},
+        {"AccessDenied", "net::ERR_ACCESS_DENIED"},
+        {"ConnectionClosed", "net::ERR_CONNECTION_CLOSED"},
+        {"ConnectionReset", "net::ERR_CONNECTION_RESET"},
+        {"ConnectionRefused", "net::ERR_CONNECTION_REFUSED"},
+        {"ConnectionAborted", "net::ERR_CONNECTION_ABORTED"},
+        {"ConnectionFailed", "net::ERR_CONNECTION_FAILED"},
+        {"NameNotResolved", "net::ERR_NAME_NOT_RESOLVED"},
+        {"InternetDisconnected", "net::ERR_INTERNET_DISCONNECTED"},
+        {"AddressUnreachable", "net::ERR_ADDRESS_UNREACHABLE"},
+        {"BlockedByClient", "net::ERR_BLOCKED_BY_CLIENT"},
+        {"BlockedByResponse", "net::ERR_BLOCKED_BY_RESPONSE"},
+    };
+    auto it = codes.find(reason);
+    return it != codes.end() ? it->second : "net::ERR_FAILED";
+}
+
+// Whether an answer is one the engine saves as a file instead of showing it.
+bool isDownload(const Value& p) {
+    std::string type, disposition;
+    if (auto* headers = p.member("responseHeaders"); headers && headers->array())
+        for (auto& h : *headers->array()) {
+            std::string name = base::toLower(str(h, "name"));
+            if (name == "content-type") type = base::toLower(str(h, "value"));
+            if (name == "content-disposition") disposition = base::toLower(str(h, "value"));
+        }
+    if (base::trimWhitespace(disposition).rfind("attachment", 0) == 0) return true;
+    type = base::trimWhitespace(type.substr(0, type.find(';')));
+    if (type.empty()) return false;  // the engine looks at the bytes
+    auto starts = [&](const char* prefix) { return type.rfind(prefix, 0) == 0; };
+    auto ends = [&](const char* suffix) {
+        std::string_view t(type), x(suffix);
+        return t.size() >= x.size() && t.substr(t.size() - x.size()) == x;
+    };
+    if (starts("text/") || starts("image/") || starts("video/") || starts("audio/") || ends("+xml") || ends("+json"))
+        return type == "text/csv" || type == "text/calendar";
+    static const char* const shown[] = {"application/xhtml+xml", "application/xml", "application/json",
+                                        "application/javascript", "application/ecmascript", "multipart/x-mixed-replace"};
+    for (auto* s : shown)
+        if (type == s) return false;
+    return true;
+}
+
+}  // namespace
+
+// The answer to a document request of the page's own frame: one that failed,
+// or one the engine would save as a file, is dropped there (an aborted
+// request shows no error page and leaves the page shown and its history as
+// they were), and fails or cancels the load it belongs to.
+void Page::onResponsePaused(const Value& p, const std::string& requestId) {
+    std::string networkId = str(p, "networkId");
+    bool current = _load.isLoading() && (networkId == _load.loader() || requestId == _load.loader());
+    std::string reason = str(p, "responseErrorReason");
+    bool download = reason.empty() && isDownload(p);
+    if (reason.empty() && !download) {
+        send("Fetch.continueRequest", Object{{"requestId", Value(requestId)}});
+        return;
+    }
+    send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
+    if (!current) return;
+    if (download) return failLoad(WebError::of(Code::Cancelled));  // downloads are refused
+    std::string url = p.member("request") ? str(*p.member("request"), "url") : std::string();
+    auto certificate = _certificateErrors.find(url);
+    std::string code = certificate != _certificateErrors.end() ? certificate->second : codeOfReason(reason);
+    _certificateErrors.clear();
+    failLoad(WebError::loadFailed(code));
+}
+
 void Page::onEvent(const Event& e) {
-    if (e.method == "Engine.ended") return endSession(WebError::of(Code::EngineEnded));
+    if (e.method == "Engine.ended") return endSession(endOf(e.params));
     const Value& p = e.params;
     if (e.method == "Fetch.requestPaused") return onRequestPaused(p);
     if (e.method == "Page.frameRequestedNavigation") {
@@ -367,9 +569,16 @@ void Page::onEvent(const Event& e) {
         return;
     }
     if (e.method == "Page.lifecycleEvent") {
-        if (str(p, "name") == "load" && str(p, "frameId") == targetId() && _load.isLoading() && !_load.loader().empty() &&
-            str(p, "loaderId") == _load.loader())
-            loadEventFired();
+        if (str(p, "frameId") != targetId() || !_load.isLoading() || _load.loader().empty() ||
+            str(p, "loaderId") != _load.loader())
+            return;
+        std::string name = str(p, "name");
+        if (name == "load") return loadEventFired();
+        // Shown as it arrives, as a browser shows it, from its first paint on.
+        if ((name == "firstContentfulPaint" || name == "DOMContentLoaded") && _load.painted()) {
+            refreshInfo();
+            refreshFrame();
+        }
         return;
     }
     if (e.method == "Page.frameNavigated") {
@@ -386,23 +595,10 @@ void Page::onEvent(const Event& e) {
         if (_load.isLoading() && str(p, "requestId") == _load.loader()) {
             std::string reason = str(p, "errorText");
             auto* blocked = p.member("blockedReason");
-            if (blocked && blocked->string()) reason += " (" + *blocked->string() + ")";
-            failLoad(reason.empty() ? WebError::of(Code::LoadFailed) : WebError{Code::LoadFailed, reason});
+            if (blocked && blocked->string()) reason += ", " + *blocked->string();
+            failLoad(WebError::loadFailed(reason));
         }
         return;
-    }
-    if (e.method == "Runtime.bindingCalled") {
-        if (str(p, "name") != scripts::kOpenBinding) return;
-        if (_load.askArrived()) navigationDecided();
-        auto ask = json::Reader::parse(str(p, "payload"));
-        if (!ask) return;
-        Navigation nav{str(*ask, "url")};
-        auto* link = ask->member("link");
-        bool isLink = link && link->boolean().value_or(false);
-        if (nav.url.rfind("http://", 0) != 0 && nav.url.rfind("https://", 0) != 0) return;
-        auto client = _client.lock();
-        if (client && !client->pageShouldNavigate(nav, isLink ? NavigationKind::Link : NavigationKind::Other)) return;
-        return load(nav);
     }
     if (e.method == "Inspector.targetCrashed" || e.method == "Inspector.detached") {
         // A crashed page takes no more commands: the next load opens a new one.
@@ -418,6 +614,46 @@ void Page::onEvent(const Event& e) {
         }
         return;
     }
+}
+
+// --- Windows the page opens ------------------------------------------------------------
+//
+// The engine tells of each window the page asks for before it opens one. One
+// without a gesture is one the engine's blocker keeps: its address is a
+// navigation of this page (of a burst, the last). One with a gesture comes,
+// held by the transport until its first request, which (a form's body too)
+// is then a navigation of this page. The clock waits for each. So nothing
+// loads where the user cannot see it.
+
+void Page::windowAsked(const std::string& url, bool userGesture) {
+    // Another program's address opens nothing here; a window the engine opens for it is closed unasked.
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
+    _load.asksCounted(1);
+    hold();
+    if (userGesture) return;  // windowRequested follows
+    _blockedAsk = url;
+    if (_blockedAsks++ > 0) return;
+    base::post([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || self->_blockedAsks == 0) return;
+        int asks = std::exchange(self->_blockedAsks, 0);
+        if (self->_blockedAsk) self->navigateAsked(Navigation{*self->_blockedAsk}, NavigationKind::Other);
+        self->_blockedAsk.reset();
+        while (asks-- > 0) self->windowRequested(std::nullopt);
+    });
+}
+
+void Page::windowRequested(std::optional<Navigation> request) {
+    if (request) navigateAsked(*request, request->method == "POST" ? NavigationKind::Form : NavigationKind::Link);
+    if (_load.askArrived()) navigationDecided();
+    releaseHold();
+}
+
+void Page::navigateAsked(const Navigation& navigation, NavigationKind kind) {
+    if (navigation.url.rfind("http://", 0) != 0 && navigation.url.rfind("https://", 0) != 0) return;
+    auto client = _client.lock();
+    if (client && !client->pageShouldNavigate(navigation, kind)) return;
+    load(navigation);
 }
 
 void Page::loadEventFired() {
@@ -440,6 +676,10 @@ void Page::finishLoad(std::uint64_t serial) {
     if (auto client = _client.lock()) client->pageDidFinishLoad();
     refreshFrame();
     releaseHold();
+    // Once the page is drawn, the engine has time for the next page's window.
+    if (_transport.keepsSpareWindow()) {
+        base::RunLoop::main().performAfter(0.05, [&transport = _transport] { makeSpareWindow(transport); });
+    }
 }
 
 void Page::refreshInfo(std::function<void()> then) {
@@ -469,7 +709,7 @@ void Page::refreshInfo(std::function<void()> then) {
 }
 
 void Page::refreshFrame() {
-    if (!isOpen() || _load.isLoading() || _load.navigationRequested()) return;
+    if (!isOpen() || (_load.isLoading() && !_load.hasPainted()) || _load.navigationRequested()) return;
     auto capture = _frames.want();
     if (!capture) return;
     hold();
@@ -492,7 +732,7 @@ void Page::refreshFrame() {
 }
 
 void Page::screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack) {
-    if (image && !_load.isLoading()) {
+    if (image && (!_load.isLoading() || _load.hasPainted())) {
         _frames.painted(image, _size.width);
         if (auto client = _client.lock()) client->pageDidChange();
     }
@@ -514,10 +754,8 @@ void Page::refreshFrameSoon() {
 // script started has asked first (a frame taken while the page navigates away
 // can hold the engine up); what is asked holds the clock until it is decided.
 void Page::afterInput() {
-    send("Runtime.evaluate", Object{{"expression", Value(scripts::kTakeAsks)}, {"returnByValue", Value(true)}},
-         [this](Reply reply) {
-             const Value* result = reply.result.member("result");
-             if (result) _load.asksCounted(std::int64_t(num(*result, "value")));
+    send("Runtime.evaluate", Object{{"expression", Value(scripts::kRoundTrip)}, {"returnByValue", Value(true)}},
+         [this](Reply) {
              if (!_load.isLoading() && !_load.awaitsNavigation()) {
                  refreshInfo();
                  refreshFrame();
@@ -538,6 +776,8 @@ ScriptResult Page::evaluate(const std::string& script, double seconds) {
                                  _session->id(), seconds);
     if (!reply.ok()) {
         base::logf("web page: a script got no answer: %s", reply.error->message);
+        // A script that runs on past its bound is stopped, or the page would take nothing more.
+        if (reply.error->code == Code::TimedOut) send("Runtime.terminateExecution", {});
         return {{}, reply.error};
     }
     if (auto* details = reply.result.member("exceptionDetails")) {

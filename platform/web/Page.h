@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,10 +112,18 @@ private:
     void whenOpen(std::function<void()> fn);
     void attach(const std::string& targetId);
     void opened();
+    void watchWindow();
+    static void setUpWindow(const std::shared_ptr<Session>& session, std::function<void(std::int64_t)> done);
+    static void makeSpareWindow(Transport& transport);
+    static std::shared_ptr<Session> takeSpareWindow(Transport& transport);
     void endSession(std::optional<WebError> failure);
     void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {});
     void onEvent(const Event& event);
     void onRequestPaused(const json::Value& params);
+    void onResponsePaused(const json::Value& params, const std::string& requestId);
+    void windowAsked(const std::string& url, bool userGesture);
+    void windowRequested(std::optional<Navigation> request);
+    void navigateAsked(const Navigation& navigation, NavigationKind kind);
     bool startLoad();
     void beginLoad(const std::string& networkId);
     void moveInHistory(int offset);
@@ -144,6 +154,10 @@ private:
     std::string _title;
     std::string _text;
     std::vector<PageText> _texts;
+    // The address of the last window asked for that the engine's blocker kept, until it is navigated to.
+    std::optional<std::string> _blockedAsk;
+    int _blockedAsks = 0;
+    std::map<std::string, std::string> _certificateErrors;  // address -> the engine's code, for the load that fails so
     double _zoom = 1;  // the page's zoom into the view, and where the view's corner is on the page
     graphics::Point _zoomOrigin;
 

@@ -2,24 +2,13 @@
 
 namespace platform::web::scripts {
 
-// Before every document: new windows are asked for through a binding instead
-// of opening, so that they load in this view if its delegate allows it.
+// Before every document, as its first listener (the page's own cannot stop
+// it): a link to another program's address (mail, files, a scheme of its
+// own) opens nothing. New windows are held by the engine (Transport).
 const char* const kBeforeDocument = R"JS((function(){
-  var ask = window.__vorlOpen; if (!ask) return;
-  delete window.__vorlOpen;
-  // Counts its asks, so that the view knows one is on its way.
-  function send(o){ window.__vorlAsks = (window.__vorlAsks | 0) + 1; ask(JSON.stringify(o)); }
-  function absolute(u){ try { return String(new URL(String(u), document.baseURI)); } catch(e) { return ''; } }
-  window.open = function(u){ if (u !== undefined && String(u) !== '') send({url: absolute(u), link: false}); return null; };
-  document.addEventListener('click', function(e){
+  window.addEventListener('click', function(e){
     var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
-    if (!a) return;
-    // Other programs' addresses open nothing from a page.
-    if (!/^(https?|about|javascript):$/.test(a.protocol)) { e.preventDefault(); return; }
-    var t = (a.getAttribute('target') || '').toLowerCase();
-    if (t === '' || t === '_self' || t === '_top' || t === '_parent') return;
-    e.preventDefault();
-    send({url: a.href, link: true});
+    if (a && !/^(https?|about|javascript):$/.test(a.protocol)) e.preventDefault();
   }, true);
 })())JS";
 
@@ -52,7 +41,6 @@ const char* const kPageInfo = R"JS((function(){
                          text: (document.body ? document.body.innerText : '').slice(0, 20000), items: out});
 })())JS";
 
-// Hands over the count of new windows asked for since the last time, and starts it again.
-const char* const kTakeAsks = "(function(){var n = window.__vorlAsks | 0; window.__vorlAsks = 0; return n;})()";
+const char* const kRoundTrip = "0";
 
 }  // namespace platform::web::scripts

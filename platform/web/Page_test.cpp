@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -38,11 +40,13 @@ public:
     void pageDidFailLoad(const WebError& error) override {
         log.push_back("fail");
         errors.push_back(error);
+        if (onFail) std::exchange(onFail, nullptr)();
     }
     void pageDidChange() override { ++changes; }
 
     bool allow = true;
     std::function<void()> onFinish;
+    std::function<void()> onFail;  // once
     std::vector<std::string> log;
     std::vector<std::string> asked;
     std::vector<NavigationKind> kinds;
@@ -133,11 +137,6 @@ struct PageTest : ::testing::Test {
                                                          {"items", Value(json::Array{})}}));
             return result(Value(Object{{"type", Value("string")}, {"value", Value(*info)}}));
         }
-        if (expression == scripts::kTakeAsks) {
-            int n = asks;
-            asks = 0;
-            return result(Value(Object{{"type", Value("number")}, {"value", Value(n)}}));
-        }
         if (script) return *script;
         return result(Value(Object{{"type", Value("undefined")}}));
     }
@@ -149,7 +148,6 @@ struct PageTest : ::testing::Test {
     std::string address;
     std::string title;
     std::vector<std::string> history;
-    int asks = 0;                  // new windows the page's script counted
     std::optional<Reply> script;  // the answer to other scripts
 };
 
@@ -267,41 +265,115 @@ TEST_F(PageTest, NavigationsThePageStartsAskTheClientFirst) {
     }
 }
 
-// A click that asks for a new window holds the clock until the ask arrives;
-// an ask for an address that is not http or https is dropped unasked, an
-// allowed one loads in this page, and a refused redirect cancels the load.
+// A window the page asks for holds the clock until it is decided: one the
+// engine opens is held there, its first request (a form's body too) dropped
+// with the window and asked of the client as a navigation of this page; one
+// with nothing to load is only closed; an ask the engine's blocker keeps
+// (no gesture) is a navigation to its address, the last of a burst; an
+// address that is not http or https is dropped unasked. Windows of our own
+// go on at once.
 TEST_F(PageTest, NewWindowsAndRedirectsAskTooAndTheClockWaitsForThem) {
     open("http://a.test/one.html", "One");
-    auto ask = [&](const std::string& url) {
-        auto payload = json::Writer::write(Value(Object{{"url", Value(url)}, {"link", Value(true)}}));
-        engine.emit("S", "Runtime.bindingCalled",
-                    Object{{"name", Value(scripts::kOpenBinding)}, {"payload", Value(*payload)}});
+    auto windowOpen = [&](const std::string& url, bool gesture = true) {
+        engine.emit("S", "Page.windowOpen", Object{{"url", Value(url)}, {"userGesture", Value(gesture)}});
+    };
+    auto attached = [&](const std::string& session, const std::string& window, const char* opener) {
+        Object info{{"targetId", Value(window)}, {"type", Value("page")}};
+        if (opener) info.set("openerId", Value(opener));
+        engine.emit("", "Target.attachedToTarget",
+                    Object{{"sessionId", Value(session)}, {"targetInfo", Value(info)}, {"waitingForDebugger", Value(true)}});
+    };
+    auto sentTo = [&](const std::string& session, const std::string& method) {
+        std::size_t n = 0;
+        for (auto& c : engine.commandsOf(method)) n += c.sessionId == session;
+        return n;
+    };
+    auto closed = [&](const std::string& window) {
+        for (auto& c : engine.commandsOf("Target.closeTarget"))
+            if (param(c, "targetId") == window) return true;
+        return false;
+    };
+    // A tap whose window is asked for before the engine answers the tap.
+    auto tap = [&](std::function<void()> during) {
+        engine.keep("Input.dispatchMouseEvent");
+        page->click({10, 10});
+        during();
+        engine.reply("Input.dispatchMouseEvent");
+        engine.reply("Input.dispatchMouseEvent");
+        engine.answer("Input.dispatchMouseEvent", Value(Object{}));
         turn();
     };
 
     client->log.clear();
-    asks = 1;
-    page->click({10, 10});
-    turn();
-    EXPECT_EQ(engine.count("Input.dispatchMouseEvent"), 2u);
-    EXPECT_GT(held(), 0) << "a window was asked for and has not arrived";
-    ask("file:///etc/passwd");
+    // Asks without a gesture, which the engine's blocker keeps: navigations to their addresses.
+    tap([&] { windowOpen("file:///etc/passwd", false); });
     EXPECT_TRUE(client->asked.empty());
     EXPECT_TRUE(client->log.empty());
     EXPECT_EQ(held(), 0);
 
     client->allow = false;
-    ask("http://a.test/refused.html");
-    EXPECT_EQ(client->asked, Log{"http://a.test/refused.html"});
-    EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Link});
+    tap([&] {
+        windowOpen("http://a.test/first.html", false);
+        windowOpen("http://a.test/refused.html", false);
+    });
+    EXPECT_EQ(client->asked, Log{"http://a.test/refused.html"}) << "of a burst, the last";
+    EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Other});
     EXPECT_TRUE(client->log.empty());
+    EXPECT_EQ(held(), 0);
+
+    client->asked.clear();
+    tap([&] {
+        windowOpen("about:blank");
+        attached("P1", "W1", "T");
+    });
+    EXPECT_TRUE(closed("W1"));
+    EXPECT_EQ(sentTo("P1", "Runtime.runIfWaitingForDebugger"), 0u) << "a blank window never runs";
+    EXPECT_TRUE(client->asked.empty());
+    EXPECT_EQ(held(), 0);
 
     client->allow = true;
-    ask("http://a.test/two.html");
+    client->kinds.clear();
+    tap([&] {
+        windowOpen("http://a.test/sent.html");
+        attached("P2", "W2", "T");
+    });
+    EXPECT_EQ(sentTo("P2", "Fetch.enable"), 1u);
+    EXPECT_EQ(sentTo("P2", "Runtime.runIfWaitingForDebugger"), 1u);
+    EXPECT_FALSE(closed("W2"));
+    EXPECT_GT(held(), 0) << "the window's request has not come";
+    engine.emit("P2", "Fetch.requestPaused",
+                Object{{"requestId", Value("PR")},
+                       {"request", Value(Object{{"url", Value("http://a.test/sent.html")},
+                                                {"method", Value("POST")},
+                                                {"postData", Value("q=v")}})}});
+    turn();
+    EXPECT_EQ(sentTo("P2", "Fetch.failRequest"), 1u);
+    EXPECT_TRUE(closed("W2"));
+    EXPECT_EQ(client->asked, Log{"http://a.test/sent.html"});
+    EXPECT_EQ(client->kinds, std::vector<NavigationKind>{NavigationKind::Form});
     EXPECT_EQ(client->log, Log{"start"});
-    ASSERT_GE(engine.count("Page.navigate"), 2u);
-    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/two.html");
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/sent.html");
+    // Its request here goes as the form sent it.
+    engine.emit("S", "Fetch.requestPaused", paused("http://a.test/sent.html", "L-http://a.test/sent.html", "R0"));
+    turn();
+    auto cont = engine.commandsOf("Fetch.continueRequest").back();
+    EXPECT_EQ(param(cont, "method"), "POST");
+    EXPECT_EQ(param(cont, "postData"), "cT12");
+    showing("http://a.test/sent.html", "Sent");
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L-http://a.test/sent.html"));
+    turn();
+    EXPECT_EQ(client->log, (Log{"start", "finish"}));
+    EXPECT_EQ(held(), 0);
 
+    attached("P3", "W3", nullptr);
+    turn();
+    EXPECT_EQ(sentTo("P3", "Runtime.runIfWaitingForDebugger"), 1u) << "a window of our own goes on";
+    EXPECT_FALSE(closed("W3"));
+
+    client->asked.clear();
+    client->log.clear();
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
     // The load's own request, then a redirect of it that the client refuses.
     engine.emit("S", "Fetch.requestPaused", paused("http://a.test/two.html", "L-http://a.test/two.html", "R1"));
     turn();
@@ -363,7 +435,9 @@ TEST_P(PageFailureTest, EndsTheLoadOnceWithItsCodeAndTheNextLoadGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PageFailureTest,
     ::testing::Values(
-        Failure{"EngineEnds", [](PageTest& t) { t.engine.end(); }, Code::EngineEnded, "The web engine ended."},
+        Failure{"EngineEnds", [](PageTest& t) { t.engine.end(); }, Code::EngineEnded, "the web engine ended"},
+        Failure{"EngineHung", [](PageTest& t) { t.engine.end(WebError::of(Code::NotAnswering)); }, Code::NotAnswering,
+                "the web engine did not answer"},
         Failure{"CommandRefused",
                 [](PageTest& t) {
                     t.engine.replyError("Page.navigate", WebError{Code::CommandFailed, "Cannot navigate to invalid URL"});
@@ -373,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PageTest& t) {
                     t.engine.reply("Page.navigate", Value(Object{{"errorText", Value("net::ERR_CONNECTION_REFUSED")}}));
                 },
-                Code::LoadFailed, "net::ERR_CONNECTION_REFUSED"},
+                Code::LoadFailed, "the server refused the connection (net::ERR_CONNECTION_REFUSED)"},
         Failure{"RequestFailed",
                 [](PageTest& t) {
                     t.engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L2")}}));
@@ -383,9 +457,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"errorText", Value("net::ERR_BLOCKED_BY_CLIENT")},
                                          {"blockedReason", Value("inspector")}});
                 },
-                Code::LoadFailed, "net::ERR_BLOCKED_BY_CLIENT (inspector)"},
+                Code::LoadFailed, "the page was blocked (net::ERR_BLOCKED_BY_CLIENT, inspector)"},
         Failure{"RendererEnds", [](PageTest& t) { t.engine.emit("S", "Inspector.targetCrashed"); }, Code::RendererEnded,
-                "The page's renderer ended."},
+                "the page's renderer ended"},
         Failure{"EngineCannotStart",
                 [](PageTest& t) {
                     t.engine.refuseStarts(WebError::of(Code::EngineNotFound));
@@ -396,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                     t.client->errors.clear();
                     t.page->load(Navigation{"http://a.test/two.html"});
                 },
-                Code::EngineNotFound, "The web engine was not found (set web.engine to its program)."}),
+                Code::EngineNotFound, "the web engine was not found (set web.engine to its program)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stop, or a load that replaces the one on its way, cancels it; the late
@@ -410,7 +484,7 @@ TEST_F(PageTest, AStopOrANewLoadCancelsTheLoadOnItsWay) {
     page->stop();
     EXPECT_EQ(client->log, (Log{"start", "fail"}));
     EXPECT_EQ(client->errors.back().code, Code::Cancelled);
-    EXPECT_EQ(client->errors.back().message, "The load was cancelled.");
+    EXPECT_EQ(client->errors.back().message, "the load was cancelled");
     EXPECT_EQ(engine.count("Page.stopLoading"), 1u);
     EXPECT_EQ(held(), 0);
     engine.reply("Page.navigate", Value(Object{{"loaderId", Value("L2")}}));
@@ -503,6 +577,83 @@ TEST_F(PageTest, AScriptAnswersItsValueOrWhyNot) {
     auto late = page->evaluate("x", 0.05);
     ASSERT_TRUE(late.error);
     EXPECT_EQ(late.error->code, Code::TimedOut);
+    EXPECT_EQ(engine.count("Runtime.terminateExecution"), 1u) << "the script that ran on is stopped";
+
+    // An engine that ends while a script waits ends the wait at once, well inside its bound.
+    std::thread ender([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine.end();
+    });
+    auto began = std::chrono::steady_clock::now();
+    auto ended = page->evaluate("x", 60);
+    ender.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    ASSERT_TRUE(ended.error);
+    EXPECT_EQ(ended.error->code, Code::EngineEnded);
+}
+
+// The engine ends again while the page handles its last end, its client
+// having begun a load in a new engine meanwhile: the old end fails only the
+// old engine's load, and the new end the new one's, once each.
+TEST_F(PageTest, AnEngineThatEndsWhileThePageHandlesTheLastEndFailsOnlyItsOwnCalls) {
+    open("http://a.test/one.html", "One");
+    engine.keep("Page.navigate");
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
+    client->log.clear();
+    client->onFail = [this] { page->load(Navigation{"http://a.test/three.html"}); };
+    engine.end();
+    turn();
+    EXPECT_EQ(client->log, (Log{"fail", "start"}));
+    EXPECT_EQ(engine.starts(), 2);
+    EXPECT_TRUE(page->isLoading()) << "the new engine's load goes on";
+    ASSERT_EQ(engine.count("Page.navigate"), 3u);
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/three.html");
+    EXPECT_GT(held(), 0);
+
+    engine.end();
+    turn();
+    EXPECT_EQ(client->log, (Log{"fail", "start", "fail"}));
+    EXPECT_EQ(client->errors.size(), 2u);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(held(), 0);
+}
+
+// Once a page is drawn, a window is made ready on the engine's time (nothing
+// holds for it), and the next page opens in it at once, without making one.
+TEST_F(PageTest, TheNextPageOpensInTheWindowKeptReady) {
+    engine.keepSpareWindows(true);
+    int windows = 0;
+    engine.respond("Target.createTarget", [&](const Command&) {
+        return Reply{Value(Object{{"targetId", Value("T" + std::to_string(windows))}}), std::nullopt};
+    });
+    engine.respond("Target.attachToTarget", [&](const Command&) {
+        return Reply{Value(Object{{"sessionId", Value("S" + std::to_string(windows++))}}), std::nullopt};
+    });
+    page->load(Navigation{"http://a.test/one.html"});
+    turn();
+    showing("http://a.test/one.html", "One");
+    engine.emit("S0", "Fetch.requestPaused", Object{{"requestId", Value("R")}, {"frameId", Value("T0")},
+                                                   {"networkId", Value("L-http://a.test/one.html")},
+                                                   {"request", Value(Object{{"url", Value("http://a.test/one.html")},
+                                                                            {"method", Value("GET")}})}});
+    engine.emit("S0", "Page.lifecycleEvent", Object{{"name", Value("load")}, {"frameId", Value("T0")},
+                                                   {"loaderId", Value("L-http://a.test/one.html")}});
+    turn();
+    ASSERT_FALSE(page->isLoading());
+    EXPECT_EQ(engine.count("Target.createTarget"), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    turn();
+    EXPECT_EQ(engine.count("Target.createTarget"), 2u) << "a window made ready";
+    EXPECT_EQ(held(), 0) << "nothing waits for it";
+
+    auto next = Page::make(client, engine);
+    next->load(Navigation{"http://a.test/two.html"});
+    turn();
+    EXPECT_EQ(engine.count("Target.createTarget"), 2u) << "the next page made none";
+    ASSERT_FALSE(engine.commandsOf("Page.navigate").empty());
+    EXPECT_EQ(engine.commandsOf("Page.navigate").back().sessionId, "S1");
+    EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/two.html");
 }
 
 // The page holds its client weakly, and keeps the page alive through each

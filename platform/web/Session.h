@@ -21,6 +21,9 @@ public:
     // through each callback that reaches it).
     Session(Transport& transport, std::weak_ptr<void> owner);
 
+    // Another owner takes the session (a window made ready for whoever opens next).
+    void adopt(std::weak_ptr<void> owner) { _owner = std::move(owner); }
+
     // Whether the engine's run it was made in is the one running.
     bool isCurrent() const { return _transport.run() == _run; }
     bool isOpen() const { return _open; }
@@ -60,10 +63,10 @@ public:
 
     Transport& transport() const { return _transport; }
 
-private:
     // Posts `fn` to the main thread, where it runs while the session and its owner live.
     static void post(std::weak_ptr<Session> session, std::function<void()> fn);
 
+private:
     Transport& _transport;
     std::uint64_t _run;
     std::weak_ptr<void> _owner;

@@ -1,10 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/json/Value.h"
+#include "platform/web/Navigation.h"
 #include "platform/web/WebError.h"
 
 namespace platform::web {
@@ -51,6 +55,37 @@ public:
 
     // Sends and waits at most `seconds` for the answer.
     Reply call(const std::string& method, json::Object params, const std::string& sessionId, double seconds);
+
+    // Windows that pages open by themselves (a link or form for another
+    // window, window.open, a popup) are held by the engine before they load
+    // anything, from the first call in each run on; windows the program
+    // opens itself are let go at once. A page says on the engine's thread
+    // which window it asked for (windowAsked, as the engine tells it, which
+    // is before that window comes); a window that comes for an address is
+    // let go only as far as its first request, which is dropped with the
+    // window and handed to the page (`requested`, on the engine's thread);
+    // one with nothing to load, or whose opener is not known, is closed at
+    // once (`requested` hears none).
+    using WindowRequested = std::function<void(std::optional<Navigation> request)>;
+    void holdNewWindows();
+    void whenWindowOpens(const std::string& openerTargetId, WindowRequested requested);
+    void windowAsked(const std::string& openerTargetId, const std::string& url);
+    // Its windows still held are closed.
+    void forgetOpener(const std::string& openerTargetId);
+
+    // Whether pages keep a window ready here for the next one (the engine
+    // does); the window itself, which is the pages' to make and take (main
+    // thread only).
+    virtual bool keepsSpareWindow() const { return false; }
+    std::shared_ptr<void> spareWindow() const { return _spareWindow; }
+    void setSpareWindow(std::shared_ptr<void> window) { _spareWindow = std::move(window); }
+
+private:
+    std::shared_ptr<void> _spareWindow;
+    struct Openers;
+    std::shared_ptr<Openers> _openers;
+    std::mutex _openersMutex;
+    std::shared_ptr<Openers> openers();
 };
 
 }  // namespace platform::web
