@@ -409,7 +409,9 @@ TEST_F(AdManagerTest, ADragOnANetworksBannerIsNoClick) {
         wait();
         EXPECT_EQ(clicks().size(), before + (row.click ? 1 : 0));
         EXPECT_EQ(device->isShowing("Vorl cards"), row.click);
-        if (row.click) ASSERT_TRUE(device->tap("Done"));
+        if (row.click) {
+            ASSERT_TRUE(device->tap("Done"));
+        }
         wait(1);
     }
 }
