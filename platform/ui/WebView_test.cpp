@@ -408,8 +408,9 @@ TEST_F(WebViewTest, DialogsAreRefusedWithoutStoppingThePage) {
     EXPECT_EQ(web->pageTitle(), "Page B");
 }
 
-// A link to a file is a download, which the view refuses: the load is
-// cancelled and the page stays, with no failure to show.
+// A link to a file, or one that asks to save what it links to, is a
+// download, which the view refuses: the load is cancelled and the page
+// stays, with no failure to show.
 TEST_F(WebViewTest, ARefusedDownloadLeavesThePageAsItWas) {
     auto file = [](const char* type, const char* disposition) {
         return [=](const tests::RecordedRequest&) {
@@ -421,12 +422,15 @@ TEST_F(WebViewTest, ARefusedDownloadLeavesThePageAsItWas) {
     };
     server.on("GET", "/file.zip", file("application/zip", "attachment; filename=file.zip"));
     server.on("GET", "/data.bin", file("application/octet-stream", nullptr));
+    // A picture the engine would show, but the link asks to save it.
+    server.on("GET", "/picture.png", file("image/png", nullptr));
     server.on("GET", "/files.html",
               tests::Answer::html("<title>Files</title><a href='/file.zip' style='font-size:30px'>Attached</a>"
-                                  "<p><a href='/data.bin' style='font-size:30px'>Bytes</a>"));
+                                  "<p><a href='/data.bin' style='font-size:30px'>Bytes</a>"
+                                  "<p><a href='/picture.png' download style='font-size:30px'>Saved</a>"));
     load("/a.html");
     load("/files.html");
-    for (const char* link : {"Attached", "Bytes"}) {
+    for (const char* link : {"Attached", "Bytes", "Saved"}) {
         SCOPED_TRACE(link);
         browser->log.clear();
         browser->reasons.clear();

@@ -7,6 +7,7 @@ void LoadTracker::begin() {
     _painted = false;
     ++_serial;
     _loader.clear();
+    _address.clear();
     _own.reset();
 }
 
@@ -26,6 +27,7 @@ void LoadTracker::end() {
     _painted = false;
     ++_serial;
     _loader.clear();
+    _address.clear();
     _own.reset();
 }
 

@@ -33,6 +33,9 @@ public:
     // given as text a name of its own.
     const std::string& loader() const { return _loader; }
     void setLoader(std::string loader);
+    // The address the load's request is at now (after its redirects).
+    const std::string& address() const { return _address; }
+    void setAddress(std::string address) { _address = std::move(address); }
     // The load event came: Finishing. False when there is no load, or its
     // event came already.
     bool loadEventFired();
@@ -76,6 +79,7 @@ private:
     State _state = State::Idle;
     std::uint64_t _serial = 0;
     std::string _loader;
+    std::string _address;
     bool _painted = false;
     std::optional<Navigation> _own;
     bool _navigationRequested = false;

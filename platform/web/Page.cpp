@@ -452,6 +452,7 @@ void Page::onRequestPaused(const Value& p) {
     if (_load.own() && _load.isLoading()) {
         auto own = std::move(*_load.own());
         _load.own().reset();
+        _load.setAddress(nav.url);
         beginLoad(networkId.empty() ? requestId : networkId);
         Object extra;
         if (own.method != "GET" && own.method != nav.method) extra.set("method", Value(own.method));
@@ -467,7 +468,10 @@ void Page::onRequestPaused(const Value& p) {
     auto client = _client.lock();
     if (_load.isLoading() && !networkId.empty() && networkId == _load.loader()) {
         // A redirect of the load in flight.
-        if (!client || client->pageShouldNavigate(nav, NavigationKind::Other)) return cont();
+        if (!client || client->pageShouldNavigate(nav, NavigationKind::Other)) {
+            _load.setAddress(nav.url);
+            return cont();
+        }
         refuse();
         return failLoad(WebError::of(Code::Cancelled));
     }
@@ -478,6 +482,7 @@ void Page::onRequestPaused(const Value& p) {
     }
     if (_load.isLoading()) failLoad(WebError::of(Code::Cancelled));
     _load.begin();
+    _load.setAddress(nav.url);
     hold();
     dropFrame();
     beginLoad(networkId.empty() ? requestId : networkId);
@@ -589,6 +594,13 @@ void Page::onEvent(const Event& e) {
             _load.own().reset();
             _load.setLoader(str(*frame, "loaderId"));
         }
+        return;
+    }
+    if (e.method == "Page.downloadWillBegin") {
+        // A link with a download attribute becomes a download whatever its answer says, and is refused (the
+        // engine's download behaviour); the load it was ends as cancelled, with the page left as it was.
+        if (str(p, "frameId") == targetId() && _load.isLoading() && str(p, "url") == _load.address())
+            failLoad(WebError::of(Code::Cancelled));
         return;
     }
     if (e.method == "Network.loadingFailed") {
