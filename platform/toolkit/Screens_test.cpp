@@ -298,8 +298,10 @@ TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
               tests::answer(200, "<html><head><title>Page A</title></head><body>First <a href=\"/b.html\">next</a>"
                                    "<script>document.write('hidden')</script></body></html>",
                               "text/html"));
-    server.on("GET", "/b.html", tests::answer(200, "<html><head><title>Page B</title></head><body>Second</body></html>",
-                                                "text/html"));
+    server.on("GET", "/b.html",
+              tests::answer(200, "<html><head><title>Page B</title></head><body>Second <a download href=\"/b.html\">save"
+                                 "</a></body></html>",
+                            "text/html"));
     auto screen = std::make_shared<WebViewController>();
     screen->openURL(server.url("/a.html"));
     auto web = screen->webView();
@@ -336,6 +338,14 @@ TEST_F(ToolkitTest, WebPageHistoryAgainstALoopbackServer) {
     // Back and forward come from the engine's cache.
     EXPECT_EQ(server.count("GET", "/a.html"), 1u);
     EXPECT_EQ(server.count("GET", "/b.html"), 1u);
+
+    // A refused download leaves the page shown with its own title, not its address.
+    web->stringByEvaluatingJavaScriptFromString("document.links[0].click()");
+    advance(1);
+    layOut();
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->pageTitle(), "Page B");
+    EXPECT_EQ(screen->title(), "Page B");
 }
 
 TEST_F(ToolkitTest, CurlTransitionsHoldImageRequestsBack) {

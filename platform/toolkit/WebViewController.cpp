@@ -58,8 +58,9 @@ void WebViewController::webViewDidFinishLoad(ui::WebView& webView) {
 }
 
 void WebViewController::webViewDidFailLoadWithError(ui::WebView& webView, const ui::Error& error) {
+    // A stopped load leaves the page it was replacing, and its title.
+    if (error.code == ui::kWebViewErrorCancelled && !webView.pageTitle().empty()) return setTitle(webView.pageTitle());
     setTitle(_URL.value_or(""));
-    // A stopped load leaves the page it was replacing.
     if (error.code == ui::kWebViewErrorCancelled || !_failure) return;
     _failure->setText("The page could not be opened: " + error.description);
     _failure->setHidden(false);
