@@ -27,8 +27,13 @@ int statusOf(int raw) {
     return -1;
 }
 
-int spawn(const std::vector<std::string>& args, const fs::path& workDir, const std::vector<std::string>& env,
+int spawn(const std::vector<std::string>& args, const fs::path& workDir, std::vector<std::string> env,
           const fs::path& outFile, const fs::path& errFile) {
+    // A program run without --data-dir keeps its data in the test's folder,
+    // never in the user's (where a running vorl holds it).
+    bool namesDataHome = false;
+    for (const auto& x : env) namesDataHome |= x.rfind("XDG_DATA_HOME=", 0) == 0;
+    if (!namesDataHome) env.push_back("XDG_DATA_HOME=" + fs::absolute(workDir / "xdg-data").string());
     // Everything the child needs is made before fork: a child of a threaded
     // process may only make async-signal-safe calls.
     std::vector<std::string> environment;
