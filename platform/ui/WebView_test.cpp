@@ -635,8 +635,9 @@ TEST_F(WebViewTest, RoundsOfLoadsLeaveNoThreadFileOrProcessBehind) {
     std::printf("after 2 loads: %zu threads, %zu open files, %zu engine processes; after 200 more: %zu, %zu, %zu\n",
                 threads, files, processes, count("/proc/self/task"), count("/proc/self/fd"),
                 web::Engine::shared().processes().size());
-    EXPECT_EQ(count("/proc/self/task"), threads);
-    EXPECT_EQ(count("/proc/self/fd"), files);
+    // Fewer is fine: a connection of the first loads may still have been open.
+    EXPECT_LE(count("/proc/self/task"), threads);
+    EXPECT_LE(count("/proc/self/fd"), files);
     EXPECT_LE(web::Engine::shared().processes().size(), processes + 1) << "a window's renderer outlived it";
 }
 

@@ -467,9 +467,15 @@ std::optional<WebError> Engine::start() {
     const std::string profileDir = folder->path();
     const std::string temporary = folder->file("tmp");
     {
-        std::ofstream mark(folder->file(kOwnerFile));
+        // Written whole under another name and renamed into place: a program
+        // starting at the same moment never reads a mark half written, takes
+        // it for a gone program's and removes this live profile.
+        const std::string part = folder->file(std::string(kOwnerFile) + ".part");
+        std::ofstream mark(part);
         mark << ownerMark() << "\n";
-        if (!mark || ::mkdir(temporary.c_str(), 0700) != 0)
+        mark.close();
+        if (!mark || ::rename(part.c_str(), folder->file(kOwnerFile).c_str()) != 0 ||
+            ::mkdir(temporary.c_str(), 0700) != 0)
             return WebError{Code::EngineNotStarted, "the web engine's profile folder could not be made"};
     }
     std::vector<std::string> environment = engineEnvironment(temporary);

@@ -191,7 +191,6 @@ TEST(EngineTest, AnEngineThatAnswersNothingIsEndedAtItsDeadline) {
     const std::string silent = folder.file("silent-engine");
     std::ofstream(silent) << "#!/bin/sh\nexec sleep 60\n";
     std::filesystem::permissions(silent, std::filesystem::perms::owner_all);
-    platform::system::Settings::set("web.answerTimeout", "0.5");
     auto& engine = Engine::shared();
     struct Case {
         const char* what;
@@ -201,6 +200,8 @@ TEST(EngineTest, AnEngineThatAnswersNothingIsEndedAtItsDeadline) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         engine.stop();
+        // The usual deadline while it starts: a slow start (a loaded machine, a sanitizer) is no hang.
+        platform::system::Settings::set("web.answerTimeout", "10");
         platform::system::Settings::set("web.engine", c.program);
         ASSERT_FALSE(engine.start());
         auto processes = engine.processes();
@@ -208,6 +209,7 @@ TEST(EngineTest, AnEngineThatAnswersNothingIsEndedAtItsDeadline) {
             ASSERT_TRUE(engine.call("Browser.getVersion", {}, "", 30).ok());
             ::kill(*engine.mainProcess(), SIGSTOP);
         }
+        platform::system::Settings::set("web.answerTimeout", "0.5");
         auto began = std::chrono::steady_clock::now();
         auto reply = engine.call("Target.createTarget", json::Object{{"url", json::Value("about:blank")}}, "", 20);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
@@ -221,6 +223,7 @@ TEST(EngineTest, AnEngineThatAnswersNothingIsEndedAtItsDeadline) {
             EXPECT_NE(::kill(p, 0), 0) << "process " << p << " outlived its engine";
         }
     }
+    platform::system::Settings::set("web.answerTimeout", "10");
     platform::system::Settings::set("web.engine", "");
     ASSERT_FALSE(engine.start());
     EXPECT_TRUE(engine.call("Browser.getVersion", {}, "", 30).ok()) << "a new engine answers";

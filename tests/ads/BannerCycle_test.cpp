@@ -328,7 +328,9 @@ TEST_F(BannerCycleTest, TwoFailureReportsOfTheLastCustomCandidateRunItsFailureSt
         wait(0.3);
         banner->customAdFailed();
         wait(3);
-        if (round < rounds) EXPECT_EQ(member(adRequests().back(), "rvCR"), "41");
+        if (round < rounds) {
+            EXPECT_EQ(member(adRequests().back(), "rvCR"), "41");
+        }
     }
     EXPECT_EQ(adRequests().size(), 1 + rounds);
     EXPECT_EQ(delegate->count("failed"), 1u);
