@@ -24,6 +24,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProcessWide.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Strings.h"
 #include "platform/json/Reader.h"
 #include "platform/json/Writer.h"
@@ -409,7 +410,16 @@ struct Engine::Impl {
 };
 
 Engine& Engine::shared() {
-    return base::sharedNeverReset<Engine>([] { return new Engine(); });
+    return base::sharedNeverReset<Engine>([] {
+        auto* engine = new Engine();
+        // The engine runs on from one start of the system's code to the next,
+        // but the window it keeps ready belongs to the pages: its answers come
+        // through the run loop, which a reset empties, so that one taken
+        // afterwards would never open.
+        base::ResetRegistry::add(base::ResetLayer::Web, "web window kept ready",
+                                 [engine] { engine->setSpareWindow(nullptr); });
+        return engine;
+    });
 }
 
 Engine::Engine() : _impl(new Impl()) {}
