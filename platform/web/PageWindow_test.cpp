@@ -24,6 +24,35 @@ TEST_F(PageTest, TheFirstLoadWaitsUntilTheWindowIsSetUp) {
     EXPECT_EQ(engine.count("Page.navigate"), 1u);
 }
 
+// A window the engine cannot make, or not attach to, fails the load that
+// asked for it with the engine's reason, sends nothing more to it and lets
+// the clock go; the next load opens another.
+TEST_F(PageTest, AWindowThatCannotBeOpenedFailsTheLoadThatAskedForIt) {
+    struct Case {
+        const char* step;
+        Value answer;  // the step's own once it works again
+    } cases[] = {{"Target.createTarget", Value(Object{{"targetId", Value("T")}})},
+                 {"Target.attachToTarget", Value(Object{{"sessionId", Value("S")}})}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        client->log.clear();
+        engine.respond(c.step, [](const Command&) { return Reply{{}, WebError{Code::CommandFailed, "No window"}}; });
+        page->load(Navigation{"http://a.test/one.html"});
+        turn();
+        EXPECT_EQ(client->log, (Log{"start", "fail"}));
+        ASSERT_FALSE(client->errors.empty());
+        EXPECT_EQ(client->errors.back().message, "No window");
+        EXPECT_FALSE(page->isLoading());
+        EXPECT_EQ(held(), 0);
+        engine.answer(c.step, c.answer);
+    }
+    EXPECT_EQ(engine.count("Page.enable"), 0u);
+    EXPECT_EQ(engine.count("Page.navigate"), 0u);
+    client->log.clear();
+    open("http://a.test/one.html", "One");
+    EXPECT_EQ(client->log, (Log{"start", "finish"}));
+}
+
 // A window the page asks for holds the clock until it is decided: one the
 // engine opens is held there, its first request (a form's body too) dropped
 // with the window and asked of the client as a navigation of this page; one
@@ -224,6 +253,9 @@ TEST_F(PageTest, TheNextPageOpensInTheWindowKeptReady) {
     turn();
     EXPECT_EQ(engine.count("Target.createTarget"), 2u) << "a window made ready";
     EXPECT_EQ(held(), 0) << "nothing waits for it";
+    std::size_t setUp = 0;
+    for (auto& c : engine.commandsOf("Page.addScriptToEvaluateOnNewDocument")) setUp += c.sessionId == "S1";
+    EXPECT_EQ(setUp, 1u) << "it has the page's scripts in place";
 
     auto next = Page::make(client, engine);
     next->load(Navigation{"http://a.test/two.html"});
