@@ -110,7 +110,6 @@ private:
     std::int64_t blankEntry() const;
     void ensureOpen();
     void whenOpen(std::function<void()> fn);
-    void attach(const std::string& targetId);
     void opened();
     void watchWindow();
     static void setUpWindow(const std::shared_ptr<Session>& session, std::function<void(std::int64_t)> done);
