@@ -73,6 +73,8 @@ void Page::ensureOpen() {
         _session->adopt(weak_from_this());
         hold();
         _session->whenOpen([this] {
+            // One the engine could not make fails the load, as a window of the page's own would.
+            if (auto failure = _session->failure()) return endSession(*failure);
             watchWindow();
             releaseHold();
         });
@@ -204,12 +206,11 @@ void Page::makeSpareWindow(Transport& transport) {
     spare->session = std::make_shared<Session>(transport, spare->owner);
     transport.setSpareWindow(spare);
     // Through the session only: a page may take the window before it is ready, and it opens for that page.
-    // One that cannot be made opens empty, and what is sent to it then fails.
     std::weak_ptr<Session> weak = spare->session;
     openWindow(spare->session, [weak](std::optional<WebError> failure) {
         auto session = weak.lock();
         if (!session) return;
-        if (failure) return session->opened(-1);
+        if (failure) return session->failedToOpen(*failure);
         setUpWindow(session, [weak](std::int64_t blankEntry) {
             if (auto session = weak.lock()) session->opened(blankEntry);
         });
@@ -220,6 +221,8 @@ std::shared_ptr<Session> Page::takeSpareWindow(Transport& transport) {
     auto spare = std::static_pointer_cast<SpareWindow>(transport.spareWindow());
     if (!spare || !spare->session->isCurrent()) return nullptr;
     transport.setSpareWindow(nullptr);
+    // One that could not be made is no window: the page makes its own.
+    if (spare->session->failure()) return nullptr;
     return spare->session;
 }
 

@@ -266,6 +266,59 @@ TEST_F(PageTest, TheNextPageOpensInTheWindowKeptReady) {
     EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/two.html");
 }
 
+// A window kept ready that the engine could not make is no window: a page
+// that comes later makes its own, and one that took it on its way fails its
+// load with the engine's reason, lets the clock go and opens its next load in
+// a window of its own.
+TEST_F(PageTest, AWindowKeptReadyThatCouldNotBeMadeLeavesNoPageWithout) {
+    engine.keepSpareWindows(true);
+    struct Case {
+        const char* when;
+        bool takenOnItsWay;
+    } cases[] = {{"before a page takes it", false}, {"after a page took it on its way", true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        auto first = Page::make(client, engine);
+        first->load(Navigation{"http://a.test/one.html"});
+        turn();
+        engine.keep("Target.createTarget");  // the window kept ready waits
+        engineLoads("http://a.test/one.html");
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        turn();
+        const std::size_t made = engine.count("Target.createTarget");
+        auto next = Page::make(client, engine);
+        client->log.clear();
+        client->errors.clear();
+        const WebError refused{Code::CommandFailed, "No window"};
+        if (c.takenOnItsWay) {
+            next->load(Navigation{"http://a.test/two.html"});
+            turn();
+            ASSERT_TRUE(engine.replyError("Target.createTarget", refused));
+            turn();
+            EXPECT_EQ(client->log, (Log{"start", "fail"}));
+            ASSERT_FALSE(client->errors.empty());
+            EXPECT_EQ(client->errors.back().message, "No window");
+            EXPECT_FALSE(next->isLoading());
+            EXPECT_EQ(held(), 0);
+            client->log.clear();
+        } else {
+            ASSERT_TRUE(engine.replyError("Target.createTarget", refused));
+            turn();
+        }
+        engine.answer("Target.createTarget", Value(Object{{"targetId", Value("T")}}));
+        next->load(Navigation{"http://a.test/two.html"});
+        turn();
+        EXPECT_EQ(engine.count("Target.createTarget"), made + 1) << "a window of its own";
+        ASSERT_FALSE(engine.commandsOf("Page.navigate").empty());
+        EXPECT_EQ(param(engine.commandsOf("Page.navigate").back(), "url"), "http://a.test/two.html");
+        EXPECT_EQ(client->log, (Log{"start"}));
+        next->stop();
+        first.reset();
+        next.reset();
+        turn();
+    }
+}
+
 // The page holds its client weakly, and keeps the page alive through each
 // call to it, so a client may let go of the page as it hears from it.
 TEST_F(PageTest, TheClientIsHeldWeakly) {

@@ -32,6 +32,11 @@ void Session::opened(std::int64_t blankEntry) {
     for (auto& fn : queue) fn();
 }
 
+void Session::failedToOpen(WebError why) {
+    _failure = std::move(why);
+    opened(-1);
+}
+
 void Session::send(const std::string& method, Object params) { _transport.send(method, std::move(params), _id, {}); }
 
 void Session::send(const std::string& method, Object params, std::function<void(Reply)> done) {

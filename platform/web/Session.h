@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     void whenOpen(std::function<void()> fn);
     // The window is open: what waited for it runs.
     void opened(std::int64_t blankEntry);
+    // No window could be made: what waited runs, and finds why here.
+    void failedToOpen(WebError why);
+    const std::optional<WebError>& failure() const { return _failure; }
 
     // A command to the window (to the browser itself until attached), unanswered.
     void send(const std::string& method, json::Object params);
@@ -75,6 +79,7 @@ private:
     std::string _targetId;
     std::string _id;
     std::int64_t _blankEntry = -1;
+    std::optional<WebError> _failure;
 };
 
 }  // namespace platform::web
