@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "platform/json/Writer.h"
 #include "platform/system/Files.h"
 #include "platform/system/Settings.h"
+#include "platform/web/Profile.h"
 
 namespace platform::web {
 
@@ -45,68 +47,6 @@ bool isExecutable(const std::string& path) {
 Reply endedReply() { return Reply{{}, WebError::of(WebError::Code::EngineEnded)}; }
 
 using Clock = std::chrono::steady_clock;
-
-// What marks an engine's profile folder as this program's: its process and
-// when it started, so that a later process given the same number is not
-// taken for it.
-constexpr const char* kOwnerFile = "vorl-owner";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// When the process started (clock ticks since the machine's start), empty when it is gone.
-std::string startTimeOf(pid_t pid) {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    auto close = stat.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    // After the name: state is field 3, the start time field 22.
-    for (int i = 3; i <= 22 && rest >> field; ++i) {
-    }
-    return field;
-}
-
-std::string bootId() {
-    std::string id = readFile("/proc/sys/kernel/random/boot_id");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    return id;
-}
-
-// "PID START BOOT" of this program.
-std::string ownerMark() {
-    pid_t self = ::getpid();
-    return std::to_string(self) + " " + startTimeOf(self) + " " + bootId();
-}
-
-// Whether the program that wrote `mark` still runs.
-bool ownerRuns(const std::string& mark) {
-    std::istringstream in(mark);
-    long pid = 0;
-    std::string start, boot;
-    if (!(in >> pid >> start >> boot) || pid <= 0) return false;
-    if (boot != bootId()) return false;
-    return startTimeOf(pid_t(pid)) == start;
-}
-
-// Profiles left by programs of ours that ended without removing them (killed).
-void removeLeftoverProfiles(const fs::path& folder) {
-    std::error_code ec;
-    for (auto& entry : fs::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename();
-        if (name.rfind("vorl-web-", 0) != 0 || !entry.is_directory(ec)) continue;
-        fs::path owner = entry.path() / kOwnerFile;
-        if (!fs::exists(owner, ec)) continue;  // not marked: not known to be ours
-        if (ownerRuns(readFile(owner))) continue;
-        std::error_code removed;
-        fs::remove_all(entry.path(), removed);
-        if (!removed) base::logf("web engine: removed the profile %s left by a program that ended", entry.path().string());
-    }
-}
 
 // This program's environment with the engine's own temporary folder.
 std::vector<std::string> engineEnvironment(const std::string& temporary) {
@@ -464,30 +404,11 @@ std::optional<WebError> Engine::start() {
     std::error_code ec;
     fs::path temporaryRoot = fs::temp_directory_path(ec);
     if (ec || temporaryRoot.empty()) temporaryRoot = "/tmp";
-    removeLeftoverProfiles(temporaryRoot);
-    // The profile holds all the engine writes, its temporary files too, and
-    // is marked as ours, so that a program killed before it could remove it
-    // has it removed by the next one.
-    std::unique_ptr<system::TemporaryFolder> folder;
-    try {
-        folder = std::make_unique<system::TemporaryFolder>("vorl-web");
-    } catch (const std::exception&) {
-        return WebError{Code::EngineNotStarted, "the web engine's profile folder could not be made"};
-    }
+    profile::removeLeftovers(temporaryRoot);
+    std::unique_ptr<system::TemporaryFolder> folder = profile::make();
+    if (!folder) return WebError{Code::EngineNotStarted, "the web engine's profile folder could not be made"};
     const std::string profileDir = folder->path();
     const std::string temporary = folder->file("tmp");
-    {
-        // Written whole under another name and renamed into place: a program
-        // starting at the same moment never reads a mark half written, takes
-        // it for a gone program's and removes this live profile.
-        const std::string part = folder->file(std::string(kOwnerFile) + ".part");
-        std::ofstream mark(part);
-        mark << ownerMark() << "\n";
-        mark.close();
-        if (!mark || ::rename(part.c_str(), folder->file(kOwnerFile).c_str()) != 0 ||
-            ::mkdir(temporary.c_str(), 0700) != 0)
-            return WebError{Code::EngineNotStarted, "the web engine's profile folder could not be made"};
-    }
     std::vector<std::string> environment = engineEnvironment(temporary);
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());

@@ -123,6 +123,22 @@ std::string profileOf(const std::string& folder, pid_t pid) {
     return {};
 }
 
+// The live processes whose command line names `profile` as their profile folder.
+std::vector<pid_t> usersOf(const std::string& profile) {
+    std::vector<pid_t> users;
+    const std::string flag = "--user-data-dir=" + profile;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline");
+        std::string arg;
+        while (std::getline(in, arg, '\0'))
+            if (arg == flag) users.push_back(pid_t(std::stol(name)));
+    }
+    return users;
+}
+
 // A program killed with its engine leaves its profile; the next start
 // removes it, but keeps the profile of a program that still runs, and one
 // whose process number another program has taken since is not taken for its.
@@ -152,6 +168,10 @@ TEST(EngineTest, AKilledProgramsProfileGoesAtTheNextStartARunningOnesStays) {
     ASSERT_FALSE(killedProfile.empty());
     ASSERT_FALSE(runningProfile.empty());
     killed.stop(SIGKILL);
+    // Its engine ends a moment later, as the death of its parent reaches it.
+    for (int i = 0; i < 1000 && !usersOf(killedProfile).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(usersOf(killedProfile).empty()) << "the killed program's engine lives on";
     // The running program's mark with another start time: its number taken by a later program.
     std::string reused = temporary.file("vorl-web-reused");
     std::filesystem::create_directory(reused);
@@ -163,6 +183,14 @@ TEST(EngineTest, AKilledProgramsProfileGoesAtTheNextStartARunningOnesStays) {
     }
     std::string unmarked = temporary.file("vorl-web-unmarked");
     std::filesystem::create_directory(unmarked);
+    // A gone program's profile that a process still names as its own (an
+    // engine still ending) stays until the next start after it.
+    std::string inUse = temporary.file("vorl-web-in-use");
+    std::filesystem::create_directory(inUse);
+    std::filesystem::copy_file(reused + "/vorl-owner", inUse + "/vorl-owner");
+    tests::Child user({"/bin/sh", "-c", "sleep 60; :", "sh", "--user-data-dir=" + inUse}, temporary.path());
+    for (int i = 0; i < 500 && usersOf(inUse).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(usersOf(inUse).empty());
     EXPECT_TRUE(std::filesystem::exists(killedProfile)) << "the killed program left its profile";
 
     ASSERT_FALSE(Engine::shared().start());
@@ -170,6 +198,7 @@ TEST(EngineTest, AKilledProgramsProfileGoesAtTheNextStartARunningOnesStays) {
     EXPECT_FALSE(std::filesystem::exists(reused));
     EXPECT_TRUE(std::filesystem::exists(runningProfile));
     EXPECT_TRUE(std::filesystem::exists(unmarked)) << "a folder not marked as ours is not ours to remove";
+    EXPECT_TRUE(std::filesystem::exists(inUse)) << "a profile still in use is not removed under its user";
     std::string ours = profileOf(temporary.path(), ::getpid());
     ASSERT_FALSE(ours.empty());
     for (auto& name : entriesOf(temporary.path()))
@@ -177,6 +206,10 @@ TEST(EngineTest, AKilledProgramsProfileGoesAtTheNextStartARunningOnesStays) {
 
     Engine::shared().stop();
     EXPECT_FALSE(std::filesystem::exists(ours)) << "a stopped engine's profile goes with it";
+    user.stop(SIGKILL);
+    ASSERT_FALSE(Engine::shared().start());
+    EXPECT_FALSE(std::filesystem::exists(inUse)) << "removed once nothing uses it";
+    Engine::shared().stop();
     running.stop(SIGKILL);
     if (previous.empty()) ::unsetenv("TMPDIR");
     else ::setenv("TMPDIR", previous.c_str(), 1);

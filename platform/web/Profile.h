@@ -1,0 +1,22 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+
+#include "platform/system/Files.h"
+
+// The engine's profile: a folder of its own in the temporary folder that
+// holds all the engine writes (its own temporary files in "tmp" too), marked
+// with this program's process, its start and the machine's boot, so that a
+// program killed before it could remove it has it removed by the next one,
+// never one of a program that still runs.
+namespace platform::web::profile {
+
+// This program's profile, made in the temporary folder and removed with the
+// object; none when it cannot be made.
+std::unique_ptr<system::TemporaryFolder> make();
+
+// Removes the profiles in `folder` that programs now ended left behind, once
+// no process uses them any more.
+void removeLeftovers(const std::filesystem::path& folder);
+
+}  // namespace platform::web::profile
