@@ -70,26 +70,21 @@ void FakeTransport::keep(const std::string& method) {
 }
 
 bool FakeTransport::reply(const std::string& method, Value result) {
-    std::unique_lock lock(_mutex);
-    for (auto it = _waiting.begin(); it != _waiting.end(); ++it) {
-        if (it->method != method) continue;
-        auto done = std::move(it->done);
-        _waiting.erase(it);
-        lock.unlock();
-        if (done) done(Reply{std::move(result), std::nullopt});
-        return true;
-    }
-    return false;
+    return replyWith(method, Reply{std::move(result), std::nullopt});
 }
 
 bool FakeTransport::replyError(const std::string& method, WebError error) {
+    return replyWith(method, Reply{{}, std::move(error)});
+}
+
+bool FakeTransport::replyWith(const std::string& method, platform::web::Reply reply) {
     std::unique_lock lock(_mutex);
     for (auto it = _waiting.begin(); it != _waiting.end(); ++it) {
         if (it->method != method) continue;
         auto done = std::move(it->done);
         _waiting.erase(it);
         lock.unlock();
-        if (done) done(Reply{{}, std::move(error)});
+        if (done) done(std::move(reply));
         return true;
     }
     return false;

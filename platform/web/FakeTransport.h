@@ -62,6 +62,8 @@ public:
     int starts() const;
 
 private:
+    // Answers the oldest waiting command of `method` with `reply`.
+    bool replyWith(const std::string& method, platform::web::Reply reply);
     struct Waiting {
         std::string method;
         ReplyHandler done;
