@@ -75,19 +75,37 @@ gboolean seekData(GstAppSrc*, guint64 offset, gpointer data) {
     return TRUE;
 }
 
+// A sample pulled from a sink, with its buffer and a reader of its caps;
+// released when it goes.
+struct PulledSample {
+    explicit PulledSample(GstAppSink* sink) : sample(gst().gst_app_sink_pull_sample(sink)) {
+        if (!sample) return;
+        buffer = gst().gst_sample_get_buffer(sample);
+        caps = gst().gst_sample_get_caps(sample);
+    }
+    ~PulledSample() {
+        if (sample) gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
+    }
+    PulledSample(const PulledSample&) = delete;
+    PulledSample& operator=(const PulledSample&) = delete;
+    // A whole number of the caps (0 when there is none).
+    int number(const char* field) const {
+        int value = 0;
+        if (caps) gst().gst_structure_get_int(gst().gst_caps_get_structure(caps, 0), field, &value);
+        return value;
+    }
+    GstSample* sample;
+    GstBuffer* buffer = nullptr;
+    GstCaps* caps = nullptr;
+};
+
 GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstSample* sample = gst().gst_app_sink_pull_sample(sink);
-    if (!sample) return GST_FLOW_EOS;
-    GstBuffer* buffer = gst().gst_sample_get_buffer(sample);
-    GstCaps* caps = gst().gst_sample_get_caps(sample);
-    int width = 0, height = 0;
-    if (caps) {
-        const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
-        gst().gst_structure_get_int(s, "width", &width);
-        gst().gst_structure_get_int(s, "height", &height);
-    }
+    PulledSample pulled(sink);
+    if (!pulled.sample) return GST_FLOW_EOS;
+    GstBuffer* buffer = pulled.buffer;
+    int width = pulled.number("width"), height = pulled.number("height");
     GstFlowReturn result = GST_FLOW_OK;
     if (!buffer || width <= 0 || height <= 0) {
         core->fail(MediaError::Code::FrameWithoutSize);
@@ -119,23 +137,18 @@ GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
             result = GST_FLOW_FLUSHING;
         }
     }
-    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
     return result;
 }
 
 GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
-    GstSample* sample = gst().gst_app_sink_pull_sample(sink);
-    if (!sample) return GST_FLOW_EOS;
-    GstBuffer* buffer = gst().gst_sample_get_buffer(sample);
-    GstCaps* caps = gst().gst_sample_get_caps(sample);
+    PulledSample pulled(sink);
+    if (!pulled.sample) return GST_FLOW_EOS;
+    GstBuffer* buffer = pulled.buffer;
     AudioBlock block;
-    if (caps) {
-        const GstStructure* s = gst().gst_caps_get_structure(caps, 0);
-        gst().gst_structure_get_int(s, "rate", &block.rate);
-        gst().gst_structure_get_int(s, "channels", &block.channels);
-    }
+    block.rate = pulled.number("rate");
+    block.channels = pulled.number("channels");
     GstFlowReturn result = GST_FLOW_OK;
     if (buffer && block.rate > 0 && block.channels > 0) {
         block.time = seconds(GST_BUFFER_PTS(buffer));
@@ -156,7 +169,6 @@ GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
             result = GST_FLOW_FLUSHING;
         }
     }
-    gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(sample));
     return result;
 }
 

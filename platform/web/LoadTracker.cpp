@@ -2,8 +2,10 @@
 
 namespace platform::web {
 
-void LoadTracker::begin() {
-    _state = State::Requested;
+void LoadTracker::begin() { startOver(State::Requested); }
+
+void LoadTracker::startOver(State state) {
+    _state = state;
     _painted = false;
     ++_serial;
     _loader.clear();
@@ -22,14 +24,7 @@ bool LoadTracker::loadEventFired() {
     return true;
 }
 
-void LoadTracker::end() {
-    _state = State::Idle;
-    _painted = false;
-    ++_serial;
-    _loader.clear();
-    _address.clear();
-    _own.reset();
-}
+void LoadTracker::end() { startOver(State::Idle); }
 
 void LoadTracker::navigationRequested(const std::string& url, std::string reason) {
     if (_requestedReasons.size() > 32) _requestedReasons.clear();

@@ -76,6 +76,9 @@ public:
     void forgetAsks();
 
 private:
+    // A load begins or ends: what belonged to the last one goes.
+    void startOver(State state);
+
     State _state = State::Idle;
     std::uint64_t _serial = 0;
     std::string _loader;
