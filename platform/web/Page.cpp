@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
@@ -13,6 +12,7 @@
 #include "platform/json/Reader.h"
 #include "platform/web/PageReaders.h"
 #include "platform/web/PageScripts.h"
+#include "platform/web/ResponseRules.h"
 #include "platform/web/Session.h"
 
 namespace platform::web {
@@ -243,58 +243,6 @@ void Page::onRequestPaused(const Value& p) {
     cont();
 }
 
-namespace {
-
-// The engine's code of a failure its answer stage names.
-std::string codeOfReason(const std::string& reason) {
-    static const std::map<std::string, std::string> codes = {
-        {"Failed", "net::ERR_FAILED"},
-        {"Aborted", "net::ERR_ABORTED"},
-        {"TimedOut", "net::ERR_TIMED_OUT"},
-        {"AccessDenied", "net::ERR_ACCESS_DENIED"},
-        {"ConnectionClosed", "net::ERR_CONNECTION_CLOSED"},
-        {"ConnectionReset", "net::ERR_CONNECTION_RESET"},
-        {"ConnectionRefused", "net::ERR_CONNECTION_REFUSED"},
-        {"ConnectionAborted", "net::ERR_CONNECTION_ABORTED"},
-        {"ConnectionFailed", "net::ERR_CONNECTION_FAILED"},
-        {"NameNotResolved", "net::ERR_NAME_NOT_RESOLVED"},
-        {"InternetDisconnected", "net::ERR_INTERNET_DISCONNECTED"},
-        {"AddressUnreachable", "net::ERR_ADDRESS_UNREACHABLE"},
-        {"BlockedByClient", "net::ERR_BLOCKED_BY_CLIENT"},
-        {"BlockedByResponse", "net::ERR_BLOCKED_BY_RESPONSE"},
-    };
-    auto it = codes.find(reason);
-    return it != codes.end() ? it->second : "net::ERR_FAILED";
-}
-
-// Whether an answer is one the engine saves as a file instead of showing it.
-bool isDownload(const Value& p) {
-    std::string type, disposition;
-    if (auto* headers = p.member("responseHeaders"); headers && headers->array())
-        for (auto& h : *headers->array()) {
-            std::string name = base::toLower(str(h, "name"));
-            if (name == "content-type") type = base::toLower(str(h, "value"));
-            if (name == "content-disposition") disposition = base::toLower(str(h, "value"));
-        }
-    if (base::trimWhitespace(disposition).rfind("attachment", 0) == 0) return true;
-    type = base::trimWhitespace(type.substr(0, type.find(';')));
-    if (type.empty()) return false;  // the engine looks at the bytes
-    auto starts = [&](const char* prefix) { return type.rfind(prefix, 0) == 0; };
-    auto ends = [&](const char* suffix) {
-        std::string_view t(type), x(suffix);
-        return t.size() >= x.size() && t.substr(t.size() - x.size()) == x;
-    };
-    if (starts("text/") || starts("image/") || starts("video/") || starts("audio/") || ends("+xml") || ends("+json"))
-        return type == "text/csv" || type == "text/calendar";
-    static const char* const shown[] = {"application/xhtml+xml", "application/xml", "application/json",
-                                        "application/javascript", "application/ecmascript", "multipart/x-mixed-replace"};
-    for (auto* s : shown)
-        if (type == s) return false;
-    return true;
-}
-
-}  // namespace
-
 // The answer to a document request of the page's own frame: one that failed,
 // or one the engine would save as a file, is dropped there (an aborted
 // request shows no error page and leaves the page shown and its history as
@@ -392,7 +340,7 @@ void Page::onEvent(const Event& e) {
 
 void Page::windowAsked(const std::string& url, bool userGesture) {
     // Another program's address opens nothing here; a window the engine opens for it is closed unasked.
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
+    if (!isWebAddress(url)) return;
     _load.asksCounted(1);
     hold();
     if (userGesture) return;  // windowRequested follows
@@ -415,7 +363,7 @@ void Page::windowRequested(std::optional<Navigation> request) {
 }
 
 void Page::navigateAsked(const Navigation& navigation, NavigationKind kind) {
-    if (navigation.url.rfind("http://", 0) != 0 && navigation.url.rfind("https://", 0) != 0) return;
+    if (!isWebAddress(navigation.url)) return;
     auto client = _client.lock();
     if (client && !client->pageShouldNavigate(navigation, kind)) return;
     load(navigation);
