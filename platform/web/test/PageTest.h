@@ -15,7 +15,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/json/Writer.h"
 #include "platform/system/TestEnvironment.h"
-#include "platform/web/FakeTransport.h"
+#include "platform/web/test/FakeTransport.h"
 #include "platform/web/Page.h"
 #include "platform/web/PageScripts.h"
 
