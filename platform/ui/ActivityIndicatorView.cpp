@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/ProcessWide.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/Draw.h"
@@ -13,9 +14,17 @@ namespace {
 float sideOf(ActivityIndicatorViewStyle s) { return s == ActivityIndicatorViewStyle::WhiteLarge ? 37 : 20; }
 }  // namespace
 
+namespace {
+// The spinners that animate now. Shared and never reset: each spinner counts
+// itself in and out over its own life, and a reset would unbalance the count
+// for spinners that outlive it.
+int& turning() {
+    return base::sharedNeverReset<int>([] { return new int(0); });
+}
+}  // namespace
+
 namespace detail {
-// Turning spinners keep the screen changing.
-int gSpinning = 0;
+bool anySpinnerTurning() { return turning() > 0; }
 }  // namespace detail
 
 ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style)
@@ -34,13 +43,13 @@ void ActivityIndicatorView::setStyle(ActivityIndicatorViewStyle style) {
 }
 
 ActivityIndicatorView::~ActivityIndicatorView() {
-    if (_animating) detail::gSpinning--;
+    if (_animating) --turning();
 }
 
 void ActivityIndicatorView::startAnimating() {
     if (_animating) return;
     _animating = true;
-    detail::gSpinning++;
+    ++turning();
     _startTime = detail::now();
     View::setHidden(false);
 }
@@ -48,7 +57,7 @@ void ActivityIndicatorView::startAnimating() {
 void ActivityIndicatorView::stopAnimating() {
     if (!_animating) return;
     _animating = false;
-    detail::gSpinning--;
+    --turning();
     if (_hidesWhenStopped) View::setHidden(true);
     setNeedsDisplay();
 }

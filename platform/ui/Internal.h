@@ -30,6 +30,9 @@ struct AnimationEngine {
     static void reset();
 };
 
+// Whether a spinner turns, which keeps the screen changing.
+bool anySpinnerTurning();
+
 // The run loop dropped its posted work (a reset): the next layout request
 // wakes it again.
 void forgetLayoutWakeup();
