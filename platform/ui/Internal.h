@@ -30,7 +30,8 @@ struct AnimationEngine {
     static void reset();
 };
 
-// Whether a spinner turns, which keeps the screen changing.
+// Whether a spinner turns where it shows (in a window, nothing above it
+// hidden), which keeps the screen changing.
 bool anySpinnerTurning();
 
 // The run loop dropped its posted work (a reset): the next layout request
