@@ -424,13 +424,19 @@ TEST_F(WebViewTest, ARefusedDownloadLeavesThePageAsItWas) {
     server.on("GET", "/data.bin", file("application/octet-stream", nullptr));
     // A picture the engine would show, but the link asks to save it.
     server.on("GET", "/picture.png", file("image/png", nullptr));
+    // A page the engine would show, but its answer asks to save it.
+    server.on("GET", "/page.html", file("text/html", "attachment"));
+    // Text the engine saves rather than shows.
+    server.on("GET", "/table.csv", file("text/csv", nullptr));
     server.on("GET", "/files.html",
               tests::Answer::html("<title>Files</title><a href='/file.zip' style='font-size:30px'>Attached</a>"
                                   "<p><a href='/data.bin' style='font-size:30px'>Bytes</a>"
-                                  "<p><a href='/picture.png' download style='font-size:30px'>Saved</a>"));
+                                  "<p><a href='/picture.png' download style='font-size:30px'>Saved</a>"
+                                  "<p><a href='/page.html' style='font-size:30px'>Page</a>"
+                                  "<p><a href='/table.csv' style='font-size:30px'>Table</a>"));
     load("/a.html");
     load("/files.html");
-    for (const char* link : {"Attached", "Bytes", "Saved"}) {
+    for (const char* link : {"Attached", "Bytes", "Saved", "Page", "Table"}) {
         SCOPED_TRACE(link);
         browser->log.clear();
         browser->reasons.clear();
