@@ -426,11 +426,12 @@ TEST_F(PlaybackTest, AHugeKeyFrameIsRefusedBeforeItTakesItsMemory) {
 
 // Decoding runs ahead of the position only so far: a long clip whose
 // position does not move (a paused or slow clock) holds a few frames, not
-// the clip's every frame (two hundred frames of 640 x 480 are 245 MB).
+// the clip's every frame (two hundred frames of 320 x 240 are 61 MB; a
+// dozen, what the bound and the queues behind it hold, 4 MB).
 TEST_F(PlaybackTest, FramesDecodedAheadOfThePositionStayBounded) {
     static const std::string bytes = [] {
         Clip big;
-        big.width = 640, big.height = 480, big.fps = 10, big.seconds = 20, big.pattern = "smpte";
+        big.width = 320, big.height = 240, big.fps = 10, big.seconds = 20, big.pattern = "smpte";
         return tests::makeWebm(big);
     }();
     ASSERT_FALSE(bytes.empty());
@@ -444,11 +445,11 @@ TEST_F(PlaybackTest, FramesDecodedAheadOfThePositionStayBounded) {
     // The decoder's threads go on while the clock stands; give them the time
     // to run through the clip, as they would without a bound.
     long grown = 0;
-    for (int i = 0; i < 150 && grown < (100l << 20); ++i) {
+    for (int i = 0; i < 150 && grown < (30l << 20); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         grown = peakMemory() - before;
     }
-    EXPECT_LT(grown, 100l << 20) << "decoding ran ahead of the position";
+    EXPECT_LT(grown, 30l << 20) << "decoding ran ahead of the position";
     // It still plays on as the position moves.
     RunLoop::main().advance(1.0);
     EXPECT_EQ(r.events.back(), "frame") << r.reason;
