@@ -133,11 +133,16 @@ TEST_F(PlaybackTest, StartsAtTheInitialTimeAndEndsAtOnceWhenItLiesPastTheEnd) {
     RunLoop::main().advance(0.6);
     EXPECT_EQ(r.events.back(), "ended");
 
-    Recorder past;
-    auto q = Playback::start(server.url("/clip.webm"), 1000000, past.listener());
-    RunLoop::main().runOnce();
-    RunLoop::main().advance(0.1);
-    EXPECT_EQ(past.events, std::vector<std::string>{"ended"});
+    ASSERT_TRUE(p->duration());
+    const double end = *p->duration();
+    for (double at : {end, 1000000.0}) {
+        SCOPED_TRACE(at);
+        Recorder past;
+        auto q = Playback::start(server.url("/clip.webm"), at, past.listener());
+        RunLoop::main().runOnce();
+        RunLoop::main().advance(0.1);
+        EXPECT_EQ(past.events, std::vector<std::string>{"ended"}) << past.reason;
+    }
 }
 
 TEST_F(PlaybackTest, SoundAloneIsHandedOnInTimeOrderUntilItsEnd) {
@@ -167,6 +172,11 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
     // Frames of no size: the stream ends before anything decodes.
     server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(clip(), 0, 0)));
     server.on("GET", "/h264.mkv", tests::Answer::text(tests::makeMatroskaH264()));
+    // A first range whose body is longer than the whole it states.
+    tests::Answer longer = tests::Answer::text(clip().substr(0, 4096), 206);
+    longer.ranges = false;
+    longer.headers.emplace_back("Content-Range", "bytes 0-1023/1024");
+    server.on("GET", "/longer.webm", longer);
     int closedPort = tests::refusedPort();
     struct Case {
         std::string url;
@@ -178,7 +188,9 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
         {server.url("/stall.webm"), Code::ServerTimedOut},
         {server.url("/empty.webm"), Code::NothingDecoded},
         {server.url("/h264.mkv"), Code::MissingDecoder, "no decoder for H.264"},
+        {server.url("/longer.webm"), Code::NoRangeLength},
         {"http://127.0.0.1:" + std::to_string(closedPort) + "/clip.webm", Code::CannotConnect},
+        {"http:///clip.webm", Code::NoServer},
         {"ftp://127.0.0.1/clip.webm", Code::SchemeNotPlayed},
         {"file:///etc/passwd", Code::OutsideBundle},
         {"clip.webm", Code::NotAnAddress},
