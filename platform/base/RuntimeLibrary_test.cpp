@@ -6,6 +6,7 @@
 #include <cstring>
 
 extern "C" int vorl_function_no_library_has(int);
+extern "C" int vorl_other_function_no_library_has(int);
 
 namespace platform::base {
 namespace {
@@ -15,7 +16,8 @@ struct TestFunctions {
     VORL_RUNTIME_FUNCTIONS(VORL_TEST_FUNCTIONS)
 };
 
-#define VORL_MISSING_FUNCTIONS(X) X(strlen) X(vorl_function_no_library_has) X(zlibVersion)
+#define VORL_MISSING_FUNCTIONS(X) \
+    X(strlen) X(vorl_function_no_library_has) X(zlibVersion) X(vorl_other_function_no_library_has)
 struct MissingFunctions {
     VORL_RUNTIME_FUNCTIONS(VORL_MISSING_FUNCTIONS)
 };
@@ -32,7 +34,9 @@ TEST(RuntimeLibraryTest, FunctionsComeFromWhicheverLibraryHasThemAndAreCalledThr
 }
 
 TEST(RuntimeLibraryTest, AMissingLibraryOrFunctionIsNamedAndLeavesTheTableUnused) {
-    auto noLibrary = openFunctionTable<TestFunctions>({{"libc.so.6"}, {"libvorl-no-such-library.so.7"}});
+    // The first of several missing is named: it is the one to install first.
+    auto noLibrary = openFunctionTable<TestFunctions>(
+        {{"libc.so.6"}, {"libvorl-no-such-library.so.7"}, {"libz.so.1"}, {"libvorl-other-missing-library.so.2"}});
     ASSERT_TRUE(noLibrary.problem);
     EXPECT_EQ(noLibrary.problem->library, "libvorl-no-such-library.so.7");
     EXPECT_EQ(noLibrary.problem->text().rfind("cannot load libvorl-no-such-library.so.7: ", 0), 0u)

@@ -308,3 +308,64 @@ TEST(TextMetrics, AVeryLongTextShowsItsFirstLinesAsAShorterOneDoes) {
         }
     }
 }
+
+// Truncated at the head or in the middle, a text far longer than its lines
+// shows the end of the paragraph its last line is in, whatever ends the
+// paragraph and however narrow its end: as a short text with the same
+// beginning and the same paragraph's end does, exactly (size and pixels).
+TEST(TextMetrics, ATruncatedVeryLongTextShowsTheEndOfItsParagraph) {
+    const std::string head = "Collect every card of the season, ";
+    std::string filler;
+    while (filler.size() < 30000) filler += "trade them with friends and win prizes. ";
+    const std::string shortFiller = filler.substr(0, 120);
+    std::string narrow;  // the narrowest letters of the font, a word of them
+    for (int i = 0; i < 200; ++i) narrow += i % 2 ? "i" : "l";
+    auto paragraphs = [](const std::string& separator, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += separator + "A later paragraph, number " + std::to_string(i) + ".";
+        return out;
+    };
+    struct Case {
+        std::string what;
+        std::string end;        // of the first paragraph
+        std::string separator;  // between paragraphs
+    } texts[] = {
+        {"paragraphs ended by line feeds", "and these are its last words.", "\n"},
+        {"paragraphs ended by carriage returns", "and these are its last words.", "\r"},
+        {"paragraphs ended by carriage returns and line feeds", "and these are its last words.", "\r\n"},
+        {"paragraphs ended by paragraph separators", "and these are its last words.", "\xE2\x80\xA9"},
+        {"a paragraph ending in narrow letters", "and then " + narrow, "\n"},
+    };
+    struct Layout {
+        LineBreakMode mode;
+        int lines;
+        float width;
+    } layouts[] = {
+        {LineBreakMode::HeadTruncation, 1, 200},
+        {LineBreakMode::MiddleTruncation, 1, 200},
+        {LineBreakMode::HeadTruncation, 2, 270},
+        {LineBreakMode::MiddleTruncation, 2, 270},
+    };
+    Font font = Font::withName("Arial", 13);
+    float lh = TextMetrics::current().lineHeight(font);
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        const std::string longer = head + filler + t.end + paragraphs(t.separator, 2000);
+        const std::string alike = head + shortFiller + t.end + paragraphs(t.separator, 2);
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(std::to_string(int(l.mode)) + ", " + std::to_string(l.lines) + " lines");
+            EXPECT_EQ(measureText(longer, font, l.width, l.lines, l.mode), measureText(alike, font, l.width, l.lines, l.mode));
+            Rect rect(0, 0, l.width, std::ceil(l.lines * lh));
+            DrawingContext a(int(l.width), int(rect.height())), b(int(l.width), int(rect.height()));
+            TextStyle style{font, Color::black(), TextAlignment::Left, l.mode, l.lines};
+            drawText(a, alike, rect, style);
+            drawText(b, longer, rect, style);
+            auto ia = a.makeImage(), ib = b.makeImage();
+            ASSERT_TRUE(inkOf(*ib).any());
+            int differing = 0;
+            for (int y = 0; y < ia->pixelHeight(); ++y)
+                for (int x = 0; x < ia->pixelWidth(); ++x) differing += ia->pixelAt(x, y) != ib->pixelAt(x, y);
+            EXPECT_EQ(differing, 0) << "pixels differ";
+        }
+    }
+}

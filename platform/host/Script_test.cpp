@@ -73,6 +73,10 @@ TEST(ScriptTest, RejectsBadLinesNamingTheLineAndTheProblem) {
         {"expectnot \"Home\"", "did you mean expect-not?"},
         {"Wait 1", "unknown command 'Wait'; did you mean wait?"},
         {"store-screen", "did you mean store-screens?"},
+        // Equally near (one letter added, or one changed): the first in the list.
+        {"lick", "unknown command 'lick'; did you mean flick?"},
+        // A changed letter is one edit, as near as a dropped one.
+        {"plick", "unknown command 'plick'; did you mean flick?"},
         {"tap Home", "expected: tap \"TEXT\" or tap X Y"},
         {"tap 1", "expected: tap \"TEXT\" or tap X Y"},
         {"tap \"Home", "unterminated quoted text"},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,11 @@
 
 namespace platform::media {
 namespace {
+
+// GLib's slice allocator hands out GStreamer's objects (pads, caps, errors)
+// from blocks it keeps, which a leak checker sees as held: with every one
+// from malloc, one a playback leaves unreleased shows.
+[[maybe_unused]] const bool kSlicesFromMalloc = ::setenv("G_SLICE", "always-malloc", 0) == 0;
 
 using base::RunLoop;
 using graphics::Pixel;
@@ -127,11 +133,16 @@ TEST_F(PlaybackTest, StartsAtTheInitialTimeAndEndsAtOnceWhenItLiesPastTheEnd) {
     RunLoop::main().advance(0.6);
     EXPECT_EQ(r.events.back(), "ended");
 
-    Recorder past;
-    auto q = Playback::start(server.url("/clip.webm"), 1000000, past.listener());
-    RunLoop::main().runOnce();
-    RunLoop::main().advance(0.1);
-    EXPECT_EQ(past.events, std::vector<std::string>{"ended"});
+    ASSERT_TRUE(p->duration());
+    const double end = *p->duration();
+    for (double at : {end, 1000000.0}) {
+        SCOPED_TRACE(at);
+        Recorder past;
+        auto q = Playback::start(server.url("/clip.webm"), at, past.listener());
+        RunLoop::main().runOnce();
+        RunLoop::main().advance(0.1);
+        EXPECT_EQ(past.events, std::vector<std::string>{"ended"}) << past.reason;
+    }
 }
 
 TEST_F(PlaybackTest, SoundAloneIsHandedOnInTimeOrderUntilItsEnd) {
@@ -161,6 +172,11 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
     // Frames of no size: the stream ends before anything decodes.
     server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(clip(), 0, 0)));
     server.on("GET", "/h264.mkv", tests::Answer::text(tests::makeMatroskaH264()));
+    // A first range whose body is longer than the whole it states.
+    tests::Answer longer = tests::Answer::text(clip().substr(0, 4096), 206);
+    longer.ranges = false;
+    longer.headers.emplace_back("Content-Range", "bytes 0-1023/1024");
+    server.on("GET", "/longer.webm", longer);
     int closedPort = tests::refusedPort();
     struct Case {
         std::string url;
@@ -172,7 +188,9 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
         {server.url("/stall.webm"), Code::ServerTimedOut},
         {server.url("/empty.webm"), Code::NothingDecoded},
         {server.url("/h264.mkv"), Code::MissingDecoder, "no decoder for H.264"},
+        {server.url("/longer.webm"), Code::NoRangeLength},
         {"http://127.0.0.1:" + std::to_string(closedPort) + "/clip.webm", Code::CannotConnect},
+        {"http:///clip.webm", Code::NoServer},
         {"ftp://127.0.0.1/clip.webm", Code::SchemeNotPlayed},
         {"file:///etc/passwd", Code::OutsideBundle},
         {"clip.webm", Code::NotAnAddress},
@@ -352,6 +370,103 @@ TEST_F(PlaybackTest, FramesOverThePictureLimitAreNotPlayable) {
         EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
         EXPECT_NE(r.reason.find("(" + c.size + ")"), std::string::npos) << r.reason;
     }
+}
+
+// The most memory this process has held since the last reset, in bytes.
+long peakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+    return 0;
+}
+// Starts the peak afresh at what the process holds now.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A frame of exactly the picture limit plays; one pixel over is refused, by
+// the guard at the container's statement as by the last check of each frame.
+TEST_F(PlaybackTest, AFrameAtThePictureLimitPlaysAndOnePixelOverIsRefused) {
+    const std::uint64_t pixels = std::uint64_t(Clip{}.width) * Clip{}.height;
+    struct Case {
+        std::uint64_t cap;
+        bool plays;
+    } cases[] = {{pixels, true}, {pixels - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        system::Settings::set("image.maxPixels", std::to_string(c.cap));
+        Recorder r;
+        auto p = Playback::start(server.url("/clip.webm"), 0, r.listener());
+        for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
+        if (c.plays) {
+            EXPECT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+            ASSERT_TRUE(p->frame());
+            EXPECT_EQ(p->frame()->pixelWidth() * p->frame()->pixelHeight(), int(pixels));
+        } else {
+            EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
+            ASSERT_TRUE(r.error);
+            EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
+        }
+        p->stop();
+    }
+}
+
+// A key frame that claims a huge size in a container that states a small one
+// is refused before the decoder makes a frame of that size: the playback
+// fails without the memory such a frame takes (16383 x 16383 is 400 MB as
+// the decoder holds it, 1 GB as a picture).
+TEST_F(PlaybackTest, AHugeKeyFrameIsRefusedBeforeItTakesItsMemory) {
+    Clip small;
+    small.seconds = 0.3;
+    for (const char* codec : {"vp8", "vp9"}) {
+        SCOPED_TRACE(codec);
+        small.codec = codec;
+        server.on("GET", "/huge.webm", tests::Answer::text(tests::withKeyframeSize(tests::makeWebm(small), 16383, 16383)));
+        resetPeakMemory();
+        const long before = peakMemory();
+        Recorder r;
+        auto p = Playback::start(server.url("/huge.webm"), 0, r.listener());
+        for (int i = 0; i < 20 && r.events.empty(); ++i) RunLoop::main().advance(0.1);
+        EXPECT_EQ(r.events, std::vector<std::string>{"failed"});
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->code, Code::FrameTooLarge) << r.reason;
+        p->stop();
+        p.reset();
+        for (int i = 0; i < 500 && Playback::livePipelines() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_LT(peakMemory() - before, 100l << 20) << "the decoder made a frame of the size the key frame claims";
+    }
+}
+
+// Decoding runs ahead of the position only so far: a long clip whose
+// position does not move (a paused or slow clock) holds a few frames, not
+// the clip's every frame (two hundred frames of 320 x 240 are 61 MB; a
+// dozen, what the bound and the queues behind it hold, 4 MB).
+TEST_F(PlaybackTest, FramesDecodedAheadOfThePositionStayBounded) {
+    static const std::string bytes = [] {
+        Clip big;
+        big.width = 320, big.height = 240, big.fps = 10, big.seconds = 20, big.pattern = "smpte";
+        return tests::makeWebm(big);
+    }();
+    ASSERT_FALSE(bytes.empty());
+    server.on("GET", "/long.webm", tests::Answer::text(bytes));
+    resetPeakMemory();
+    const long before = peakMemory();
+    Recorder r;
+    auto p = Playback::start(server.url("/long.webm"), 0, r.listener());
+    RunLoop::main().runOnce();
+    ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << r.reason;
+    // The decoder's threads go on while the clock stands; give them the time
+    // to run through the clip, as they would without a bound.
+    long grown = 0;
+    for (int i = 0; i < 150 && grown < (30l << 20); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        grown = peakMemory() - before;
+    }
+    EXPECT_LT(grown, 30l << 20) << "decoding ran ahead of the position";
+    // It still plays on as the position moves.
+    RunLoop::main().advance(1.0);
+    EXPECT_EQ(r.events.back(), "frame") << r.reason;
+    EXPECT_NEAR(p->position(), 1.0, 1e-6);
+    p->stop();
 }
 
 TEST_F(PlaybackTest, FilesOfTheBundlePlay) {

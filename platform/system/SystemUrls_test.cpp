@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +25,8 @@ namespace {
 
 // A stand-in for the desktop's handler on PATH: it writes one line per start
 // (its argument count, then each argument in brackets) and, on a second line,
-// where its descriptors above 2 lead; it reports no handler for tel: addresses.
+// where its descriptors above 2 lead, where its input comes from and the
+// signals it ignores; it reports no handler for tel: addresses.
 constexpr const char* kStandIn = R"sh(#!/bin/sh
 line="$#"
 for a in "$@"; do line="$line [$a]"; done
@@ -33,7 +35,9 @@ for fd in /proc/$$/fd/*; do
   n=${fd##*/}
   [ "$n" -gt 2 ] && fds="$fds $(readlink "$fd")"
 done
-printf '%s\nfds:%s\n' "$line" "$fds" >> "$HANDLER_RECORD"
+input=$(readlink /proc/$$/fd/0)
+ignored=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)
+printf '%s\nfds:%s in:%s ignored:%s\n' "$line" "$fds" "$input" "$ignored" >> "$HANDLER_RECORD"
 case "$1" in tel:*) exit 4 ;; esac
 exit 0
 )sh";
@@ -156,6 +160,36 @@ TEST_F(SystemUrlsTest, TheHandlerHoldsNoneOfOurDescriptorsAndIsWaitedFor) {
     int left = -1;
     for (int i = 0; i < 500 && (left = zombies()) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(left, 0) << "ended handlers are left as zombies";
+}
+
+// The handler starts as a fresh process would: not reading our input (a
+// terminal, or the script a headless run reads), and with SIGPIPE not ignored
+// though we ignore it (the web engine's pipes), or a handler writing into a
+// closed pipe would run on.
+TEST_F(SystemUrlsTest, TheHandlerGetsNeitherOurInputNorOurIgnoredSignals) {
+    std::string marker = env.file("our-input");
+    std::ofstream(marker) << "ours";
+    int ourInput = ::dup(STDIN_FILENO);
+    ASSERT_GE(ourInput, 0);
+    int input = ::open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    ASSERT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+    ::close(input);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    SystemUrls::setHandsToDesktop(true);
+    SystemUrls::open("http://127.0.0.1:9/fresh");
+    auto lines = recorded(1);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    ::dup2(ourInput, STDIN_FILENO);
+    ::close(ourInput);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(" in:/dev/null "), std::string::npos) << lines[1];
+    auto at = lines[1].find(" ignored:");
+    ASSERT_NE(at, std::string::npos) << lines[1];
+    unsigned long long ignored = std::stoull(lines[1].substr(at + 9), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "the handler ignores SIGPIPE: " << lines[1];
 }
 
 TEST_F(SystemUrlsTest, AHandOverThatFindsNoHandlerSaysSo) {

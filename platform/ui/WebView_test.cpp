@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/graphics/DrawingContext.h"
 #include "platform/system/Settings.h"
@@ -424,13 +426,29 @@ TEST_F(WebViewTest, ARefusedDownloadLeavesThePageAsItWas) {
     server.on("GET", "/data.bin", file("application/octet-stream", nullptr));
     // A picture the engine would show, but the link asks to save it.
     server.on("GET", "/picture.png", file("image/png", nullptr));
+    // A page the engine would show, but its answer asks to save it.
+    server.on("GET", "/page.html", file("text/html", "attachment"));
+    // Text the engine saves rather than shows.
+    server.on("GET", "/table.csv", file("text/csv", nullptr));
     server.on("GET", "/files.html",
               tests::Answer::html("<title>Files</title><a href='/file.zip' style='font-size:30px'>Attached</a>"
                                   "<p><a href='/data.bin' style='font-size:30px'>Bytes</a>"
-                                  "<p><a href='/picture.png' download style='font-size:30px'>Saved</a>"));
+                                  "<p><a href='/picture.png' download style='font-size:30px'>Saved</a>"
+                                  "<p><a href='/page.html' style='font-size:30px'>Page</a>"
+                                  "<p><a href='/table.csv' style='font-size:30px'>Table</a>"));
+    // The engine itself refuses downloads too: one it let through would be saved in the user's folder.
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path downloads = std::filesystem::path(home ? home : "/nonexistent") / "Downloads";
+    auto saved = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (auto& e : std::filesystem::directory_iterator(downloads, ec)) names.push_back(e.path().filename());
+        return names;
+    };
+    const auto savedBefore = saved();
     load("/a.html");
     load("/files.html");
-    for (const char* link : {"Attached", "Bytes", "Saved"}) {
+    for (const char* link : {"Attached", "Bytes", "Saved", "Page", "Table"}) {
         SCOPED_TRACE(link);
         browser->log.clear();
         browser->reasons.clear();
@@ -444,6 +462,7 @@ TEST_F(WebViewTest, ARefusedDownloadLeavesThePageAsItWas) {
         EXPECT_TRUE(web->canGoBack());
     }
     EXPECT_EQ(server.requests("GET", "/file.zip").size(), 1u);
+    EXPECT_EQ(saved(), savedBefore) << "the engine saved a download in " << downloads;
 }
 
 // A navigation that fails leaves the page that was shown and its history:

@@ -332,7 +332,10 @@ struct Engine::Impl {
         }
         WebError why = reason.value_or(WebError::of(WebError::Code::EngineEnded));
         // Its helpers end as their pipes to it close; give them a moment before the folder goes.
-        for (int i = 0; i < 50 && hasChildrenOf(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // They are no children of it by now (they went to another parent as it ended),
+        // but each names the profile as its own.
+        for (int i = 0; i < 50 && folder && profile::inUse(folder->path()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         folder.reset();
         for (auto& [id, handler] : replies)
             if (handler) handler(Reply{{}, why});
@@ -340,12 +343,6 @@ struct Engine::Impl {
         for (auto& [session, handler] : sessions)
             if (handler) handler(Event{"Engine.ended", json::Value(params)});
         ended.notify_all();
-    }
-
-    static bool hasChildrenOf(pid_t parent) {
-        for (auto& [pid, ppid] : liveParents())
-            if (ppid == parent) return true;
-        return false;
     }
 };
 
@@ -481,6 +478,11 @@ std::optional<WebError> Engine::start() {
         ::dup2(err, 2);
         ::dup2(in, 3);
         ::dup2(out, 4);
+        // Only 3 and 4 lead to us: a copy left open would keep our reader from
+        // seeing the engine end while anything the engine started holds it.
+        ::close(in);
+        ::close(out);
+        if (err != devNull) ::close(err);
         ::signal(SIGPIPE, SIG_DFL);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);

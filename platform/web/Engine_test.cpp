@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,6 +97,7 @@ TEST(EngineTest, StartsAndStopsFromSeveralThreadsAtOnce) {
 // engine in the temporary folder it is given, says so, and waits to be ended.
 TEST(EngineHelper, DISABLED_StartsTheEngineAndWaits) {
     tests::TestEnvironment env{"vorl-web"};
+    if (const char* program = std::getenv("VORL_TEST_WEB_ENGINE")) platform::system::Settings::set("web.engine", program);
     ASSERT_FALSE(Engine::shared().start());
     std::ofstream(std::string(std::getenv("TMPDIR")) + "/started-" + std::to_string(::getpid())) << "yes";
     std::this_thread::sleep_for(std::chrono::seconds(60));
@@ -261,6 +265,164 @@ TEST(EngineTest, AnEngineThatAnswersNothingIsEndedAtItsDeadline) {
     ASSERT_FALSE(engine.start());
     EXPECT_TRUE(engine.call("Browser.getVersion", {}, "", 30).ok()) << "a new engine answers";
     engine.stop();
+}
+
+// A program in `folder` standing in for the engine: it writes its process
+// number (its exec keeps it) to `pids`, runs `before` (shell), then waits for
+// a minute without reading its pipe.
+std::string standIn(platform::system::TemporaryFolder& folder, const std::string& name, const std::string& before) {
+    const std::string path = folder.file(name);
+    std::ofstream(path) << "#!/bin/sh\n"
+                           "for a in \"$@\"; do case \"$a\" in --user-data-dir=*) profile=${a#--user-data-dir=} ;; esac; done\n"
+                        << "echo $$ >> '" << folder.file(name + ".pids") << "'\n"
+                        << before << "\nexec sleep 60\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+// The process numbers a stand-in wrote, once it wrote `count`.
+std::vector<pid_t> pidsOf(const std::string& file, std::size_t count) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 1000; ++i) {
+        pids.clear();
+        std::ifstream in(file);
+        for (long pid; in >> pid;) pids.push_back(pid_t(pid));
+        if (pids.size() >= count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pids;
+}
+
+bool endsWithin(pid_t pid, std::chrono::milliseconds bound) {
+    auto until = std::chrono::steady_clock::now() + bound;
+    while (::kill(pid, 0) == 0) {
+        // An ended process another parent has not reaped yet has ended too.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (std::getline(stat, line) && line.find(") Z ") != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// An engine slow to answer one command (a page that takes its time) but that
+// answers the question asked at half the deadline lives on: a command may
+// take longer than the deadline while the engine still speaks.
+TEST(EngineTest, ASlowCommandOfAnEngineThatStillAnswersIsNoHang) {
+    tests::TestEnvironment env{"vorl-web"};
+    auto& engine = Engine::shared();
+    engine.stop();
+    platform::system::Settings::set("web.answerTimeout", "10");
+    platform::system::Settings::set("web.engine", "");
+    ASSERT_FALSE(engine.start());
+    const auto run = engine.run();
+    auto target = engine.call("Target.createTarget", json::Object{{"url", json::Value("about:blank")}}, "", 30);
+    ASSERT_TRUE(target.ok()) << target.error->message;
+    const std::string targetId = *target.result.member("targetId")->string();
+    auto attached = engine.call("Target.attachToTarget",
+                                json::Object{{"targetId", json::Value(targetId)}, {"flatten", json::Value(true)}}, "", 30);
+    ASSERT_TRUE(attached.ok()) << attached.error->message;
+    const std::string session = *attached.result.member("sessionId")->string();
+    platform::system::Settings::set("web.answerTimeout", "1.2");
+    auto slow = engine.call("Runtime.evaluate",
+                            json::Object{{"expression", json::Value("new Promise(done => setTimeout(() => done(7), 2000))")},
+                                         {"awaitPromise", json::Value(true)},
+                                         {"returnByValue", json::Value(true)}},
+                            session, 30);
+    platform::system::Settings::set("web.answerTimeout", "10");
+    ASSERT_TRUE(slow.ok()) << slow.error->message;
+    auto* value = slow.result.member("result") ? slow.result.member("result")->member("value") : nullptr;
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->integer(), 7);
+    EXPECT_EQ(engine.run(), run) << "the engine was ended although it answered";
+    EXPECT_TRUE(engine.call("Target.closeTarget", json::Object{{"targetId", json::Value(targetId)}}, "", 30).ok());
+    engine.stop();
+}
+
+// An engine that does not quit when its pipe closes is killed by the stop,
+// which does not wait for it; its profile goes only once its helpers, which
+// go on a moment after it and write into the profile, have ended too.
+TEST(EngineTest, AStopKillsAnEngineThatDoesNotQuitAndRemovesItsProfileAfterItsHelpers) {
+    tests::TestEnvironment env{"vorl-web"};
+    platform::system::TemporaryFolder folder("vorl-web-test");
+    auto& engine = Engine::shared();
+    engine.stop();
+    // The helper names the profile as the engine's own helpers do, holds
+    // none of its pipes, waits (a while at most) for the engine to end, and
+    // writes into the profile a moment later.
+    const std::string program = standIn(folder, "stubborn-engine",
+                                        "main=$$\n"
+                                        "( exec 3<&- 4>&-; i=0;"
+                                        " while kill -0 $main 2>/dev/null && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done;"
+                                        " sleep 0.1; mkdir -p \"$profile/Default\" ) &\n"
+                                        "echo $! >> '" + folder.file("stubborn-engine.pids") + "'");
+    platform::system::Settings::set("web.answerTimeout", "10");
+    platform::system::Settings::set("web.engine", program);
+    ASSERT_FALSE(engine.start());
+    auto pids = pidsOf(folder.file("stubborn-engine.pids"), 2);
+    ASSERT_EQ(pids.size(), 2u);
+    const std::string ours = profileOf(std::filesystem::temp_directory_path(), ::getpid());
+    ASSERT_FALSE(ours.empty());
+    auto began = std::chrono::steady_clock::now();
+    engine.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << "the stop waited for the engine";
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_TRUE(endsWithin(pids[0], std::chrono::milliseconds(0))) << "the engine outlived its stop";
+    ASSERT_TRUE(endsWithin(pids[1], std::chrono::seconds(5)));
+    EXPECT_FALSE(std::filesystem::exists(ours)) << "the profile was removed while the engine's helper still ran";
+    std::filesystem::remove_all(ours);
+    platform::system::Settings::set("web.engine", "");
+}
+
+// An engine that ends before it says a word did not start: that is what the
+// pages hear, with how it ended, not that it ended.
+TEST(EngineTest, AnEngineThatEndsAsItStartsIsToldAsNotStarted) {
+    tests::TestEnvironment env{"vorl-web"};
+    platform::system::TemporaryFolder folder("vorl-web-test");
+    const std::string program = folder.file("failing-engine");
+    std::ofstream(program) << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    auto& engine = Engine::shared();
+    engine.stop();
+    platform::system::Settings::set("web.engine", program);
+    std::mutex mutex;
+    std::condition_variable told;
+    std::optional<Event> ended;
+    engine.listen("listener", [&](const Event& event) {
+        std::lock_guard lock(mutex);
+        ended = event;
+        told.notify_all();
+    });
+    EXPECT_FALSE(engine.start());
+    bool heard;
+    {
+        std::unique_lock lock(mutex);
+        heard = told.wait_for(lock, std::chrono::seconds(20), [&] { return ended.has_value(); });
+    }
+    engine.stop();
+    engine.forget("listener");
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(ended->method, "Engine.ended");
+    EXPECT_EQ(ended->params.member("code")->integer(), int(WebError::Code::EngineNotStarted));
+    EXPECT_EQ(*ended->params.member("message")->string(), "the web engine ended as it started (its exit status 3)");
+    platform::system::Settings::set("web.engine", "");
+}
+
+// The engine gets SIGKILL when the program that started it is killed, even
+// one that would not notice its pipe closing.
+TEST(EngineTest, AKilledProgramsEngineEndsWithIt) {
+    tests::TestEnvironment env{"vorl-web"};
+    platform::system::TemporaryFolder temporary("vorl-web-test");
+    const std::string program = standIn(temporary, "deaf-engine", "");
+    tests::Child helper({self(), "--gtest_filter=EngineHelper.DISABLED_StartsTheEngineAndWaits",
+                         "--gtest_also_run_disabled_tests"},
+                        temporary.path(), {"TMPDIR=" + temporary.path(), "VORL_TEST_WEB_ENGINE=" + program});
+    auto pids = pidsOf(temporary.file("deaf-engine.pids"), 1);
+    ASSERT_EQ(pids.size(), 1u) << helper.err();
+    helper.stop(SIGKILL);
+    EXPECT_TRUE(endsWithin(pids[0], std::chrono::seconds(5))) << "the engine outlived the program that started it";
+    ::kill(pids[0], SIGKILL);
 }
 
 }  // namespace

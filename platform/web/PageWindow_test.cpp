@@ -359,5 +359,51 @@ TEST(PageDeathTest, APageIsUsedFromTheMainThreadOnly) {
 #endif
 }
 
+// A page that goes while a window it opened is held closes that window (it
+// would load out of sight, a target left in the engine), listens no more,
+// and an answer for it that comes after it went reaches nothing. Its engine's
+// next run holds no window of the page's from the run before.
+TEST_F(PageTest, APageThatGoesClosesTheWindowsItHeldAndHearsNoLateAnswer) {
+    open("http://a.test/one.html", "One");
+    auto closed = [&](const std::string& window) {
+        for (auto& c : engine.commandsOf("Target.closeTarget"))
+            if (param(c, "targetId") == window) return true;
+        return false;
+    };
+    auto heldWindow = [&](const std::string& session, const std::string& window) {
+        engine.keep("Input.dispatchMouseEvent");
+        page->click({10, 10});
+        engine.emit("S", "Page.windowOpen", Object{{"url", Value("http://a.test/new.html")}, {"userGesture", Value(true)}});
+        engine.emit("", "Target.attachedToTarget",
+                    Object{{"sessionId", Value(session)},
+                           {"targetInfo", Value(Object{{"targetId", Value(window)}, {"type", Value("page")},
+                                                       {"openerId", Value("T")}})},
+                           {"waitingForDebugger", Value(true)}});
+        engine.reply("Input.dispatchMouseEvent");
+        engine.reply("Input.dispatchMouseEvent");
+        engine.answer("Input.dispatchMouseEvent", Value(Object{}));
+        turn();
+    };
+    heldWindow("P1", "W1");
+    ASSERT_TRUE(engine.isListening("P1")) << "the window is held until its first request";
+    ASSERT_FALSE(closed("W1"));
+    // An answer under way as the page goes.
+    engine.keep("Runtime.evaluate");
+    page->refreshFrameSoon();
+    turn();
+    ASSERT_TRUE(engine.count("Runtime.evaluate") > 0);
+    const int changes = client->changes;
+    page.reset();
+    turn();
+    EXPECT_TRUE(closed("W1")) << "a held window outlived its page";
+    EXPECT_FALSE(engine.isListening("P1"));
+    EXPECT_FALSE(engine.isListening("S")) << "the page's own session is still heard";
+    while (engine.reply("Runtime.evaluate", Value(Object{{"result", Value(Object{{"value", Value("x")}})}}))) {
+    }
+    turn();
+    EXPECT_EQ(client->changes, changes);
+    EXPECT_EQ(held(), 0);
+}
+
 }  // namespace
 }  // namespace platform::web

@@ -317,5 +317,74 @@ TEST_F(PageTest, RoundsOfLoadsLeaveNoThreadBehind) {
     EXPECT_EQ(held(), 0);
 }
 
+// What belongs to the page shown is not taken for the load on its way, nor
+// what belonged to a load that ended for the next: a frame the engine paints
+// before the new load's first paint is not shown, the history read for a
+// load that a new one replaced is not kept, and no capture is taken while
+// the page navigates away.
+TEST_F(PageTest, AFrameOrHistoryOfAnotherLoadIsNotShown) {
+    auto frameOf = [](int width) {
+        auto png = graphics::Image(width, 4).encodePNG();
+        std::string out;
+        base::appendBase64(out, png.data(), png.size());
+        return out;
+    };
+    auto paint = [&](int width) {
+        engine.emit("S", "Page.screencastFrame", Object{{"data", Value(frameOf(width))}, {"sessionId", Value(1)}});
+        turn();
+    };
+    auto shown = [&] { return page->frame() ? page->frame()->pixelWidth() : 0; };
+    open("http://a.test/one.html", "One");
+    ASSERT_EQ(shown(), 4);
+
+    page->load(Navigation{"http://a.test/two.html"});
+    turn();
+    showing("http://a.test/two.html", "Two");
+    engine.emit("S", "Fetch.requestPaused", paused("http://a.test/two.html", "L-http://a.test/two.html"));
+    turn();
+    paint(8);
+    EXPECT_EQ(shown(), 4) << "the last page's frame was shown as the new load's";
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("firstContentfulPaint", "L-http://a.test/two.html"));
+    turn();
+    paint(8);
+    EXPECT_EQ(shown(), 8) << "the load's own frames show from its first paint";
+    engine.emit("S", "Page.lifecycleEvent", lifecycle("load", "L-http://a.test/two.html"));
+    turn();
+    ASSERT_FALSE(page->isLoading());
+    ASSERT_TRUE(page->canGoBack());
+
+    // The history of a load that a new one replaced.
+    engine.keep("Page.getNavigationHistory");
+    page->load(Navigation{"http://a.test/three.html"});
+    turn();
+    engineLoads("http://a.test/three.html");
+    page->load(Navigation{"http://a.test/four.html"});
+    turn();
+    ASSERT_TRUE(engine.reply("Page.getNavigationHistory",
+                             Value(Object{{"currentIndex", Value(0)},
+                                          {"entries", Value(json::Array{Value(Object{{"id", Value(9)},
+                                                                                     {"url", Value("about:blank")}})})}})));
+    turn();
+    EXPECT_TRUE(page->canGoBack()) << "a replaced load's history was taken";
+    page->stop();
+    turn();
+
+    // A capture wanted again while one is on its way is not taken once the page asks to navigate.
+    engine.answer("Page.getNavigationHistory", historyValue());
+    engine.keep("Page.captureScreenshot");
+    const auto captures = engine.count("Page.captureScreenshot");
+    page->refreshFrameSoon();
+    turn();
+    ASSERT_EQ(engine.count("Page.captureScreenshot"), captures + 1);
+    page->refreshFrameSoon();
+    turn();
+    engine.emit("S", "Page.frameRequestedNavigation",
+                Object{{"frameId", Value("T")}, {"url", Value("http://a.test/away.html")}, {"reason", Value("anchorClick")}});
+    turn();
+    engine.reply("Page.captureScreenshot", Value(Object{{"data", Value(frameOf(6))}}));
+    turn();
+    EXPECT_EQ(engine.count("Page.captureScreenshot"), captures + 1) << "a capture was taken as the page navigates away";
+}
+
 }  // namespace
 }  // namespace platform::web

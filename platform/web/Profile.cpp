@@ -106,6 +106,8 @@ void removeLeftovers(const fs::path& folder) {
     }
 }
 
+bool inUse(const fs::path& profile) { return profilesInUse().count(profile.lexically_normal()) > 0; }
+
 std::unique_ptr<system::TemporaryFolder> make() {
     std::unique_ptr<system::TemporaryFolder> folder;
     try {

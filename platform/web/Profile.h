@@ -19,4 +19,8 @@ std::unique_ptr<system::TemporaryFolder> make();
 // no process uses them any more.
 void removeLeftovers(const std::filesystem::path& folder);
 
+// Whether a live process names `profile` as its profile folder (the engine's
+// helpers all do, and go on a moment after the engine itself).
+bool inUse(const std::filesystem::path& profile);
+
 }  // namespace platform::web::profile
