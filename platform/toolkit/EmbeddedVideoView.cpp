@@ -14,11 +14,17 @@
 namespace platform::toolkit {
 
 namespace {
-std::mutex gMutex;
-std::vector<std::string>& played() {
-    static auto* list = base::withReset(new std::vector<std::string>(), base::ResetLayer::Toolkit, "played videos",
-                                        [](std::vector<std::string>&) { EmbeddedVideoView::clearPlayedURLs(); });
-    return *list;
+// The addresses tapped so far, read from any thread.
+struct Played {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+};
+Played& played() {
+    static auto* p = base::withReset(new Played(), base::ResetLayer::Toolkit, "played videos", [](Played& p) {
+        std::lock_guard lock(p.mutex);
+        p.urls.clear();
+    });
+    return *p;
 }
 
 // A loudspeaker with two waves, 28 points high, its top left corner at `at`.
@@ -52,13 +58,9 @@ EmbeddedVideoView::~EmbeddedVideoView() {
 }
 
 std::vector<std::string> EmbeddedVideoView::playedURLs() {
-    std::lock_guard lock(gMutex);
-    return played();
-}
-
-void EmbeddedVideoView::clearPlayedURLs() {
-    std::lock_guard lock(gMutex);
-    played().clear();
+    auto& p = played();
+    std::lock_guard lock(p.mutex);
+    return p.urls;
 }
 
 void EmbeddedVideoView::didMoveToWindow() {
@@ -149,8 +151,9 @@ void EmbeddedVideoView::play() {
     VORL_MAIN_THREAD_ONLY();
     {
         // The latest addresses only: the list keeps within its count and bytes.
-        std::lock_guard lock(gMutex);
-        auto& list = played();
+        auto& p = played();
+        std::lock_guard lock(p.mutex);
+        auto& list = p.urls;
         list.push_back(_url);
         std::size_t bytes = 0;
         for (const auto& url : list) bytes += url.size();

@@ -38,14 +38,14 @@ public:
     static constexpr std::size_t kMaxPlayedURLs = 100;
     static constexpr std::size_t kMaxPlayedBytes = 1024 * 1024;
     static std::vector<std::string> playedURLs();
-    static void clearPlayedURLs();
 
     // The first frame once decoded; whether the video could not be read.
     std::shared_ptr<const graphics::Image> firstFrame() const { return _firstFrame; }
     bool isUnavailable() const { return _unavailable; }
     // Whether the address holds sound alone, which plays but shows no frame.
     bool isSoundOnly() const { return _soundOnly; }
-    // The player of the last tap while it is still held (by its playing).
+    // The player of the last tap, while something holds it (a player holds
+    // itself while it plays).
     std::shared_ptr<ui::MoviePlayerController> player() const { return _player.lock(); }
 
     void didMoveToWindow() override;
