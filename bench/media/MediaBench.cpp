@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/Playback.h"
 #include "platform/media/test/MediaTestSupport.h"
@@ -255,26 +256,36 @@ BENCHMARK(OggTheoraPlays)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Taps on a video row whose address is 100,000 characters long (the server
 // refuses it, as a real one would): the player starts and fails each time.
-// Counters: resident memory after the first tap and after the 200th.
+// Counters: resident memory after the first tap, the 100th and the 200th, and
+// the bytes the log and the played addresses hold at the end.
 void TapsOnALongAddress(benchmark::State& state) {
     auto& s = served();
     std::string url = s.url + "demo.webm?q=";
     url += std::string(100000 - url.size(), 'a');
     for (auto _ : state) {
         auto row = std::make_shared<toolkit::EmbeddedVideoView>(url);
-        double first = 0;
+        double first = 0, hundredth = 0;
         for (int tap = 0; tap < 200; ++tap) {
             row->play();
             auto player = row->player();
             if (!player || !turnUntil([&] { return !player->isPlaying(); }))
                 return state.SkipWithError("the player did not end");
+            s.server.clearRequests();  // the server's own record of them is not the program's
             if (tap == 0) drain(), first = residentMB();
+            if (tap == 99) drain(), hundredth = residentMB();
         }
         drain();
         base::RunLoop::main().advance(0.05);
         state.counters["rss_MB_first"] = first;
         state.counters["rss_MB_200"] = residentMB();
         state.counters["rss_growth_MB"] = residentMB() - first;
+        state.counters["rss_growth_last100_MB"] = residentMB() - hundredth;
+        double logBytes = 0;
+        for (const auto& l : base::Log::lines()) logBytes += double(l.size());
+        state.counters["log_MB"] = logBytes / 1048576;
+        double played = 0;
+        for (const auto& u : toolkit::EmbeddedVideoView::playedURLs()) played += double(u.size());
+        state.counters["played_MB"] = played / 1048576;
     }
 }
 BENCHMARK(TapsOnALongAddress)->Iterations(1)->Unit(benchmark::kSecond);
