@@ -1,7 +1,8 @@
 // Playback on the real clock against a loopback server: how soon the first
 // frame of a small WebM is there after start, the CPU that a second of
-// playback costs at 1x and 2x, the memory a playing video holds, and what
-// 200 previews and 200 plays of the demo's first video leave open.
+// playback costs at 1x and 2x, the memory a playing video holds, what 200
+// previews and 200 plays of the demo's first video leave open, how many of 300
+// plays of Ogg Theora fail, and the memory 200 taps on a long address hold.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/Playback.h"
 #include "platform/media/test/MediaTestSupport.h"
@@ -216,5 +218,76 @@ void RoundsOfTheDemoVideo(benchmark::State& state) {
     window->setHidden(true);
 }
 BENCHMARK(RoundsOfTheDemoVideo)->ArgName("plays")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Ogg Theora clips, with and without sound, each played to its end at four
+// times the speed: Arg plays in all. Counters: the plays that failed, and
+// those that gave neither an end nor an error within ten seconds.
+void OggTheoraPlays(benchmark::State& state) {
+    auto& s = served();
+    tests::Clip clip;
+    clip.seconds = 1;
+    tests::Clip withSound = clip;
+    withSound.sound = true;
+    s.server.on("GET", "/theora.ogg", tests::Answer::text(tests::makeOggTheora(clip)));
+    s.server.on("GET", "/theora-vorbis.ogg", tests::Answer::text(tests::makeOggTheora(withSound)));
+    for (auto _ : state) {
+        int failed = 0, stuck = 0;
+        std::string firstReason;
+        for (int i = 0; i < state.range(0); ++i) {
+            bool ended = false;
+            std::string reason;
+            media::Playback::Listener listener;
+            listener.ended = [&] { ended = true; };
+            listener.failed = [&](const media::MediaError& e) { reason = e.message.empty() ? "?" : e.message; };
+            auto p = media::Playback::start(s.url + (i % 2 ? "theora-vorbis.ogg" : "theora.ogg"), 0, listener);
+            p->setRate(4);
+            if (!turnUntil([&] { return ended || !reason.empty(); })) ++stuck;
+            if (!reason.empty()) ++failed;
+            if (!reason.empty() && firstReason.empty()) firstReason = reason;
+            p->stop();
+            drain();
+        }
+        state.counters["failed"] = failed;
+        state.counters["stuck"] = stuck;
+        if (!firstReason.empty()) state.SetLabel(firstReason);
+    }
+}
+BENCHMARK(OggTheoraPlays)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Taps on a video row whose address is 100,000 characters long (the server
+// refuses it, as a real one would): the player starts and fails each time.
+// Counters: resident memory after the first tap, the 100th and the 200th, and
+// the bytes the log and the played addresses hold at the end.
+void TapsOnALongAddress(benchmark::State& state) {
+    auto& s = served();
+    std::string url = s.url + "demo.webm?q=";
+    url += std::string(100000 - url.size(), 'a');
+    for (auto _ : state) {
+        auto row = std::make_shared<toolkit::EmbeddedVideoView>(url);
+        double first = 0, hundredth = 0;
+        for (int tap = 0; tap < 200; ++tap) {
+            row->play();
+            auto player = row->player();
+            if (!player || !turnUntil([&] { return !player->isPlaying(); }))
+                return state.SkipWithError("the player did not end");
+            s.server.clearRequests();  // the server's own record of them is not the program's
+            if (tap == 0) drain(), first = residentMB();
+            if (tap == 99) drain(), hundredth = residentMB();
+        }
+        drain();
+        base::RunLoop::main().advance(0.05);
+        state.counters["rss_MB_first"] = first;
+        state.counters["rss_MB_200"] = residentMB();
+        state.counters["rss_growth_MB"] = residentMB() - first;
+        state.counters["rss_growth_last100_MB"] = residentMB() - hundredth;
+        double logBytes = 0;
+        for (const auto& l : base::Log::lines()) logBytes += double(l.size());
+        state.counters["log_MB"] = logBytes / 1048576;
+        double played = 0;
+        for (const auto& u : toolkit::EmbeddedVideoView::playedURLs()) played += double(u.size());
+        state.counters["played_MB"] = played / 1048576;
+    }
+}
+BENCHMARK(TapsOnALongAddress)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::size_t bytes = 0;  // of the kept lines
     std::string out;
     bool echo = true;
 };
@@ -19,11 +20,23 @@ LogState& state() {
     static auto* s = withReset(new LogState(), ResetLayer::Base, "log", [](LogState& s) {
         std::lock_guard lock(s.mutex);
         s.lines.clear();
+        s.bytes = 0;
         s.out.clear();
     });
     return *s;
 }
-constexpr std::size_t kMaxKept = 100000;
+
+// A record longer than the bound keeps its head and says how long it was; the
+// cut never splits a character of UTF-8.
+std::string bounded(std::string line) {
+    if (line.size() <= Log::kMaxRecordBytes) return line;
+    std::size_t total = line.size();
+    std::size_t keep = Log::kMaxRecordBytes;
+    while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xc0) == 0x80) --keep;
+    line.resize(keep);
+    line += "... [cut: the record was " + std::to_string(total) + " bytes]";
+    return line;
+}
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 // The C1 controls in UTF-8: C2 80 to C2 9F.
@@ -67,14 +80,23 @@ void Log::write(std::string_view message) {
     bool plain = true;
     for (std::size_t i = 0; i < message.size() && plain; ++i)
         plain = !isControl(static_cast<unsigned char>(message[i])) && !isC1At(message, i);
-    std::string line = plain ? std::string(message) : escape(message);
+    std::string line = bounded(plain ? std::string(message) : escape(message));
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (s.lines.size() >= kMaxKept) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxKept / 2);
+    // Past either bound the older half goes, by lines or by bytes.
+    if (s.lines.size() >= kMaxKeptLines || s.bytes + line.size() > kMaxKeptBytes) {
+        std::size_t drop = 0, dropped = 0;
+        while (drop < s.lines.size() &&
+               (drop < s.lines.size() / 2 || s.bytes - dropped + line.size() > kMaxKeptBytes / 2))
+            dropped += s.lines[drop++].size();
+        s.lines.erase(s.lines.begin(), s.lines.begin() + std::ptrdiff_t(drop));
+        s.bytes -= dropped;
+    }
     if (s.echo) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }
+    s.bytes += line.size();
     s.lines.push_back(std::move(line));
 }
 
@@ -88,6 +110,7 @@ void Log::clear() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.lines.clear();
+    s.bytes = 0;
 }
 
 void Log::setEcho(bool echo) {

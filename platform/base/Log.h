@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,15 @@ namespace platform::base {
 // The system log: free-text lines, never shown to the user. Lines go to
 // standard error (unless echo is off) and are kept so tests and the host can
 // read them back. A message's control characters are escaped (a newline
-// reads "\n", an escape "\x1b"), so one message is one line.
+// reads "\n", an escape "\x1b"), so one message is one line. A record longer
+// than kMaxRecordBytes is cut there, saying its length; the log keeps at most
+// kMaxKeptLines lines and kMaxKeptBytes bytes, the older half going first.
 class Log {
 public:
+    static constexpr std::size_t kMaxRecordBytes = 8 * 1024;
+    static constexpr std::size_t kMaxKeptLines = 100000;
+    static constexpr std::size_t kMaxKeptBytes = 16 * 1024 * 1024;
+
     static void write(std::string_view message);
     static std::string escape(std::string_view text);
     static std::vector<std::string> lines();

@@ -39,6 +39,7 @@ std::string textOf(MediaError::Code code, const std::string& detail) {
         case C::NothingDecoded: return "the stream ended before a frame or a sound could be decoded";
         case C::DecodeFailed: return "the video cannot play" + (detail.empty() ? "" : ": " + detail);
         case C::StartTimedOut: return "the video did not start in time";
+        case C::NothingInTime: return "no frame or sound came within " + detail + " s of playing";
     }
     return detail;
 }

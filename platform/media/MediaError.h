@@ -44,6 +44,7 @@ struct MediaError {
         NothingDecoded,  // the streams ended without a frame or a sound
         DecodeFailed,   // GStreamer's own error
         StartTimedOut,  // the pipeline did not start in time
+        NothingInTime,  // playing, but neither a frame nor a sound nor an error came in time
     };
     Code code = Code::DecodeFailed;
     std::string message;

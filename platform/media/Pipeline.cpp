@@ -35,7 +35,10 @@ void pipelineFreed(gpointer, GObject*) { --livePipelineCount(); }
 
 double seconds(GstClockTime t) { return GST_CLOCK_TIME_IS_VALID(t) ? double(t) / GST_SECOND : 0.0; }
 
-void needData(GstAppSrc* src, guint, gpointer data) {
+// Pulled from a demuxer that reads at random (random access): the bytes asked
+// for, in one buffer, all of them short of the end; pushed as a stream: one
+// piece.
+void needData(GstAppSrc* src, guint length, gpointer data) {
     InCallback inCallback(data);
     auto* core = static_cast<Core*>(data);
     std::uint64_t offset;
@@ -54,7 +57,17 @@ void needData(GstAppSrc* src, guint, gpointer data) {
         std::lock_guard lock(core->mutex);
         core->reading = true;
     }
-    auto piece = core->source->read(offset, kPushBytes);
+    bool random = core->source->seekable();
+    std::size_t wanted = random && length > 0 ? std::size_t(length) : kPushBytes;
+    ByteSource::Piece piece = core->source->read(offset, wanted);
+    while (random && !piece.error && !piece.bytes.empty() && piece.bytes.size() < wanted) {
+        auto more = core->source->read(offset + piece.bytes.size(), wanted - piece.bytes.size());
+        if (more.error) piece.error = more.error;
+        if (more.bytes.empty()) break;
+        piece.bytes += more.bytes;
+        std::lock_guard lock(core->mutex);
+        if (core->stopRequested) break;
+    }
     {
         std::lock_guard lock(core->mutex);
         core->reading = false;
@@ -132,7 +145,7 @@ GstFlowReturn newVideoSample(GstAppSink* sink, gpointer data) {
             gst().gst_buffer_unmap(buffer, &map);
         }
         std::unique_lock lock(core->mutex);
-        if (core->waitForRoom(lock, time)) {
+        if (core->waitForRoom(lock, time, true)) {
             core->frames.emplace_back(time, std::move(image));
             core->videoSeen = true;
             core->endTime = std::max(core->endTime, end);
@@ -164,7 +177,7 @@ GstFlowReturn newAudioSample(GstAppSink* sink, gpointer data) {
         }
         double end = block.time + double(block.samples.size() / std::size_t(block.channels)) / block.rate;
         std::unique_lock lock(core->mutex);
-        if (core->waitForRoom(lock, block.time)) {
+        if (core->waitForRoom(lock, block.time, false)) {
             core->sounds.push_back(std::move(block));
             core->audioSeen = true;
             core->endTime = std::max(core->endTime, end);
@@ -334,7 +347,11 @@ bool Core::build() {
         return false;
     }
     GstAppSrc* src = GST_APP_SRC_CAST(appsrc);
-    gst().gst_app_src_set_stream_type(src, GST_APP_STREAM_TYPE_SEEKABLE);
+    // A source that reads at any offset is read at random: the demuxer asks
+    // for the bytes it needs where it needs them. Fed as a seekable stream,
+    // Ogg failed to decode one play in five.
+    gst().gst_app_src_set_stream_type(src, source->seekable() ? GST_APP_STREAM_TYPE_RANDOM_ACCESS
+                                                              : GST_APP_STREAM_TYPE_STREAM);
     if (auto size = source->size()) gst().gst_app_src_set_size(src, gint64(*size));
     gst().g_object_set(appsrc, "format", GST_FORMAT_BYTES, "max-bytes", guint64(1 << 20), nullptr);
     GstAppSrcCallbacks callbacks{};
@@ -371,7 +388,8 @@ void Core::run() {
     // Paused first, so that the initial time is sought before anything plays.
     handedOver(this);
     gst().gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    double wait = net::Request(net::Url::fileUrl("/")).effectiveTimeout() * 2 + 5;
+    const double stall = net::Request(net::Url::fileUrl("/")).effectiveTimeout();
+    double wait = stall * 2 + 5;
     auto change = settle(wait);
     if (stopped()) return;
     if (change == GST_STATE_CHANGE_FAILURE) {
@@ -403,6 +421,19 @@ void Core::run() {
         settle(wait);
     }
     gst().gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    awaitFirst(stall);
+}
+
+void Core::awaitFirst(double stallSeconds) {
+    std::unique_lock lock(mutex);
+    std::uint64_t seen = received;
+    auto settled = [&] { return stopRequested || error || readyLocked(); };
+    while (!cv.wait_for(lock, std::chrono::duration<double>(stallSeconds), settled)) {
+        // Bytes that still come (or a read under way, bounded by the same limit) are no stall.
+        if (received == seen && !reading)
+            return failLocked(MediaError::make(MediaError::Code::NothingInTime, base::format("%g", stallSeconds)));
+        seen = received;
+    }
 }
 
 GstStateChangeReturn Core::settle(double stallSeconds) {

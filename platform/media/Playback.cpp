@@ -1,6 +1,7 @@
 #include "platform/media/Playback.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,6 +22,8 @@ using detail::kSlack;
 
 constexpr double kTickInterval = 1.0 / 30;
 
+std::atomic<int> gNumbered{0};
+
 }  // namespace
 
 Playback::Playback(std::shared_ptr<Core> core, Listener listener)
@@ -30,9 +33,10 @@ std::shared_ptr<Playback> Playback::start(const std::string& url, double initial
     VORL_MAIN_THREAD_ONLY();
     auto core = std::make_shared<Core>();
     core->url = url;
+    core->number = ++gNumbered;
     core->initialTime = std::max(0.0, initialTime);
     core->consumerPosition = core->initialTime;
-    if (base::Clock::isVirtual()) core->startToken = base::WorkToken("video " + url);
+    if (base::Clock::isVirtual()) core->startToken = base::WorkToken("video " + std::to_string(core->number));
     std::shared_ptr<Playback> playback(new Playback(core, std::move(listener)));
     core->owner = playback;
     std::thread([core] {
@@ -129,6 +133,8 @@ std::shared_ptr<const graphics::Image> Playback::frame() const {
 }
 
 
+int Playback::number() const { return _core->number; }
+
 bool Playback::gstreamerOpened() { return gstOpened(); }
 
 void Playback::wake() { tick(); }
@@ -138,7 +144,7 @@ void Playback::finish(const std::optional<MediaError>& error) {
     auto listener = _listener;
     stop();
     if (error) {
-        base::logf("Video: %s cannot play: %s", _core->url, error->message);
+        base::logf("Video %d cannot play: %s", _core->number, error->message);
         if (listener.failed) listener.failed(*error);
     } else if (listener.ended) {
         listener.ended();
@@ -188,7 +194,7 @@ void Playback::tick() {
             // The virtual clock waits until what this position shows is decoded.
             if (!ended && base::Clock::isVirtual() && !c.decidedLocked(pos) && !c.waitToken) {
                 c.waitingFor = pos;
-                c.waitToken = base::WorkToken("video frame " + c.url);
+                c.waitToken = base::WorkToken("video " + std::to_string(c.number) + "'s frame");
             }
         }
         error = c.error;

@@ -59,6 +59,10 @@ public:
     // The picture for the position, none before the first frame and for sound only.
     std::shared_ptr<const graphics::Image> frame() const;
 
+    // This playback's number in the process: its log lines name it rather
+    // than the address, which its owner writes once.
+    int number() const;
+
     // Pipelines of this process not yet freed (by GStreamer's last release).
     static int livePipelines();
     // Whether GStreamer was opened in this process.

@@ -70,6 +70,7 @@ struct InCallback {
 
 struct Playback::Core {
     std::string url;
+    int number = 0;
     double initialTime = 0;
     std::weak_ptr<Playback> owner;
 
@@ -129,6 +130,7 @@ struct Playback::Core {
         // The first frame shows at once, not at the next tick.
         if (!readyPosted && readyLocked()) {
             readyPosted = true;
+            cv.notify_all();  // the worker waits for the first frame
             base::post([weak] {
                 if (auto p = weak.lock()) p->wake();
             });
@@ -164,9 +166,14 @@ struct Playback::Core {
         if (missingDecoder.empty()) return MediaError::make(MediaError::Code::NotPlayable);
         return MediaError::make(MediaError::Code::MissingDecoder, missingDecoder);
     }
-    // A sample waits here while it lies too far ahead of the position.
-    bool waitForRoom(std::unique_lock<std::mutex>& lock, double time) {
-        cv.wait(lock, [&] { return stopRequested || time <= consumerPosition + detail::kLookahead; });
+    // A sample waits here while it lies too far ahead of the position, unless
+    // none of its kind waits: a block longer than the lookahead (half a
+    // second of 8 kHz sound) would otherwise hold the position for good.
+    bool waitForRoom(std::unique_lock<std::mutex>& lock, double time, bool video) {
+        cv.wait(lock, [&] {
+            return stopRequested || time <= consumerPosition + detail::kLookahead ||
+                   (video ? frames.empty() : sounds.empty());
+        });
         return !stopRequested;
     }
 
@@ -174,6 +181,9 @@ struct Playback::Core {
     bool build();
     // Waits for the pipeline's state change, as long as bytes keep coming.
     GstStateChangeReturn settle(double stallSeconds);
+    // Once playing: a first frame (or sound) or an error must come before
+    // the stall limit passes without a byte, or the playback fails.
+    void awaitFirst(double stallSeconds);
     void teardown();
 };
 

@@ -145,6 +145,38 @@ TEST_F(PlaybackTest, StartsAtTheInitialTimeAndEndsAtOnceWhenItLiesPastTheEnd) {
     }
 }
 
+// Ogg over ranges: every play of a Theora clip, with sound or without, shows
+// its frames to the end (one in five failed to decode when the bytes came as a
+// seekable stream rather than by random access).
+TEST_F(PlaybackTest, OggTheoraPlaysEveryTime) {
+    Clip withSound;
+    withSound.sound = true;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"Theora", tests::makeOggTheora()},
+        {"Theora and Vorbis", tests::makeOggTheora(withSound)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        server.on("GET", "/clip.ogg", tests::Answer::text(c.bytes));
+        for (int i = 0; i < 20; ++i) {
+            Recorder r;
+            auto p = Playback::start(server.url("/clip.ogg"), 0, r.listener());
+            for (int k = 0; k < 100 && r.events.empty(); ++k) RunLoop::main().runOnce();
+            ASSERT_EQ(r.events, (std::vector<std::string>{"ready", "frame"})) << "play " << i << ": " << r.reason;
+            EXPECT_TRUE(near(middle(*p), Clip{}.early));
+            if (i > 0) continue;
+            RunLoop::main().advance(1.0);
+            EXPECT_TRUE(near(middle(*p), Clip{}.late));
+            RunLoop::main().advance(1.1);
+            EXPECT_EQ(r.events.back(), "ended") << r.reason;
+        }
+    }
+}
+
 TEST_F(PlaybackTest, SoundAloneIsHandedOnInTimeOrderUntilItsEnd) {
     server.on("GET", "/tone.ogg", tests::Answer::text(sound()));
     Recorder r;
@@ -204,7 +236,8 @@ TEST_F(PlaybackTest, FailuresEndWithTheirReasonAndLeaveNothingRunning) {
         ASSERT_TRUE(r.error);
         EXPECT_EQ(r.error->code, c.code) << r.reason;
         EXPECT_EQ(r.reason.substr(0, c.words.size()), c.words);
-        EXPECT_TRUE(base::Log::contains(c.url + " cannot play: " + r.reason)) << "the reason is logged";
+        EXPECT_TRUE(base::Log::contains("Video " + std::to_string(p->number()) + " cannot play: " + r.reason))
+            << "the reason is logged";
     }
 }
 
@@ -279,19 +312,30 @@ TEST_F(PlaybackTest, LaterRangesPlayToTheEndOrFailWithTheirReason) {
         if (!c.code) {
             EXPECT_EQ(r.events.back(), "ended") << r.reason;
             EXPECT_NEAR(p->position(), 2.0, 0.11);
+            // The demuxer reads where it needs to (the end too, for the
+            // clip's index): ranges of at most a chunk that cover the clip.
             auto asked = server.requests("GET", "/noisy.webm");
-            ASSERT_GE(asked.size(), 3u);
-            EXPECT_EQ(asked[2].header("Range"), "bytes=524288-786431");
-            EXPECT_EQ(asked.back().header("Range"),
-                      "bytes=" + std::to_string((asked.size() - 1) * chunk) + "-" + std::to_string(bytes.size() - 1))
-                << "the last range reaches the end";
+            ASSERT_GE(asked.size(), 5u);
+            std::vector<std::pair<unsigned long long, unsigned long long>> ranges;
+            for (const auto& a : asked) {
+                unsigned long long first = 0, last = 0;
+                ASSERT_EQ(std::sscanf(a.header("Range").value_or("").c_str(), "bytes=%llu-%llu", &first, &last), 2);
+                EXPECT_LE(last, bytes.size() - 1);
+                EXPECT_LE(last - first + 1, chunk);
+                ranges.emplace_back(first, last);
+            }
+            std::sort(ranges.begin(), ranges.end());
+            unsigned long long reached = 0;  // bytes read from the start without a gap
+            for (auto [first, last] : ranges)
+                if (first <= reached) reached = std::max(reached, last + 1);
+            EXPECT_EQ(reached, bytes.size()) << "the whole clip was read";
             continue;
         }
         EXPECT_EQ(r.events.back(), "failed");
         EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "ended"), 0);
         ASSERT_TRUE(r.error);
         EXPECT_EQ(r.error->code, *c.code) << r.reason;
-        EXPECT_TRUE(base::Log::contains(server.url("/noisy.webm") + " cannot play: " + r.reason));
+        EXPECT_TRUE(base::Log::contains("Video " + std::to_string(p->number()) + " cannot play: " + r.reason));
     }
 }
 
@@ -319,19 +363,25 @@ TEST_F(PlaybackTest, StoppingEndsARangeStillComingIn) {
     tests::Answer slow = fast;
     slow.trickleBytes = 1024;
     slow.trickleSeconds = 0.1;
-    server.on("GET", "/noisy.webm", [&](const tests::RecordedRequest& r) {
-        return r.header("Range").value_or("").rfind("bytes=0-", 0) == 0 ? fast : slow;
-    });
+    // The second chunk trickles in; the first and the clip's index at its end come at once.
+    auto inSecond = [chunk](const tests::RecordedRequest& r) {
+        unsigned long long first = 0;
+        std::sscanf(r.header("Range").value_or("").c_str(), "bytes=%llu-", &first);
+        return first >= chunk && first < 2 * chunk;
+    };
+    server.on("GET", "/noisy.webm", [&](const tests::RecordedRequest& r) { return inSecond(r) ? slow : fast; });
     Recorder r;
     auto p = Playback::start(server.url("/noisy.webm"), 0, r.listener());
     RunLoop::main().runOnce();
+    ASSERT_FALSE(r.events.empty());
     ASSERT_EQ(r.events.front(), "ready") << r.reason;
-    // The pipeline reads ahead: the second range is asked for at once.
-    auto asked = [&] { return server.count("GET", "/noisy.webm") >= 2; };
+    // The pipeline reads ahead: the second chunk is asked for at once.
+    auto asked = [&] {
+        auto all = server.requests("GET", "/noisy.webm");
+        return std::any_of(all.begin(), all.end(), inSecond);
+    };
     for (int i = 0; i < 500 && !asked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(asked());
-    EXPECT_EQ(server.requests("GET", "/noisy.webm")[1].header("Range"),
-              "bytes=" + std::to_string(chunk) + "-" + std::to_string(2 * chunk - 1));
     p->stop();
     p.reset();
     for (int i = 0; i < 500 && Playback::livePipelines() > 0; ++i)

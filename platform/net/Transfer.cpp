@@ -159,9 +159,13 @@ bool Transfer::prepare(void* e) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // curl calls back on its progress only where something watches it: a
+    // stall limit or a cancel flag. The common round trip goes without.
+    if (_options.stallTimeout > 0 || _options.cancel) {
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const std::string& method = _request.method();
     const std::string& body = _request.body();
@@ -352,14 +356,16 @@ int Transfer::progressCallback(void* p, long long, long long dlNow, long long, l
         self->_lastUl = ulNow;
         self->_lastActivity = now;
     }
+    // The caller's stop comes first: a transfer stopped during a stall was
+    // stopped, not timed out.
+    if (self->_options.cancel && self->_options.cancel->load()) {
+        self->_cancelled = true;
+        return 1;
+    }
     // A blocking transfer has no engine to look for stalls: curl asks here
     // at least once a second, bytes moving or not.
     if (self->stalled(now)) {
         self->_stalled = true;
-        return 1;
-    }
-    if (self->_options.cancel && self->_options.cancel->load()) {
-        self->_cancelled = true;
         return 1;
     }
     return 0;
@@ -379,6 +385,13 @@ std::chrono::steady_clock::time_point Transfer::stallDeadline() const {
            std::chrono::milliseconds(1);
 }
 
+std::string Transfer::serverText() const {
+    const Url& url = _request.url();
+    std::string server = url.scheme().value_or("") + "://" + url.host().value_or("");
+    if (auto port = url.port()) server += ":" + std::to_string(*port);
+    return server;
+}
+
 // A server that cannot be reached is named in the log with the reason, so a
 // missing or mistyped address shows; the query is left out.
 void Transfer::logUnreachable(const NetError& error, const char* detail) const {
@@ -386,11 +399,17 @@ void Transfer::logUnreachable(const NetError& error, const char* detail) const {
     if (error.code != Code::CannotConnect && error.code != Code::TimedOut && error.code != Code::SecureConnectionFailed)
         return;
     const Url& url = _request.url();
-    std::string server = url.scheme().value_or("") + "://" + url.host().value_or("");
-    if (auto port = url.port()) server += ":" + std::to_string(*port);
     std::string reason = detail && *detail ? detail : error.message;
-    platform::base::logf("Network: cannot reach %@ (for %@): %@", server, url.path().empty() ? "/" : url.path(),
+    platform::base::logf("Network: cannot reach %@ (for %@): %@", serverText(), url.path().empty() ? "/" : url.path(),
                          reason);
+}
+
+// Stopped by its caller (a player's Done, a preview scrolled away): no fault
+// of the server's.
+void Transfer::logStopped() const {
+    const Url& url = _request.url();
+    platform::base::logf("Network: stopped the transfer from %@ (for %@)", serverText(),
+                         url.path().empty() ? "/" : url.path());
 }
 
 TransferResult Transfer::finish(int code) {
@@ -420,12 +439,14 @@ TransferResult Transfer::finish(int code) {
     }
     if (_cancelled && c == CURLE_ABORTED_BY_CALLBACK) {
         result.error = NetError{NetError::Code::Cancelled, "cancelled"};
+        logStopped();
         return result;
     }
     result.error = errorFor(c, _sinkFailed, _errorText.data());
     if (c == CURLE_OPERATION_TIMEDOUT && _options.stallTimeout > 0 && _options.totalTimeout <= 0)
-        result.error->message = "no data moved for " + std::to_string(_options.stallTimeout) + " s";
-    logUnreachable(*result.error, _errorText.data());
+        result.error->message = platform::base::format("no data moved for %g s", _options.stallTimeout);
+    // Ended by the stall watch here, curl's own text ("Callback aborted") says nothing.
+    logUnreachable(*result.error, _stalled ? nullptr : _errorText.data());
     return result;
 }
 

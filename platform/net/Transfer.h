@@ -69,6 +69,9 @@ private:
     void setEasy(void* easy) { _easy = easy; }
     TransferResult finish(int curlCode);
     void logUnreachable(const NetError& error, const char* detail) const;
+    void logStopped() const;
+    // "https://host:port", for the log.
+    std::string serverText() const;
     TransferResult failBeforeStart();
     NetError tooLargeError() const;
     bool stalled(std::chrono::steady_clock::time_point now) const;

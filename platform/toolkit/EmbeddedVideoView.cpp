@@ -26,6 +26,26 @@ Played& played() {
     });
     return *p;
 }
+
+// A loudspeaker with two waves, 28 points high, its top left corner at `at`.
+void drawSoundMark(graphics::DrawingContext& ctx, graphics::Point at) {
+    ctx.saveState();
+    ctx.setFillColor(graphics::Color::lightGray());
+    ctx.fillRect({at.x, at.y + 9, 7, 10});
+    ctx.beginPath();
+    ctx.moveTo({at.x + 6, at.y + 9});
+    ctx.addLineTo({at.x + 15, at.y + 1});
+    ctx.addLineTo({at.x + 15, at.y + 27});
+    ctx.addLineTo({at.x + 6, at.y + 19});
+    ctx.closePath();
+    ctx.fillPath();
+    ctx.setStrokeColor(graphics::Color::lightGray());
+    ctx.setLineWidth(2.5f);
+    ctx.clipToRect({at.x + 17, at.y - 4, 20, 36});
+    ctx.strokeEllipseInRect({at.x + 9, at.y + 6, 16, 16});
+    ctx.strokeEllipseInRect({at.x + 5, at.y - 1, 30, 30});
+    ctx.restoreState();
+}
 }  // namespace
 
 EmbeddedVideoView::EmbeddedVideoView(std::string url)
@@ -46,21 +66,22 @@ std::vector<std::string> EmbeddedVideoView::playedURLs() {
 void EmbeddedVideoView::didMoveToWindow() {
     VORL_MAIN_THREAD_ONLY();
     // The first frame is read once, when the pane first comes on screen.
-    if (!window() || _preview || _firstFrame || _unavailable) return;
+    if (!window() || _preview || _firstFrame || _unavailable || _soundOnly) return;
     std::weak_ptr<EmbeddedVideoView> weak = std::static_pointer_cast<EmbeddedVideoView>(shared_from_this());
     media::Playback::Listener listener;
     listener.ready = [weak] {
         auto self = weak.lock();
         if (!self || !self->_preview) return;
         self->_firstFrame = self->_preview->frame();
-        bool video = self->_preview->hasVideo();
+        bool video = self->_preview->hasVideo(), sound = self->_preview->hasAudio();
         self->_preview->stop();
         self->_preview.reset();
-        if (!self->_firstFrame) {
-            base::logf("EmbeddedVideoView: %s is unavailable: %s", self->_url,
-                       video ? "its video gave no frame" : "it holds sound only");
+        if (!self->_firstFrame && (video || !sound)) {
+            base::logf("EmbeddedVideoView: %s is unavailable: its video gave no frame", self->_url);
             return self->showUnavailable();
         }
+        // Sound alone plays too: the pane shows a sound mark in the picture's place.
+        self->_soundOnly = !self->_firstFrame;
         self->setNeedsDisplay();
     };
     listener.failed = [weak](const media::MediaError& error) {
@@ -103,6 +124,8 @@ void EmbeddedVideoView::drawRect(const graphics::Rect& rect) {
         ctx->drawImage(*_firstFrame, {b.midX() - size.width * s / 2, b.midY() - size.height * s / 2, size.width * s,
                                       size.height * s});
         ctx->restoreState();
+    } else if (_soundOnly) {
+        drawSoundMark(*ctx, {b.midX() - 64, b.midY() - 14});
     }
     // A play mark in the middle, on a dark disc that keeps it seen on a light frame.
     ctx->setFillColor(graphics::Color::fromWhite(0, 0.45f));
@@ -127,11 +150,18 @@ void EmbeddedVideoView::touchesEndedWithEvent(const ui::TouchSet& touches, const
 void EmbeddedVideoView::play() {
     VORL_MAIN_THREAD_ONLY();
     {
+        // The latest addresses only: the list keeps within its count and bytes.
         auto& p = played();
         std::lock_guard lock(p.mutex);
-        p.urls.push_back(_url);
+        auto& list = p.urls;
+        list.push_back(_url);
+        std::size_t bytes = 0;
+        for (const auto& url : list) bytes += url.size();
+        std::size_t drop = 0;
+        while (list.size() - drop > 1 && (list.size() - drop > kMaxPlayedURLs || bytes > kMaxPlayedBytes))
+            bytes -= list[drop++].size();
+        list.erase(list.begin(), list.begin() + std::ptrdiff_t(drop));
     }
-    base::logf("EmbeddedVideoView: play %s", _url);
     if (auto playing = _player.lock(); playing && playing->isPlaying()) return;
     auto player = ui::MoviePlayerController::create(_url);
     _player = player;

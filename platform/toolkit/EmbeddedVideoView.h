@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ class MoviePlayerController;
 namespace platform::toolkit {
 
 // A small video pane for a video URL, 140 x 100: once on screen it shows the
-// video's first frame (decoded in the background) with a play mark, or an
-// "unavailable" mark when the video cannot be read. A tap plays the address
+// video's first frame (decoded in the background) with a play mark, a sound
+// mark and a play mark for an address of sound alone, or an "unavailable" mark
+// when the video cannot be read. A tap plays the address
 // full screen in the movie player.
 class EmbeddedVideoView : public ui::View {
 public:
@@ -31,12 +33,17 @@ public:
 
     // What a tap does.
     void play();
-    // The URLs of every tapped video so far, in order.
+    // The URLs of the tapped videos, in order: the latest kMaxPlayedURLs, of
+    // kMaxPlayedBytes at most (the latest one whatever its length).
+    static constexpr std::size_t kMaxPlayedURLs = 100;
+    static constexpr std::size_t kMaxPlayedBytes = 1024 * 1024;
     static std::vector<std::string> playedURLs();
 
     // The first frame once decoded; whether the video could not be read.
     std::shared_ptr<const graphics::Image> firstFrame() const { return _firstFrame; }
     bool isUnavailable() const { return _unavailable; }
+    // Whether the address holds sound alone, which plays but shows no frame.
+    bool isSoundOnly() const { return _soundOnly; }
     // The player of the last tap, while something holds it (a player holds
     // itself while it plays).
     std::shared_ptr<ui::MoviePlayerController> player() const { return _player.lock(); }
@@ -54,6 +61,7 @@ private:
     std::shared_ptr<media::Playback> _preview;
     std::shared_ptr<const graphics::Image> _firstFrame;
     bool _unavailable = false;
+    bool _soundOnly = false;
     std::weak_ptr<ui::MoviePlayerController> _player;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/toolkit/EmbeddedVideoView.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/base/Log.h"
@@ -103,18 +104,41 @@ TEST_F(EmbeddedVideoTest, PlayingTwiceOpensOnePlayer) {
     EXPECT_EQ(EmbeddedVideoView::playedURLs().size(), 4u) << "every tap is recorded";
 }
 
+// The played addresses are the latest ones, within a count and a number of
+// bytes: taps on a long address no longer add up (200 of 200,000 characters
+// held 40 MB).
+TEST_F(EmbeddedVideoTest, ThePlayedAddressesStayWithinTheirBounds) {
+    server.on("GET", "/clip.webm", tests::Answer::text(tests::makeWebm()));
+    auto video = pane(server.url("/clip.webm"));
+    // One player opens; the taps while it plays are recorded too.
+    for (std::size_t i = 0; i < EmbeddedVideoView::kMaxPlayedURLs + 5; ++i) video->play();
+    EXPECT_EQ(EmbeddedVideoView::playedURLs().size(), EmbeddedVideoView::kMaxPlayedURLs);
+    const std::string longer = server.url("/clip.webm?q=") + std::string(EmbeddedVideoView::kMaxPlayedBytes * 2 / 5, 'a');
+    EmbeddedVideoView aside(longer);
+    for (int i = 0; i < 4; ++i) aside.play();
+    auto played = EmbeddedVideoView::playedURLs();
+    std::size_t bytes = 0;
+    for (const auto& url : played) bytes += url.size();
+    EXPECT_LE(bytes, EmbeddedVideoView::kMaxPlayedBytes);
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_EQ(played.back(), longer) << "the latest stays";
+    const std::string huge(EmbeddedVideoView::kMaxPlayedBytes + 1, 'h');
+    EmbeddedVideoView(huge).play();
+    EXPECT_EQ(EmbeddedVideoView::playedURLs(), std::vector<std::string>{huge}) << "the latest whatever its length";
+    base::RunLoop::main().advance(0.5);
+    while (ui::Inspector::tapText("Done")) base::RunLoop::main().runOnce();
+}
+
 // The pane shows a video it cannot show is unavailable, the whole words
 // inside it, and the log says why.
 TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
     server.on("GET", "/empty.webm", tests::Answer::text(tests::withKeyframeSize(tests::makeWebm(), 0, 0)));
-    server.on("GET", "/tone.ogg", tests::Answer::text(tests::makeOggSound(0.5)));
     struct Case {
         const char* path;
         std::string reason;
     } cases[] = {
         {"/missing.webm", "the server answered 404"},
         {"/empty.webm", "the stream ended before a frame or a sound could be decoded"},
-        {"/tone.ogg", "it holds sound only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -132,6 +156,38 @@ TEST_F(EmbeddedVideoTest, AVideoThatCannotBeReadShowsItIsUnavailable) {
             << "the words fit their label";
         EXPECT_GE(font.pointSize(), 10.0f) << "and stay legible";
         EXPECT_EQ(video->bounds().intersection(label->frame()), label->frame()) << "which lies inside the pane";
+    }
+}
+
+// Sound alone plays, so its row is no unavailable video: the pane shows a
+// sound mark beside the play mark, and a tap plays the sound.
+TEST_F(EmbeddedVideoTest, SoundAloneShowsASoundMarkAndPlays) {
+    const char* forms[] = {"webm-vorbis", "webm-opus", "wav", "flac", "mp3"};
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        std::string bytes = tests::makeSound(form, 0.5);
+        ASSERT_FALSE(bytes.empty()) << "GStreamer could not make it";
+        std::string path = std::string("/tone-") + form;
+        server.on("GET", path, tests::Answer::text(bytes));
+        auto video = pane(server.url(path));
+        for (int i = 0; i < 20 && !video->isSoundOnly() && !video->isUnavailable(); ++i)
+            base::RunLoop::main().advance(0.1);
+        EXPECT_TRUE(video->isSoundOnly());
+        EXPECT_FALSE(video->isUnavailable());
+        EXPECT_FALSE(ui::Inspector::findVisibleText(EmbeddedVideoView::kUnavailableText));
+        auto picture = ui::Renderer::renderView(*video);
+        if (std::getenv("VORL_SNAPSHOT_DIR"))
+            picture->writePNG(std::string(std::getenv("VORL_SNAPSHOT_DIR")) + "/sound-" + form + ".png");
+        EXPECT_TRUE(near(picture->pixelAt(10, 50), {170, 170, 170, 255}, 30)) << "the loudspeaker's body";
+        EXPECT_TRUE(near(picture->pixelAt(70, 50), {217, 217, 217, 255}, 30)) << "the play mark";
+        EXPECT_TRUE(near(picture->pixelAt(120, 20), {0, 0, 0, 255}, 10)) << "on the pane's black";
+        ui::Input::tap({70, 50});
+        auto player = ui::MoviePlayerController::current();
+        ASSERT_TRUE(player);
+        base::RunLoop::main().advance(0.2);
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_FALSE(player->currentFrame());
+        ASSERT_TRUE(ui::Inspector::tapText("Done"));
     }
 }
 

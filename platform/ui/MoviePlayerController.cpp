@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PlaybackTime.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/SystemSound.h"
 #include "platform/ui/Window.h"
@@ -111,12 +112,6 @@ private:
     std::function<void(float)> _changed;
     float _level = 1;
 };
-
-// Whole seconds: the elapsed time rounds down, the remaining time up.
-std::string clockText(double seconds, bool up = false) {
-    long s = long(up ? std::ceil(std::max(0.0, seconds) - 1e-6) : std::floor(std::max(0.0, seconds) + 1e-6));
-    return base::format("%d:%02d", int(s / 60), int(s % 60));
-}
 
 std::shared_ptr<View> bar(const Rect& frame) {
     auto v = std::make_shared<View>(frame);
@@ -254,10 +249,27 @@ void MoviePlayerController::buildWindow() {
 void MoviePlayerController::updateControls() {
     if (!_playback) return;
     double at = _playback->position(), length = _playback->duration().value_or(0);
-    if (_elapsed) _elapsed->setText(clockText(at));
-    if (_remaining) _remaining->setText("-" + clockText(std::max(0.0, length - at), true));
-    if (_bar) _bar->setProgress(length > 0 ? float(at / length) : 0.0f);
+    if (_elapsed) _elapsed->setText(playedTimeText(at, length));
+    if (_remaining) _remaining->setText(remainingTimeText(at, length));
+    bool lengthKnown = !remainingTimeText(at, length).empty();
+    if (_bar) _bar->setProgress(lengthKnown ? std::clamp(float(at / length), 0.0f, 1.0f) : 0.0f);
+    layoutTimes();
     if (_pause) _pause->setTitleForState(_playback->isPaused() ? "Play" : "Pause");
+}
+
+void MoviePlayerController::layoutTimes() {
+    if (!_elapsed || !_remaining || !_bar || !_window) return;
+    // Each label as wide as its text (an hour's "-10:00:00" too), at least as
+    // wide as a minute's; the bar between them.
+    float width = _window->bounds().width();
+    auto fit = [](Label& label, float least) {
+        return std::max(least, std::ceil(label.sizeThatFits({1000, 20}).width));
+    };
+    float played = fit(*_elapsed, 44), left = fit(*_remaining, 50);
+    _elapsed->setFrame({72, 18, played, 20});
+    _remaining->setFrame({width - 8 - left, 18, left, 20});
+    float barX = 72 + played + 6;
+    _bar->setFrame({barX, 24, std::max(0.0f, width - 8 - left - 4 - barX), 9});
 }
 
 void MoviePlayerController::play() {
@@ -270,7 +282,6 @@ void MoviePlayerController::play() {
     _previousKey = Application::shared().keyWindow();
     buildWindow();
     _window->makeKeyAndVisible();
-    base::logf("Movie player: playing %@", _url);
     std::weak_ptr<MoviePlayerController> weak = self;
     media::Playback::Listener listener;
     listener.ready = [weak] {
@@ -295,6 +306,8 @@ void MoviePlayerController::play() {
         if (auto p = weak.lock()) p->playSound(block);
     };
     _playback = media::Playback::start(_url, _initialTime, std::move(listener));
+    // The one line of the play that names the address; the others name the video's number.
+    base::logf("Movie player: playing %@ as video %d", _url, _playback->number());
     updateControls();
 }
 
@@ -331,7 +344,7 @@ void MoviePlayerController::finishWith(MovieFinishReason reason, const std::stri
     if (movies().current.lock() == self) movies().current.reset();
     base::Dictionary info{{kMoviePlayerPlaybackDidFinishReasonKey, base::Value(int(reason))}};
     if (!error.empty()) {
-        base::logf("Movie player: %@ failed: %@", _url, error);
+        base::logf("Movie player: video %d failed: %@", _playback ? _playback->number() : 0, error);
         info[kMoviePlayerPlaybackErrorKey] = base::Value(error);
     }
     base::NotificationCenter::defaultCenter().post(kMoviePlayerPlaybackDidFinishNotification, std::any(self),

@@ -82,6 +82,7 @@ private:
     void finishWith(MovieFinishReason reason, const std::string& error);
     void buildWindow();
     void updateControls();
+    void layoutTimes();
     void playSound(const media::AudioBlock& block);
     std::string _url;
     int _scalingMode = int(MovieScalingMode::AspectFit);

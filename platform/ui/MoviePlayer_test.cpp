@@ -1,6 +1,9 @@
 #include "platform/ui/MoviePlayerController.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -12,6 +15,8 @@
 #include "platform/media/test/MediaTestSupport.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PlaybackTime.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SystemSound.h"
 #include "platform/ui/test/UiTestSupport.h"
@@ -176,6 +181,79 @@ TEST_F(MovieTest, ControlModesShowTheirControls) {
     EXPECT_EQ(notices.seen, (std::vector<std::string>{"preloaded", "finished 0"}));
 }
 
+// The labels' texts: hours from an hour on, in both labels alike; no time
+// left where the length is unknown or absurd.
+TEST(PlaybackTimeText, ShowsHoursAndNoTimeLeftForAnUnknownLength) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        double position, duration;
+        const char* played;
+        const char* left;
+    } cases[] = {
+        {0, 2, "0:00", "-0:02"},
+        {0.4, 2, "0:00", "-0:02"},
+        {61.5, 125, "1:01", "-1:04"},
+        {0, 36000, "0:00:00", "-10:00:00"},
+        {3599.5, 7200, "0:59:59", "-1:00:01"},
+        {3725, 4000, "1:02:05", "-0:04:35"},
+        {3, 2, "0:03", "-0:00"},
+        {0, 0, "0:00", ""},
+        {5, -3, "0:05", ""},
+        {5, nan, "0:05", ""},
+        {5, inf, "0:05", ""},
+        {5, -inf, "0:05", ""},
+        {nan, 60, "0:00", "-1:00"},
+        {4000, 0, "1:06:40", ""},
+        {1e300, 1e300, "99:59:59", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + " of " + std::to_string(c.duration));
+        EXPECT_EQ(playedTimeText(c.position, c.duration), c.played);
+        EXPECT_EQ(remainingTimeText(c.position, c.duration), c.left);
+    }
+}
+
+// A WAV of ten hours of silence, its bytes made for each range asked for.
+tests::Answer tenHoursOfWave(const tests::RecordedRequest& r) {
+    const std::uint32_t rate = 8000, data = 10 * 3600 * rate;
+    std::string header = "RIFF";
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) header += char(v >> (8 * i));
+    };
+    auto u16 = [&](std::uint16_t v) { header += char(v), header += char(v >> 8); };
+    u32(36 + data), header += "WAVEfmt ", u32(16), u16(1), u16(1), u32(rate), u32(rate), u16(1), u16(8);
+    header += "data", u32(data);
+    const std::uint64_t total = header.size() + data;
+    unsigned long long first = 0, last = 0;
+    std::sscanf(r.header("Range").value_or("").c_str(), "bytes=%llu-%llu", &first, &last);
+    last = std::min<unsigned long long>(last, total - 1);
+    tests::Answer a = tests::Answer::text("", 206);
+    a.ranges = false;
+    for (auto i = first; i <= last; ++i) a.body += i < header.size() ? header[i] : char(0x80);
+    a.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                std::to_string(total));
+    return a;
+}
+
+TEST_F(MovieTest, ALongClipShowsItsHoursWholeInTheLabels) {
+    server.on("GET", "/ten-hours.wav", tenHoursOfWave);
+    auto p = MoviePlayerController::create(server.url("/ten-hours.wav"));
+    p->play();
+    advance(0.5);
+    EXPECT_NEAR(p->duration(), 36000, 1);
+    auto shown = Inspector::visibleTexts();
+    for (const char* text : {"0:00:00", "-10:00:00"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text << " in " << testing::PrintToString(shown);
+    // Each label holds its text without cutting it.
+    for (const auto& view : Inspector::viewsOfClass("Label")) {
+        auto& label = static_cast<Label&>(*view);
+        if (label.text().find(':') == std::string::npos) continue;
+        SCOPED_TRACE(label.text());
+        EXPECT_LE(label.sizeThatFits({1000, 20}).width, label.bounds().width());
+    }
+    p->stop();
+}
+
 TEST_F(MovieTest, TheInitialPlaybackTimeIsWhereItStarts) {
     Notices notices;
     auto p = player(int(MovieControlMode::Hidden), int(MovieScalingMode::Fill));
@@ -207,12 +285,19 @@ TEST_F(MovieTest, AFailedPlaybackFinishesWithItsReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         Notices notices;
+        base::Log::clear();
         auto p = MoviePlayerController::create(server.url(c.path));
         p->play();
         for (int i = 0; i < 20 && notices.seen.empty(); ++i) advance(0.1);
         EXPECT_EQ(notices.seen, std::vector<std::string>{"finished 1"});
         EXPECT_EQ(notices.error, c.reason);
-        EXPECT_TRUE(base::Log::contains("Movie player: " + server.url(c.path) + " failed: " + c.reason));
+        // The address once, in the play's first line; the failure by the video's number.
+        auto lines = base::Log::lines();
+        auto naming = std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.find(server.url(c.path)) != std::string::npos; });
+        EXPECT_EQ(naming, 1);
+        EXPECT_TRUE(base::Log::contains("Movie player: playing " + server.url(c.path) + " as video "));
+        EXPECT_TRUE(base::Log::contains(" failed: " + c.reason));
         EXPECT_EQ(Application::shared().keyWindow(), app);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -184,6 +185,62 @@ TEST_F(HeadlessGallery, TheVideoListShowsTheFirstFrameAndATapPlaysTheVideoTheSam
         pictures.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     EXPECT_EQ(pictures[0], pictures[1]) << "the same frame on every run";
+}
+
+// A row of sound alone shows a sound mark where a video shows its first
+// frame, not "Video unavailable", and a tap plays it.
+TEST_F(HeadlessGallery, ASoundRowShowsASoundMarkAndPlays) {
+    tests::FakeServer media;
+    media.on("GET", "/tone.wav", tests::Answer::text(tests::makeSound("wav", 2.0)));
+    server.answer(FakeGalleryServer::kNews, "");
+    server.answer(FakeGalleryServer::kVideoList,
+                  media.url("/tone.wav") + "-----A tone-----Two seconds_-_-_tt://catalog-----Back-----home");
+    const auto shot = folder / "list.png";
+    const std::string script = "tap \"Vorl video\"\nwait 1\nexpect \"A tone\"\nexpect-not \"Video unavailable\"\n"
+                               "snapshot " + shot.string() + "\ntap 70 137\nwait 1\nexpect \"Done\"\n";
+    auto result = run(script);
+    ASSERT_EQ(result.status, 0) << result.output;
+    auto list = platform::graphics::Image::fromFile(shot);
+    ASSERT_TRUE(list);
+    if (const char* keep = std::getenv("VORL_SNAPSHOT_DIR")) fs::copy_file(shot, fs::path(keep) / "sound-row.png",
+                                                                           fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(tests::near(list->pixelAt(10, 137), {170, 170, 170, 255}, 30)) << "the loudspeaker's body";
+    EXPECT_TRUE(tests::near(list->pixelAt(120, 110), {0, 0, 0, 255}, 10)) << "on the pane's black";
+}
+
+// A video server that stalls: the clip's first range comes, the next one
+// never does. Done while it stalls ends the transfer, logged as stopped (it
+// read "cannot reach ... Callback aborted"); a play left to the stall fails
+// after the stall time-out with the reason, and no step waits for the run
+// loop's cap.
+TEST_F(HeadlessGallery, AStalledVideoServerIsStoppedByDoneOrFailsAfterTheStallTimeOut) {
+    tests::Clip snow;
+    snow.width = 320, snow.height = 240, snow.pattern = "snow", snow.kilobitsPerSecond = 4000;
+    const std::string bytes = tests::makeWebm(snow);
+    tests::FakeServer media;
+    const std::uint64_t chunk = 256 * 1024;
+    media.on("GET", "/stall.webm", [&](const tests::RecordedRequest& r) {
+        unsigned long long first = 0;
+        std::sscanf(r.header("Range").value_or("").c_str(), "bytes=%llu-", &first);
+        tests::Answer a = tests::Answer::text(bytes);
+        a.hang = first >= chunk && first < 2 * chunk;
+        return a;
+    });
+    server.answer(FakeGalleryServer::kNews, "");
+    server.answer(FakeGalleryServer::kVideoList,
+                  media.url("/stall.webm") + "-----A clip-----Two seconds_-_-_tt://catalog-----Back-----home");
+    const std::string script = "tap \"Vorl video\"\nwait 1\ntap 70 137\nwait 0.2\ntap \"Done\"\nwait 1\n"
+                               "expect \"A clip\"\ntap 70 137\nwait 1\nwait 1\nexpect-not \"Done\"\nexpect \"A clip\"\nlog\n";
+    auto result = run(script, {"net.timeout=2"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(" (for /stall.webm)\n", result.output.find("Network: stopped the transfer from ")),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("(for /stall.webm): no data moved for 2 s"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("failed: the server did not answer in time"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Callback aborted"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("time moves on although work is still outstanding"), std::string::npos)
+        << result.output;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,16 +53,18 @@ std::string encode(const std::string& description, const std::function<void(GstE
 
 }  // namespace
 
-std::string makeWebm(const Clip& clip) {
+namespace {
+
+// The clip's frames through the encoder into the muxer named "mux", with a
+// Vorbis tone beside them when it has sound.
+std::string encodeClip(const Clip& clip, const std::string& encoder, const std::string& muxer) {
     std::string frames = "appsrc name=frames format=time";
     if (!clip.pattern.empty())
         frames = "videotestsrc pattern=" + clip.pattern + " horizontal-speed=3 num-buffers=" +
                  std::to_string(int(clip.seconds * clip.fps)) + " ! video/x-raw,width=" + std::to_string(clip.width) +
                  ",height=" + std::to_string(clip.height) + ",framerate=" + std::to_string(clip.fps) + "/1";
-    std::string encoder = clip.codec == "vp9" ? "vp9enc" : "vp8enc";
-    if (clip.kilobitsPerSecond > 0) encoder += " target-bitrate=" + std::to_string(clip.kilobitsPerSecond * 1000);
     std::string description =
-        frames + " ! videoconvert ! " + encoder + " deadline=1 ! queue ! webmmux name=mux ! filesink location=@";
+        frames + " ! videoconvert ! " + encoder + " ! queue ! " + muxer + " name=mux ! filesink location=@";
     if (clip.sound) {
         int buffers = int(clip.seconds * 44100 / 1024);
         description += " audiotestsrc num-buffers=" + std::to_string(buffers) +
@@ -97,6 +100,20 @@ std::string makeWebm(const Clip& clip) {
         gst().gst_app_src_end_of_stream(GST_APP_SRC_CAST(src));
         gst().gst_object_unref(src);
     });
+}
+
+}  // namespace
+
+std::string makeWebm(const Clip& clip) {
+    std::string encoder = clip.codec == "vp9" ? "vp9enc" : "vp8enc";
+    if (clip.kilobitsPerSecond > 0) encoder += " target-bitrate=" + std::to_string(clip.kilobitsPerSecond * 1000);
+    return encodeClip(clip, encoder + " deadline=1", "webmmux");
+}
+
+std::string makeOggTheora(const Clip& clip) {
+    std::string encoder = "theoraenc";
+    if (clip.kilobitsPerSecond > 0) encoder += " bitrate=" + std::to_string(clip.kilobitsPerSecond);
+    return encodeClip(clip, encoder, "oggmux");
 }
 
 namespace {
@@ -251,6 +268,28 @@ std::string makeOggSound(double seconds) {
                       " samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! "
                       "oggmux ! filesink location=@",
                   nullptr);
+}
+
+std::string makeSound(const std::string& kind, double seconds) {
+    struct Form {
+        const char* kind;
+        const char* tail;  // from the raw tone to the file
+    } forms[] = {
+        {"webm-vorbis", "vorbisenc ! webmmux"},
+        {"webm-opus", "audioresample ! audio/x-raw,rate=48000 ! opusenc ! webmmux"},
+        {"wav", "wavenc"},
+        {"flac", "flacenc"},
+        {"mp3", "lamemp3enc"},
+    };
+    for (const auto& f : forms) {
+        if (kind != f.kind) continue;
+        int buffers = std::max(1, int(seconds * 44100 / 1024));
+        return encode("audiotestsrc num-buffers=" + std::to_string(buffers) +
+                          " samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! " + f.tail +
+                          " ! filesink location=@",
+                      nullptr);
+    }
+    return {};
 }
 
 bool near(platform::graphics::Pixel a, platform::graphics::Pixel b, int tolerance) {

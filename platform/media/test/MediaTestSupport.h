@@ -17,7 +17,7 @@ struct Clip {
     // A moving test pattern ("smpte", "ball", "snow", ...) in place of the
     // colours, for pictures that cost something to decode.
     std::string pattern;
-    std::string codec = "vp8";  // or "vp9"
+    std::string codec = "vp8";  // or "vp9" (WebM only)
     int kilobitsPerSecond = 0;  // the encoder's aim; 0 for its default
     platform::graphics::Pixel early{220, 20, 20, 255};
     platform::graphics::Pixel late{20, 20, 220, 255};
@@ -26,6 +26,8 @@ inline const platform::graphics::Pixel kStripe{20, 220, 20, 255};
 
 // WebM: VP8 or VP9 video (and Vorbis sound). Empty when GStreamer cannot make it.
 std::string makeWebm(const Clip& clip = {});
+// Ogg: Theora video (and Vorbis sound), the colours or pattern as above.
+std::string makeOggTheora(const Clip& clip = {});
 // The WebM with the frame size that its VP8 or VP9 keyframes state rewritten,
 // the container's own statement left as it was: what a hostile file does.
 std::string withKeyframeSize(std::string webm, int width, int height);
@@ -34,6 +36,10 @@ std::string withKeyframeSize(std::string webm, int width, int height);
 std::string makeMatroskaH264(double seconds = 1.0);
 // Ogg Vorbis: a tone of that many seconds.
 std::string makeOggSound(double seconds = 1.0);
+
+// A tone alone in one of the forms "webm-vorbis", "webm-opus", "wav", "flac"
+// and "mp3"; empty for another form or when GStreamer cannot make it.
+std::string makeSound(const std::string& kind, double seconds = 1.0);
 
 // Whether two colours are within `tolerance` in each component (lossy video).
 bool near(platform::graphics::Pixel a, platform::graphics::Pixel b, int tolerance = 48);
