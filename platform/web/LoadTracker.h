@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -75,6 +76,12 @@ public:
     // The window went: nothing is asked any more.
     void forgetAsks();
 
+    // The answers (by the engine's request) whose headers were let through to
+    // the engine: a failure of their body is the engine's to show. Kept
+    // across loads, as a body may fail after its load was replaced.
+    void letThrough(const std::string& request);
+    bool wasLetThrough(const std::string& request) const { return _letThrough.count(request) > 0; }
+
 private:
     // A load begins or ends: what belonged to the last one goes.
     void startOver(State state);
@@ -89,6 +96,7 @@ private:
     std::map<std::string, std::string> _requestedReasons;  // url -> reason of the page's own navigations
     bool _heldForNavigation = false;
     std::int64_t _asksPending = 0;
+    std::set<std::string> _letThrough;
 };
 
 }  // namespace platform::web

@@ -195,8 +195,10 @@ void Page::onRequestPaused(const Value& p) {
         // Aborted leaves the page shown and its history alone.
         send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     };
-    if (str(p, "frameId") != targetId()) return cont({}, false);
     const Value* request = p.member("request");
+    // Every frame's document: its origin stores no more than its quota.
+    if (request && _session) _session->limitStorage(str(*request, "url"));
+    if (str(p, "frameId") != targetId()) return cont({}, false);
     if (!request) return cont({}, false);
     if (p.member("responseErrorReason") || p.member("responseStatusCode")) return onResponsePaused(p, requestId);
     Navigation nav{str(*request, "url"), str(*request, "method")};
@@ -293,6 +295,26 @@ bool isDownload(const Value& p) {
     return true;
 }
 
+std::string headerOf(const Value& p, const std::string& wanted) {
+    if (auto* headers = p.member("responseHeaders"); headers && headers->array())
+        for (auto& h : *headers->array())
+            if (base::toLower(str(h, "name")) == wanted) return base::toLower(str(h, "value"));
+    return {};
+}
+
+// A PDF, which the engine here saves instead of showing (its viewer is an extension, and those are off).
+bool isPdf(const Value& p) {
+    std::string type = headerOf(p, "content-type");
+    return base::trimWhitespace(type.substr(0, type.find(';'))) == "application/pdf";
+}
+
+// An answer that asks for a sign-in, which the view does not offer.
+std::optional<WebError> signInAsked(const Value& p, int status) {
+    if (status == 401 && !headerOf(p, "www-authenticate").empty())
+        return WebError{WebError::Code::LoadFailed, "the page needs a sign-in, which this view does not offer (HTTP 401)"};
+    return std::nullopt;
+}
+
 }  // namespace
 
 // The answer to a document request of the page's own frame: one that failed,
@@ -303,13 +325,31 @@ void Page::onResponsePaused(const Value& p, const std::string& requestId) {
     std::string networkId = str(p, "networkId");
     bool current = _load.isLoading() && (networkId == _load.loader() || requestId == _load.loader());
     std::string reason = str(p, "responseErrorReason");
+    int status = int(num(p, "responseStatusCode"));
+    if (current && reason.empty()) {
+        if (status == 204 || status == 205) {
+            // No content: a browser stays on the page shown, silently.
+            send("Fetch.continueRequest", Object{{"requestId", Value(requestId)}});
+            return failLoad(WebError::of(Code::Cancelled));
+        }
+        if (auto asked = signInAsked(p, status)) {
+            // The engine would end in an error page of its own: the page shown stays.
+            send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
+            return failLoad(*asked);
+        }
+    }
     bool download = reason.empty() && isDownload(p);
-    if (reason.empty() && !download) {
+    // An answer let through whose body then fails (cut off, reset) goes on
+    // to the engine, which shows what came: failed here, its renderer would
+    // live on after its window closes.
+    if ((reason.empty() && !download) || _load.wasLetThrough(networkId)) {
+        if (reason.empty()) _load.letThrough(networkId);
         send("Fetch.continueRequest", Object{{"requestId", Value(requestId)}});
         return;
     }
     send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     if (!current) return;
+    if (download && isPdf(p)) return failLoad(WebError::notShown("a PDF document"));
     if (download) return failLoad(WebError::of(Code::Cancelled));  // downloads are refused
     std::string url = p.member("request") ? str(*p.member("request"), "url") : std::string();
     auto certificate = _certificateErrors.find(url);
@@ -318,12 +358,28 @@ void Page::onResponsePaused(const Value& p, const std::string& requestId) {
     failLoad(WebError::loadFailed(code));
 }
 
+// The page asks its frame to navigate: only a web address is a load to wait
+// for, and about:blank one the engine makes at once; a link to a call, a
+// mail or a message is the client's to hand on, and no other address loads.
+void Page::navigationRequested(const std::string& url, const std::string& reason) {
+    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return _load.navigationRequested(url, reason);
+    if (url == "about:blank") {
+        // The engine loads it without a request: a load of ours from now, followed from its commit
+        // (frameNavigated names its loader), so that the view shows the empty page the engine shows.
+        if (startLoad()) _load.setAddress(url);
+        return;
+    }
+    bool elsewhere = url.rfind("tel:", 0) == 0 || url.rfind("mailto:", 0) == 0 || url.rfind("sms:", 0) == 0;
+    if (elsewhere && reason == "anchorClick")
+        if (auto client = _client.lock()) client->pageShouldNavigate(Navigation{url}, NavigationKind::Link);
+}
+
 void Page::onEvent(const Event& e) {
     if (e.method == "Engine.ended") return endSession(endOf(e.params));
     const Value& p = e.params;
     if (e.method == "Fetch.requestPaused") return onRequestPaused(p);
     if (e.method == "Page.frameRequestedNavigation") {
-        if (str(p, "frameId") == targetId()) _load.navigationRequested(str(p, "url"), str(p, "reason"));
+        if (str(p, "frameId") == targetId()) navigationRequested(str(p, "url"), str(p, "reason"));
         return;
     }
     if (e.method == "Page.lifecycleEvent") {
@@ -357,6 +413,9 @@ void Page::onEvent(const Event& e) {
         return;
     }
     if (e.method == "Network.loadingFailed") {
+        // A body cut off after its answer came is shown as far as it came: its load ends here, with no load event.
+        if (_load.isLoading() && str(p, "requestId") == _load.loader() && _load.wasLetThrough(_load.loader()))
+            return loadEventFired();
         if (_load.isLoading() && str(p, "requestId") == _load.loader()) {
             std::string reason = str(p, "errorText");
             auto* blocked = p.member("blockedReason");
@@ -431,6 +490,13 @@ void Page::loadEventFired() {
         if (auto* entries = reply.result.member("entries"); entries && entries->array())
             for (auto& entry : *entries->array()) _history.push_back(Entry{std::int64_t(num(entry, "id")), str(entry, "url")});
         _historyIndex = int(num(reply.result, "currentIndex"));
+        if (_history.size() == 2 && _historyIndex == 1 && _history[0].id == blankEntry()) {
+            // The window's empty first entry goes once the first page is in: the page's own back
+            // (history.back()) would show it.
+            send("Page.resetNavigationHistory", {});
+            _history.erase(_history.begin());
+            _historyIndex = 0;
+        }
         refreshInfo([this, serial] { finishLoad(serial); });
     });
 }
