@@ -1,14 +1,18 @@
 // The first page a new web view shows, from loadURL to its first frame, with
 // the engine cold (started by the load) and warm (already running, with the
 // window it keeps ready once a page is shown), for a small page on loopback;
-// and the memory of the engine's processes (PSS, summed from
-// /proc/PID/smaps_rollup) with one page shown.
+// the memory of the engine's processes (PSS, summed from
+// /proc/PID/smaps_rollup) with one page shown; and its processes and memory
+// after rounds of screens that each show one page of a mix (a small page,
+// bodies cut off three ways, a page of frames) and go.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -114,5 +118,76 @@ void BM_EngineMemoryOnePage(benchmark::State& state) {
     state.counters["processes"] = double(count);
 }
 BENCHMARK(BM_EngineMemoryOnePage)->Iterations(1);
+
+std::size_t renderersOf(const std::vector<pid_t>& processes) {
+    std::size_t n = 0;
+    for (pid_t pid : processes) {
+        // A process the engine's zygote made writes its command line as one text.
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find("--type=renderer") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+void BM_EngineAfterRoundsOfPages(benchmark::State& state) {
+    auto& f = fixture();
+    const std::string body = "<title>Cut</title><p>The first part" + std::string(20000, ' ') + "<p>never comes";
+    auto cut = [&](bool chunked, bool reset) {
+        return [=](const tests::RecordedRequest&) {
+            tests::Answer a = tests::Answer::html(body);
+            a.cutAfter = 2000;
+            a.chunkSize = chunked ? 500 : 0;
+            // The server library compresses a chunked "text/" answer whole, at its end: in capitals the
+            // type is the same to the engine, and the chunks leave as they are written.
+            if (chunked) a.contentType = "Text/html";
+            a.reset = reset;
+            return a;
+        };
+    };
+    f.server.on("GET", "/cut.html", cut(false, false));
+    f.server.on("GET", "/cut-chunked.html", cut(true, false));
+    f.server.on("GET", "/cut-reset.html", cut(false, true));
+    f.server.on("GET", "/frames.html",
+                tests::Answer::html("<title>Frames</title><iframe src='/small.html'></iframe><iframe src='foo://bar'>"
+                                    "</iframe><p>Framed"));
+    const char* const mix[] = {"/small.html", "/cut.html", "/frames.html", "/cut-chunked.html", "/cut-reset.html"};
+    const int rounds = int(state.range(0));
+    auto& loop = platform::base::RunLoop::main();
+    auto measure = [](std::size_t& processes, std::size_t& renderers, long& pss) {
+        auto all = platform::web::Engine::shared().processes();
+        processes = all.size();
+        renderers = renderersOf(all);
+        pss = 0;
+        for (pid_t p : all) pss += pssKiB(p);
+    };
+    std::size_t firstProcesses = 0, firstRenderers = 0, lastProcesses = 0, lastRenderers = 0;
+    long firstPss = 0, lastPss = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            // A screen of its own for each page, gone once it has shown it.
+            auto web = std::make_shared<WebView>(platform::graphics::Rect{0, 0, 320, 436});
+            web->loadURL(f.server.url(mix[round % 5]));
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while ((web->isLoading() || !web->frameShown()) && std::chrono::steady_clock::now() < deadline)
+                loop.runOnce();
+            web.reset();
+            idle(0.05);
+            if (round == 0) {
+                idle(0.5);
+                measure(firstProcesses, firstRenderers, firstPss);
+            }
+        }
+        idle(1);
+        measure(lastProcesses, lastRenderers, lastPss);
+    }
+    state.counters["first_processes"] = double(firstProcesses);
+    state.counters["first_renderers"] = double(firstRenderers);
+    state.counters["first_PSS_MiB"] = double(firstPss) / 1024;
+    state.counters["last_processes"] = double(lastProcesses);
+    state.counters["last_renderers"] = double(lastRenderers);
+    state.counters["last_PSS_MiB"] = double(lastPss) / 1024;
+}
+BENCHMARK(BM_EngineAfterRoundsOfPages)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

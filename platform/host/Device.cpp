@@ -34,7 +34,8 @@ using platform::base::RunLoop;
 namespace {
 std::atomic<bool> gDeviceAlive{false};
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+// Quoted, and escaped as the log escapes it: a page's text may carry terminal sequences.
+std::string inQuotes(const std::string& text) { return "\"" + base::Log::escape(text) + "\""; }
 
 // The open photo picker: presented somewhere below the windows' root screens.
 std::shared_ptr<ui::ImagePickerController> findPicker(const std::shared_ptr<ui::ViewController>& vc, int depth = 0) {

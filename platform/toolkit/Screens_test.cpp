@@ -11,6 +11,8 @@
 #include "platform/toolkit/test/ToolkitTestSupport.h"
 #include "platform/toolkit/Utilities.h"
 #include "platform/toolkit/WebViewController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/support/FakeServer.h"
@@ -416,6 +418,53 @@ TEST_F(ToolkitTest, EmbeddedVideoViewRecordsItsTaps) {
     ui::Application::shared().sendTouch(ui::TouchPhase::Ended, {70, 50});
     EXPECT_EQ(EmbeddedVideoView::playedURLs(), std::vector<std::string>{"http://127.0.0.1:1/v.mp4"});
     EXPECT_EQ(window->subviews().size(), 1u) << "headless: no player placeholder";
+}
+
+
+// A link from a page shown whose load fails leaves the page shown and taking
+// taps, and says why in an alert the user dismisses; the failure is said in
+// place of a page only for a first load that never showed one. An untitled
+// page's title is its address without the user name and password.
+TEST_F(ToolkitTest, AFailedLinkFromAShownPageSaysWhyInAnAlertAndKeepsThePage) {
+    tests::FakeServer server;
+    const std::string closed = "http://127.0.0.1:" + std::to_string(tests::refusedPort()) + "/gone.html";
+    server.on("GET", "/a.html",
+              tests::answer(200, "<p>Untitled<p><a href='" + closed + "' style='font-size:30px'>Nowhere</a>", "text/html"));
+    std::string address = server.url("/a.html");
+    address.insert(address.find("//") + 2, "user:secret@");
+    auto screen = std::make_shared<WebViewController>();
+    screen->openURL(address);
+    auto web = screen->webView();
+    advance(1);
+    layOut();
+    ASSERT_NE(web->pageText().find("Untitled"), std::string::npos);
+    EXPECT_EQ(screen->title(), server.url("/a.html")) << "no password in the title bar";
+    web->loadURL(closed);
+    advance(1);
+    layOut();
+    EXPECT_FALSE(web->isHidden()) << "the page shown stays";
+    EXPECT_TRUE(screen->failureLabel()->isHidden());
+    EXPECT_EQ(screen->title(), server.url("/a.html"));
+    auto alert = ui::Application::shared().visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "The page could not be opened");
+    EXPECT_EQ(alert->message(), "the server refused the connection (net::ERR_CONNECTION_REFUSED)");
+    EXPECT_TRUE(alert->pressButtonAtIndex(0));
+    advance(1);
+    EXPECT_FALSE(ui::Application::shared().visibleAlert());
+    EXPECT_NE(web->pageText().find("Untitled"), std::string::npos);
+
+    // A first load that fails says so in place of the page, with no alert.
+    auto first = std::make_shared<WebViewController>();
+    first->openURL(closed);
+    first->view();
+    advance(1);
+    layOut();
+    EXPECT_FALSE(first->failureLabel()->isHidden());
+    EXPECT_TRUE(first->webView()->isHidden());
+    EXPECT_EQ(first->failureLabel()->text(),
+              "The page could not be opened: the server refused the connection (net::ERR_CONNECTION_REFUSED)");
+    EXPECT_FALSE(ui::Application::shared().visibleAlert());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/toolkit/WebViewController.h"
 
 #include "platform/toolkit/Localization.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
 
 namespace platform::toolkit {
@@ -42,6 +43,7 @@ void WebViewController::viewDidUnload() {
     BaseViewController::viewDidUnload();
     if (_webView) _webView->setDelegate(nullptr);
     _webView.reset();
+    _pageShown = false;
     _failure.reset();
 }
 
@@ -51,17 +53,35 @@ bool WebViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrie
 
 void WebViewController::webViewDidStartLoad(ui::WebView&) { setTitle(localizedString("Loading...")); }
 
+std::string WebViewController::titleOf(ui::WebView& webView) const {
+    // An untitled page goes by its address, without a user name and password.
+    return webView.pageTitle().empty() ? ui::WebView::addressShown(_URL.value_or("")) : webView.pageTitle();
+}
+
 void WebViewController::webViewDidFinishLoad(ui::WebView& webView) {
+    _pageShown = true;
     if (_failure) _failure->setHidden(true);
     webView.setHidden(false);
-    setTitle(webView.pageTitle().empty() ? _URL.value_or("") : webView.pageTitle());
+    setTitle(titleOf(webView));
 }
 
 void WebViewController::webViewDidFailLoadWithError(ui::WebView& webView, const ui::Error& error) {
+    bool cancelled = error.code == ui::kWebViewErrorCancelled;
+    if (_pageShown) {
+        // The page shown stays, and takes taps; a failure is told over it until the user dismisses it.
+        setTitle(titleOf(webView));
+        if (!cancelled)
+            ui::make<ui::AlertView>(localizedString("The page could not be opened"), error.description,
+                                    ui::WeakRef<ui::AlertViewDelegate>(), std::nullopt,
+                                    std::vector<std::string>{localizedString("OK")})
+                ->show();
+        return;
+    }
     // A stopped load leaves the page it was replacing, and its title.
-    if (error.code == ui::kWebViewErrorCancelled && !webView.pageTitle().empty()) return setTitle(webView.pageTitle());
-    setTitle(_URL.value_or(""));
-    if (error.code == ui::kWebViewErrorCancelled || !_failure) return;
+    if (cancelled && !webView.pageTitle().empty()) return setTitle(webView.pageTitle());
+    setTitle(ui::WebView::addressShown(_URL.value_or("")));
+    if (cancelled || !_failure) return;
+    // No page was shown yet: the failure is said in its place.
     _failure->setText("The page could not be opened: " + error.description);
     _failure->setHidden(false);
     webView.setHidden(true);

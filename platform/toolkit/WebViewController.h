@@ -21,7 +21,8 @@ public:
     void openURL(const std::string& url);
     const std::optional<std::string>& URL() const { return _URL; }
     std::shared_ptr<ui::WebView> webView();
-    // The message shown in place of a page that failed; hidden otherwise.
+    // The message shown in place of a first page that failed; hidden otherwise.
+    // A failure after a page was shown leaves the page and says why in an alert.
     std::shared_ptr<ui::Label> failureLabel() const { return _failure; }
 
     void loadView() override;
@@ -33,7 +34,11 @@ public:
     void webViewDidFailLoadWithError(ui::WebView& webView, const ui::Error& error) override;
 
 private:
+    std::string titleOf(ui::WebView& webView) const;
+
     std::optional<std::string> _URL;
+    // A page has been shown: a later failure leaves it shown.
+    bool _pageShown = false;
     std::shared_ptr<ui::WebView> _webView;
     std::shared_ptr<ui::Label> _failure;
 };

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Internal.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
+#include "platform/base/Log.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
@@ -87,7 +89,7 @@ struct Walker {
         if (auto* web = dynamic_cast<WebView*>(&v)) {
             // The page's address, then its texts and links where they show.
             if (auto r = web->request())
-                out.push_back(part(ScreenElement::Kind::PageText, "WebAddress", b, r->url().absoluteString()));
+                out.push_back(part(ScreenElement::Kind::PageText, "WebAddress", b, WebView::addressShown(r->url().absoluteString())));
             for (auto& t : web->pageTexts())
                 out.push_back(part(ScreenElement::Kind::PageText, t.link ? "WebLink" : "WebText", t.frame, t.text));
         }
@@ -160,7 +162,8 @@ std::string Inspector::dump() {
         if (!e.text.empty()) {
             std::string t = e.text;
             std::replace(t.begin(), t.end(), '\n', ' ');
-            os << " \"" << t << '"';
+            // What a page or a server wrote reaches the terminal as the log shows it.
+            os << " \"" << base::Log::escape(t) << '"';
         }
         os << '\n';
     }
@@ -205,7 +208,7 @@ std::optional<std::string> Inspector::coverOf(const ScreenElement& e) {
         return std::nullopt;
     if (auto alert = app.visibleAlert(); alert && e.alert.lock() != alert)
         return std::string(alert->kind() == AlertPanel::Kind::Alert ? "the alert " : "the action sheet ") + "\"" +
-               alert->title() + "\"";
+               base::Log::escape(alert->title()) + "\"";
     if (!target) return std::string("nothing: no view there takes a touch");
     // Named by the covering screen: the view just inside its window, with
     // the first text it shows.
@@ -216,7 +219,7 @@ std::optional<std::string> Inspector::coverOf(const ScreenElement& e) {
     for (const auto& other : elements()) {
         auto v = other.view.lock();
         if (!other.visible || other.text.empty() || !v || !(v == top || v->isDescendantOfView(top.get()))) continue;
-        name += " showing \"" + other.text + "\"";
+        name += " showing \"" + base::Log::escape(other.text) + "\"";
         break;
     }
     return name;

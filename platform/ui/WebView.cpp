@@ -5,6 +5,7 @@
 #include "platform/base/BindWeak.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 
@@ -17,6 +18,12 @@ bool loadsInTopFrame(const std::string& url) {
     auto parsed = net::Url::parse(url);
     if (!parsed) return false;
     return parsed->isWebUrl() || url == "about:blank";
+}
+
+// The addresses of the phone's other applications that a page's link hands to the system.
+bool opensElsewhere(const net::Url& url) {
+    auto scheme = url.scheme();
+    return scheme && (*scheme == "tel" || *scheme == "mailto" || *scheme == "sms");
 }
 
 WebViewNavigationType typeOf(web::NavigationKind kind) {
@@ -91,6 +98,16 @@ std::optional<WebRequest> WebView::request() const {
     auto url = net::Url::parse(_page->url());
     if (!url) return std::nullopt;
     return WebRequest(*url);
+}
+
+std::string WebView::addressShown(const std::string& url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos) return url;
+    std::size_t host = scheme + 3;
+    std::size_t end = url.find_first_of("/?#", host);
+    std::size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < host) return url;
+    return url.substr(0, host) + url.substr(at + 1);
 }
 
 bool WebView::canGoBack() const { return _page && _page->canGoBack(); }
@@ -207,6 +224,13 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
 
 bool WebView::pageShouldNavigate(const web::Navigation& navigation, web::NavigationKind kind) {
     auto url = net::Url::parse(navigation.url);
+    if (url && kind == web::NavigationKind::Link && opensElsewhere(*url)) {
+        // A call, a mail or a message: the system's, as the application's own such addresses are.
+        auto d = _delegate.lock();
+        if (!d || d->webViewShouldStartLoadWithRequestNavigationType(*this, WebRequest(*url), WebViewNavigationType::LinkClicked))
+            Application::shared().openURL(navigation.url);
+        return false;
+    }
     if (!url || !loadsInTopFrame(navigation.url)) return false;
     WebRequest request(*url);
     request.setMethod(navigation.method);

@@ -69,6 +69,8 @@ public:
     bool isLoading() const;
     // The request of the page shown (or being replaced), none before the first load.
     std::optional<WebRequest> request() const;
+    // The address as it is shown to a person: without a user name and password.
+    static std::string addressShown(const std::string& url);
 
     bool scalesPageToFit() const { return _scalesPageToFit; }
     void setScalesPageToFit(bool on);

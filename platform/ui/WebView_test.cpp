@@ -8,11 +8,17 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "platform/base/Log.h"
+#include "platform/base/Strings.h"
 #include "platform/graphics/DrawingContext.h"
+#include "platform/system/Files.h"
 #include "platform/system/Settings.h"
+#include "platform/system/SystemUrls.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -275,11 +281,15 @@ TEST_F(WebViewTest, ARefusedNavigationDoesNotLoadAndAFormSaysItWasSubmitted) {
     EXPECT_EQ(web->pageTitle(), "Sent");
 }
 
-// A tap on a link to another program's address (mail, a file, a scheme of
-// its own) reaches no delegate and leaves the page as it was.
-TEST_F(WebViewTest, ALinkToAnotherProgramOpensNothing) {
+// A tap on a link to a call, a mail or a message hands its address to the
+// system, as the application's own such addresses are (its delegate asked
+// first); a link to another program's address (a file, a scheme of its own)
+// or a script's window for any of them reaches nothing. The page stays as it was.
+TEST_F(WebViewTest, ALinkToAnotherProgramOpensNothingButCallsMailsAndMessagesGoToTheSystem) {
     server.on("GET", "/others.html",
               tests::Answer::html("<title>Others</title><a href='mailto:a@b.invalid' style='font-size:30px'>Mail</a>"
+                                  "<p><a href='tel:+15551234' style='font-size:30px'>Call</a>"
+                                  "<p><a href='sms:+15551234' style='font-size:30px'>Message</a>"
                                   "<p><a href='file:///etc/passwd' style='font-size:30px'>File</a>"
                                   "<p><a href='x-vorl-other:open' style='font-size:30px'>Other</a>"
                                   "<p><a href='x-vorl-other:new' target='_blank' style='font-size:30px'>Another</a>"
@@ -290,18 +300,26 @@ TEST_F(WebViewTest, ALinkToAnotherProgramOpensNothing) {
     load("/a.html");
     load("/others.html");
     const int windows = pages();
-    for (const char* link : {"Mail", "File", "Other", "Another", "Scripted", "Later"}) {
-        SCOPED_TRACE(link);
+    struct Case {
+        const char* link;
+        const char* handedOn;  // nullptr: nothing
+    } cases[] = {{"Mail", "mailto:a@b.invalid"}, {"Call", "tel:+15551234"}, {"Message", "sms:+15551234"},
+                 {"File", nullptr}, {"Other", nullptr}, {"Another", nullptr}, {"Scripted", nullptr}, {"Later", nullptr}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.link);
         browser->log.clear();
-        tapText(link);
+        system::SystemUrls::clear();
+        tapText(c.link);
         EXPECT_EQ(pagesSettledAt(windows), windows) << "a window stayed open out of sight";
-        EXPECT_TRUE(browser->log.empty());
+        EXPECT_EQ(Application::shared().openedURLs(),
+                  c.handedOn ? std::vector<std::string>{c.handedOn} : std::vector<std::string>{});
+        EXPECT_EQ(browser->log.size(), c.handedOn ? 1u : 0u) << "only the delegate is asked, and no load starts";
         EXPECT_EQ(web->pageTitle(), "Others");
         EXPECT_EQ(web->request()->url().path(), "/others.html");
+        EXPECT_FALSE(web->isLoading());
         EXPECT_TRUE(web->canGoBack());
         EXPECT_FALSE(web->canGoForward());
     }
-    EXPECT_TRUE(Application::shared().openedURLs().empty());
 }
 
 TEST_F(WebViewTest, AScriptAnswersAPageValueAndNewWindowsAskFirst) {
@@ -658,6 +676,280 @@ TEST_F(WebViewTest, RoundsOfLoadsLeaveNoThreadFileOrProcessBehind) {
     EXPECT_LE(count("/proc/self/task"), threads);
     EXPECT_LE(count("/proc/self/fd"), files);
     EXPECT_LE(web::Engine::shared().processes().size(), processes + 1) << "a window's renderer outlived it";
+}
+
+// Everything the engine writes goes into its own profile: a fresh home
+// folder stays empty through a run that shows an http and an https page.
+TEST_F(WebViewTest, TheEngineWritesNothingIntoTheUsersHome) {
+    platform::system::TemporaryFolder home("vorl-web-home");
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    for (auto* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    ::setenv("HOME", home.path().c_str(), 1);
+    web::Engine::shared().stop();
+    tests::TestCertificateAuthority authority(_env.file("tls"));
+    tests::FakeServer secure(authority.issue());
+    secure.on("GET", "/s.html", tests::Answer::html("<title>Secure</title><p>Over TLS"));
+    load("/a.html");
+    EXPECT_EQ(web->pageTitle(), "Page A");
+    web->loadURL(secure.url("/s.html"));
+    settle();
+    web::Engine::shared().stop();
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1);
+        else ::unsetenv(names[i]);
+    std::vector<std::string> written;
+    for (auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+        written.push_back(e.path().string().substr(home.path().size()));
+    EXPECT_EQ(written, std::vector<std::string>{}) << "the engine wrote into the user's home";
+}
+
+// A page stores no more than its origin's quota of a few megabytes (here
+// through the cache a page's scripts keep): it cannot fill the disk with the
+// session's profile.
+TEST_F(WebViewTest, APageStoresNoMoreThanItsOriginsQuota) {
+    server.on("GET", "/fill.html", tests::Answer::html(R"(<title>Filling</title><script>
+      (async () => {
+        let stored = 0, error = 'none';
+        try {
+          const cache = await caches.open('fill');
+          const piece = new Uint8Array(1024 * 1024);
+          for (let i = 0; i < 24; i++) { await cache.put('/piece' + i, new Response(piece)); stored++; }
+        } catch (e) { error = e.name; }
+        document.title = 'stored ' + stored + ' MB, ' + error;
+      })();
+    </script>)"));
+    load("/fill.html");
+    std::string title;
+    for (int i = 0; i < 100; ++i) {
+        title = web->stringByEvaluatingJavaScriptFromString("document.title");
+        if (title.rfind("stored", 0) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Each megabyte takes a little more than itself: the fifth does not fit.
+    EXPECT_EQ(title, "stored 4 MB, QuotaExceededError");
+}
+
+// What a page says reaches the screen safely: its address is shown without
+// the user name and password it was opened with, and a title of a megabyte
+// is cut to whole characters before anything lays it out.
+TEST_F(WebViewTest, AnAddressIsShownWithoutItsPasswordAndAHugeTitleIsCut) {
+    server.on("GET", "/untitled.html", tests::Answer::html("<p>No title here"));
+    const std::string euro = "\u20ac", face = "\U0001F600";
+    std::string euros, faces;
+    for (int i = 0; i < 1000; ++i) euros += euro;
+    for (int i = 0; i < 500; ++i) faces += face;
+    server.on("GET", "/euros.html", tests::Answer::html("<meta charset=utf-8><script>document.title = '\u20ac'.repeat(400000)</script>"));
+    server.on("GET", "/faces.html",
+              tests::Answer::html("<script>document.title = 'x' + '\\u{1F600}'.repeat(300000)</script>"));
+    std::string address = server.url("/untitled.html");
+    address.insert(address.find("//") + 2, "user:secret@");
+    web->loadURL(address);
+    settle();
+    EXPECT_NE(web->pageText().find("No title here"), std::string::npos);
+    layOut();
+    std::string dump = Inspector::dump();
+    EXPECT_EQ(dump.find("secret"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("WebAddress (0 0 320 436) alpha=1 \"" + server.url("/untitled.html") + "\""), std::string::npos)
+        << dump;
+    EXPECT_EQ(WebView::addressShown("https://a:b@c.example:8/d?e@f#g@h"), "https://c.example:8/d?e@f#g@h");
+    EXPECT_EQ(WebView::addressShown("http://host/p@q"), "http://host/p@q");
+    load("/euros.html");
+    EXPECT_EQ(web->pageTitle(), euros);
+    load("/faces.html");
+    EXPECT_EQ(web->pageTitle(), "x" + faces.substr(0, faces.size() - face.size())) << "whole characters only";
+}
+
+// The view always shows the engine's page. A page that sends itself to an
+// address that is no web page (a call, the application's own scheme) stays as
+// it was, and the step after it waits for no load; one the engine loads
+// (about:blank) is shown as it is, and left by Back.
+TEST_F(WebViewTest, TheViewShowsThePageTheEngineShows) {
+    server.on("GET", "/next.html", tests::Answer::html("<title>Next</title><p>Arrived"));
+    auto page = [](const std::string& go) {
+        return "<title>Here</title><p>" + go + "<p><a href='/next.html' style='font-size:30px'>Onwards</a>";
+    };
+    auto scripted = [&](const char* address) {
+        return page(std::string("<a href='#' onclick=\"location.href='") + address +
+                    "'; return false\" style='font-size:30px'>Go</a>");
+    };
+    struct Case {
+        const char* what;
+        std::string html;
+        bool blank;  // the engine shows an empty page
+    } cases[] = {
+        {"a script sends it to a call", scripted("tel:+15551234"), false},
+        {"a script sends it to the application's scheme", scripted("tt://catalog"), false},
+        {"a script sends it to about:blank", scripted("about:blank"), true},
+        {"a link to about:blank", page("<a href='about:blank' style='font-size:30px'>Go</a>"), true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A window of its own for each: after another scheme's address the engine drops the
+        // window's input for a while (left as it is here).
+        web->removeFromSuperview();
+        web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
+        window->addSubview(web);
+        web->setDelegate(browser);
+        load("/a.html");
+        server.on("GET", "/here.html", tests::Answer::html(c.html));
+        for (int round = 0; round < 2; ++round) {
+            load("/here.html");
+            ASSERT_EQ(web->pageTitle(), "Here");
+            base::Log::clear();
+            tapText("Go");
+            EXPECT_FALSE(base::Log::contains("not settled")) << "the tap's step waited for a load that never came";
+            EXPECT_FALSE(web->isLoading());
+            if (c.blank) {
+                ASSERT_TRUE(web->request());
+                EXPECT_EQ(web->request()->url().absoluteString(), "about:blank");
+                EXPECT_TRUE(web->pageTitle().empty());
+                EXPECT_TRUE(web->pageTexts().empty()) << "the old page's links are no longer there to tap";
+                EXPECT_TRUE(web->canGoBack());
+                web->goBack();
+                settle();
+                EXPECT_EQ(web->pageTitle(), "Here");
+                tapText("Onwards");
+                EXPECT_EQ(web->pageTitle(), "Next") << "the page takes taps again";
+            } else {
+                EXPECT_EQ(web->pageTitle(), "Here");
+                EXPECT_EQ(web->request()->url().path(), "/here.html");
+                EXPECT_TRUE(web->canGoBack());
+            }
+        }
+    }
+}
+
+// The page's own back on the first page the user opened leaves it where it
+// is: the engine's empty first entry is never shown.
+TEST_F(WebViewTest, APagesOwnBackNeverLeavesThePagesTheUserOpened) {
+    server.on("GET", "/first.html",
+              tests::Answer::html("<title>First</title><a href='#' onclick='history.back(); return false' "
+                                  "style='font-size:30px'>Back</a><p><a href='/b.html' style='font-size:30px'>On</a>"));
+    load("/first.html");
+    ASSERT_EQ(web->pageTitle(), "First");
+    EXPECT_FALSE(web->canGoBack());
+    tapText("Back");
+    EXPECT_EQ(web->pageTitle(), "First");
+    EXPECT_EQ(web->request()->url().path(), "/first.html");
+    EXPECT_NE(web->pageText().find("Back"), std::string::npos);
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("location.pathname"), "/first.html");
+    tapText("On");
+    EXPECT_EQ(web->pageTitle(), "Page B");
+    web->goBack();
+    settle();
+    EXPECT_EQ(web->pageTitle(), "First");
+}
+
+// A link from a page shown whose load fails leaves that page shown, with its
+// history, and says why in words that are true; a 204 is no failure at all,
+// and a PDF, which this engine does not show here, is said to be one.
+TEST_F(WebViewTest, AFailedLinkFromAShownPageKeepsItAndSaysWhy) {
+    server.on("GET", "/empty", [](const tests::RecordedRequest&) { return tests::Answer::text("", 204); });
+    server.on("GET", "/signin", [](const tests::RecordedRequest&) {
+        auto a = tests::Answer::html("<title>Denied</title>Who are you?", 401);
+        a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"members\"");
+        return a;
+    });
+    server.on("GET", "/paper.pdf", [](const tests::RecordedRequest&) {
+        auto a = tests::Answer::text("%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF");
+        a.contentType = "application/pdf";
+        return a;
+    });
+    struct Case {
+        const char* path;
+        const char* reason;  // nullptr: no failure but a stopped load
+    } cases[] = {
+        {"/empty", nullptr},
+        {"/signin", "the page needs a sign-in, which this view does not offer (HTTP 401)"},
+        {"/paper.pdf", "the document cannot be shown here (a PDF document)"},
+    };
+    load("/a.html");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.on("GET", "/links.html",
+                  tests::Answer::html(std::string("<title>Links</title><a href='") + c.path +
+                                      "' style='font-size:30px'>Follow</a><p><a href='/b.html' "
+                                      "style='font-size:30px'>Onwards</a>"));
+        load("/links.html");
+        browser->log.clear();
+        browser->reasons.clear();
+        tapText("Follow");
+        ASSERT_EQ(browser->log.size(), 3u);
+        EXPECT_EQ(browser->log[2], "fail");
+        EXPECT_EQ(browser->reasons, std::vector<std::string>{c.reason ? c.reason : "the load was cancelled"});
+        EXPECT_EQ(web->pageTitle(), "Links");
+        EXPECT_EQ(web->request()->url().path(), "/links.html") << "the engine's error page is not shown";
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("location.pathname"), "/links.html");
+        EXPECT_TRUE(web->canGoBack());
+        tapText("Onwards");
+        EXPECT_EQ(web->pageTitle(), "Page B") << "the page takes taps as before";
+    }
+}
+
+// The engine's renderer processes: one for each site whose pages are open.
+std::size_t renderers() {
+    std::size_t n = 0;
+    for (pid_t pid : web::Engine::shared().processes()) {
+        // A process the engine's zygote made writes its command line as one text.
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find("--type=renderer") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// A page whose body is cut off (its length announced, chunked, or the
+// connection reset) is shown as far as it came, and the screen that showed
+// it takes its renderer with it: after several such screens, one renderer
+// stays for the screen shown.
+TEST_F(WebViewTest, APageWhoseBodyIsCutOffLeavesNoRendererBehind) {
+    const std::string body = "<title>Cut</title><p>The first part" + std::string(20000, ' ') + "<p>never comes";
+    auto cut = [&](bool chunked, bool reset) {
+        return [=](const tests::RecordedRequest&) {
+            tests::Answer a = tests::Answer::html(body);
+            a.cutAfter = 2000;
+            a.chunkSize = chunked ? 500 : 0;
+            // The server library compresses a chunked "text/" answer whole, at its end: in capitals the
+            // type is the same to the engine, and the chunks leave as they are written.
+            if (chunked) a.contentType = "Text/html";
+            a.reset = reset;
+            return a;
+        };
+    };
+    server.on("GET", "/cut.html", cut(false, false));
+    server.on("GET", "/cut-chunked.html", cut(true, false));
+    server.on("GET", "/cut-reset.html", cut(false, true));
+    // A screen of its own that shows the page and goes, as a pushed web screen does.
+    auto visit = [&](const std::string& page) {
+        auto screen = std::make_shared<WebView>(Rect{0, 0, 320, 436});
+        window->addSubview(screen);
+        screen->loadURL(server.url(page));
+        for (int i = 0; i < 100 && screen->isLoading(); ++i) advance(0.1);
+        EXPECT_FALSE(screen->isLoading());
+        EXPECT_EQ(screen->pageTitle(), page == "/a.html" ? "Page A" : "Cut");
+        screen->removeFromSuperview();
+    };
+    load("/a.html");
+    // The first screen's round: the engine keeps a window ready for the next screen from then on.
+    visit("/a.html");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t shown = renderers();
+    ASSERT_GE(shown, 1u);
+    for (const char* page : {"/cut.html", "/cut-chunked.html", "/cut-reset.html"}) {
+        SCOPED_TRACE(page);
+        for (int round = 0; round < 2; ++round) visit(page);
+        std::size_t now = renderers();
+        for (int i = 0; i < 100 && now > shown; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            now = renderers();
+        }
+        EXPECT_EQ(now, shown) << "a cut-off page's renderer outlived its screen";
+    }
 }
 
 }  // namespace

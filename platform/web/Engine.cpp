@@ -48,12 +48,28 @@ Reply endedReply() { return Reply{{}, WebError::of(WebError::Code::EngineEnded)}
 
 using Clock = std::chrono::steady_clock;
 
-// This program's environment with the engine's own temporary folder.
-std::vector<std::string> engineEnvironment(const std::string& temporary) {
+// The variables that name where a program keeps its files: the engine's all point into its profile.
+constexpr const char* kHomeVariables[] = {"TMPDIR=", "HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+                                          "XDG_STATE_HOME=", "XDG_RUNTIME_DIR="};
+
+// This program's environment with the engine's temporary, home, configuration,
+// cache and data folders in its profile, so that it writes nothing of the
+// user's (crash reports, its settings' store, its certificate database).
+std::vector<std::string> engineEnvironment(const profile::Folders& folders) {
     std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e)
-        if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
-    env.push_back("TMPDIR=" + temporary);
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        bool home = false;
+        for (auto* name : kHomeVariables) home = home || entry.rfind(name, 0) == 0;
+        if (!home) env.emplace_back(entry);
+    }
+    env.push_back("TMPDIR=" + folders.temporary);
+    env.push_back("HOME=" + folders.home);
+    env.push_back("XDG_CONFIG_HOME=" + folders.home + "/.config");
+    env.push_back("XDG_CACHE_HOME=" + folders.home + "/.cache");
+    env.push_back("XDG_DATA_HOME=" + folders.home + "/.local/share");
+    env.push_back("XDG_STATE_HOME=" + folders.home + "/.local/state");
+    env.push_back("XDG_RUNTIME_DIR=" + folders.runtime);
     return env;
 }
 
@@ -189,7 +205,7 @@ struct Engine::Impl {
 
     void dispatch(std::string_view text) {
         if (trace)
-            std::fprintf(stderr, "%.3f << %.*s\n", traceSeconds(), int(std::min<std::size_t>(text.size(), 200)), text.data());
+            std::fprintf(stderr, "%.3f << %.*s\n", traceSeconds(), int(std::min<std::size_t>(text.size(), 1500)), text.data());
         auto message = json::Reader::parse(text);
         if (!message || !message->isObject()) return;
         if (auto* id = message->member("id"); id && id->integer()) {
@@ -405,8 +421,7 @@ std::optional<WebError> Engine::start() {
     std::unique_ptr<system::TemporaryFolder> folder = profile::make();
     if (!folder) return WebError{Code::EngineNotStarted, "the web engine's profile folder could not be made"};
     const std::string profileDir = folder->path();
-    const std::string temporary = folder->file("tmp");
-    std::vector<std::string> environment = engineEnvironment(temporary);
+    std::vector<std::string> environment = engineEnvironment(profile::foldersOf(*folder));
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -425,6 +440,7 @@ std::optional<WebError> Engine::start() {
                                      "--disable-domain-reliability",
                                      "--disable-client-side-phishing-detection",
                                      "--disable-breakpad",
+                                     "--crash-dumps-dir=" + profileDir + "/crashes",
                                      "--no-pings",
                                      "--deny-permission-prompts",
                                      "--disable-notifications",

@@ -96,4 +96,10 @@ void LoadTracker::onWindowGone() {
     onBlockedWindowsTaken();
 }
 
+void LoadTracker::onAnswerLetThrough(const std::string& request) {
+    // The last few are enough: a body fails within its own load or the next.
+    if (_letThrough.size() >= 16) _letThrough.clear();
+    _letThrough.insert(request);
+}
+
 }  // namespace platform::web

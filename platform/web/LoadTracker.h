@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/web/ClockHold.h"
@@ -57,6 +58,9 @@ public:
     const std::optional<std::string>& lastBlockedWindow() const { return _lastBlockedWindow; }
     // The engine's code for the certificate it refused at `url`, if it did.
     std::optional<std::string> certificateErrorAt(const std::string& url) const;
+    // Whether the answer of the engine's request (its network id) was let
+    // through to the engine: a failure of its body is then the engine's to show.
+    bool wasLetThrough(const std::string& request) const { return _letThrough.count(request) > 0; }
 
     // --- Events of the load ---
     // A load begins: Requested. What belonged to the last one goes.
@@ -101,6 +105,9 @@ public:
     void onCertificateErrorsRead() { _certificateErrors.clear(); }
     // The window went: nothing is asked any more.
     void onWindowGone();
+    // The answer's headers of the request went on to the engine. Kept across
+    // loads, as a body may fail after its load was replaced.
+    void onAnswerLetThrough(const std::string& request);
 
 private:
     // A load begins or ends: what belonged to the last one goes.
@@ -125,6 +132,7 @@ private:
     // The engine refuses a bad certificate before the answer's failure tells
     // why: its code waits here, by address, for the failure to read it.
     std::map<std::string, std::string> _certificateErrors;
+    std::set<std::string> _letThrough;
 };
 
 }  // namespace platform::web

@@ -255,8 +255,10 @@ void Page::onRequestPaused(const Value& p) {
         // An aborted request leaves the page shown and its history alone.
         send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     };
-    if (str(p, "frameId") != _window.targetId()) return cont({}, false);
     const Value* request = p.member("request");
+    // Every frame's document: its origin stores no more than its quota.
+    if (request) _window.limitStorage(str(*request, "url"));
+    if (str(p, "frameId") != _window.targetId()) return cont({}, false);
     if (!request) return cont({}, false);
     if (p.member("responseErrorReason") || p.member("responseStatusCode")) return onResponsePaused(p, requestId);
     Navigation nav{str(*request, "url"), str(*request, "method")};
@@ -312,13 +314,27 @@ void Page::onResponsePaused(const Value& p, const std::string& requestId) {
     std::string networkId = str(p, "networkId");
     bool current = _load.isLoading() && (networkId == _load.loader() || requestId == _load.loader());
     std::string reason = str(p, "responseErrorReason");
-    bool download = reason.empty() && isDownload(p);
-    if (reason.empty() && !download) {
+    int status = int(num(p, "responseStatusCode"));
+    if (current && reason.empty() && (status == 204 || status == 205)) {
+        // No content: a browser stays on the page shown, silently.
+        send("Fetch.continueRequest", Object{{"requestId", Value(requestId)}});
+        return failLoad(WebError::of(Code::Cancelled));
+    }
+    auto signIn = reason.empty() ? signInAsked(p) : std::nullopt;
+    bool download = reason.empty() && !signIn && isDownload(p);
+    // An answer let through whose body then fails (cut off, reset) goes on
+    // to the engine, which shows what came: failed here, its renderer would
+    // live on after its window closes.
+    if ((reason.empty() && !download && !signIn) || _load.wasLetThrough(networkId)) {
+        if (reason.empty()) _load.onAnswerLetThrough(networkId);
         send("Fetch.continueRequest", Object{{"requestId", Value(requestId)}});
         return;
     }
     send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     if (!current) return;
+    // The engine would end a sign-in it cannot ask for in an error page of its own: the page shown stays.
+    if (signIn) return failLoad(*signIn);
+    if (download && isPdf(p)) return failLoad(WebError::notShown("a PDF document"));
     if (download) return failLoad(WebError::of(Code::Cancelled));  // downloads are refused
     std::string url = p.member("request") ? str(*p.member("request"), "url") : std::string();
     std::string code = _load.certificateErrorAt(url).value_or(codeOfReason(reason));
@@ -335,12 +351,28 @@ void Page::onWindowEvent(const WindowEvent& e) {
     }
 }
 
+// The page asks its frame to navigate: only a web address is a load to wait
+// for, and about:blank one the engine makes at once; a link to a call, a
+// mail or a message is the client's to hand on, and no other address loads.
+void Page::navigationRequested(const std::string& url, const std::string& reason) {
+    if (isWebAddress(url)) return _load.onNavigationRequested(url, reason);
+    if (url == "about:blank") {
+        // The engine loads it without a request: a load of ours from now, followed from its commit
+        // (frameNavigated names its loader), so that the view shows the empty page the engine shows.
+        if (startLoad()) _load.onAddressChanged(url);
+        return;
+    }
+    bool elsewhere = url.rfind("tel:", 0) == 0 || url.rfind("mailto:", 0) == 0 || url.rfind("sms:", 0) == 0;
+    if (elsewhere && reason == "anchorClick")
+        if (auto client = _client.lock()) client->pageShouldNavigate(Navigation{url}, NavigationKind::Link);
+}
+
 void Page::onEvent(const Event& e) {
     if (e.method == "Engine.ended") return endSession(endOf(e.params));
     const Value& p = e.params;
     if (e.method == "Fetch.requestPaused") return onRequestPaused(p);
     if (e.method == "Page.frameRequestedNavigation") {
-        if (str(p, "frameId") == _window.targetId()) _load.onNavigationRequested(str(p, "url"), str(p, "reason"));
+        if (str(p, "frameId") == _window.targetId()) navigationRequested(str(p, "url"), str(p, "reason"));
         return;
     }
     if (e.method == "Page.lifecycleEvent") {
@@ -375,6 +407,9 @@ void Page::onEvent(const Event& e) {
         return;
     }
     if (e.method == "Network.loadingFailed") {
+        // A body cut off after its answer came is shown as far as it came: its load ends here, with no load event.
+        if (_load.isLoading() && str(p, "requestId") == _load.loader() && _load.wasLetThrough(_load.loader()))
+            return loadEventFired();
         if (_load.isLoading() && str(p, "requestId") == _load.loader()) {
             std::string reason = str(p, "errorText");
             auto* blocked = p.member("blockedReason");
@@ -452,6 +487,13 @@ void Page::loadEventFired() {
         if (auto* entries = reply.result.member("entries"); entries && entries->array())
             for (auto& entry : *entries->array()) _history.push_back(Entry{std::int64_t(num(entry, "id")), str(entry, "url")});
         _historyIndex = int(num(reply.result, "currentIndex"));
+        if (_history.size() == 2 && _historyIndex == 1 && _history[0].id == _window.blankEntry()) {
+            // The window's empty first entry goes once the first page is in: the page's own back
+            // (history.back()) would show it.
+            send("Page.resetNavigationHistory", {});
+            _history.erase(_history.begin());
+            _historyIndex = 0;
+        }
         refreshInfo([this, serial] { finishLoad(serial); });
     });
 }

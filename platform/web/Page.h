@@ -113,6 +113,7 @@ private:
     void onWindowEvent(const WindowEvent& event);
     void onEvent(const Event& event);
     void onRequestPaused(const json::Value& params);
+    void navigationRequested(const std::string& url, const std::string& reason);
     void onResponsePaused(const json::Value& params, const std::string& requestId);
     void windowAsked(const std::string& url, bool userGesture);
     void windowRequested(std::optional<Navigation> request);

@@ -4,11 +4,13 @@ namespace platform::web::scripts {
 
 // Before every document, as its first listener (the page's own cannot stop
 // it): a link to another program's address (mail, files, a scheme of its
-// own) opens nothing. New windows are held by the engine (Transport).
+// own) opens nothing; a call, a mail or a message goes on, for the engine to
+// tell of it (the view hands it to the system). New windows are held by the
+// engine (Transport).
 const char* const kBeforeDocument = R"JS((function(){
   window.addEventListener('click', function(e){
     var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
-    if (a && !/^(https?|about|javascript):$/.test(a.protocol)) e.preventDefault();
+    if (a && !/^(https?|about|javascript|tel|mailto|sms):$/.test(a.protocol)) e.preventDefault();
   }, true);
 })())JS";
 
@@ -37,7 +39,10 @@ const char* const kPageInfo = R"JS((function(){
       add(el, el.innerText, false);
     }
   }
-  return JSON.stringify({title: document.title, url: location.href, scale: vv.scale, left: vv.offsetLeft, top: vv.offsetTop,
+  // A title longer than any bar shows is cut here, whole characters only, before anything lays it out.
+  var title = document.title;
+  if (title.length > 1000) { title = title.slice(0, 1000); if (/[\uD800-\uDBFF]$/.test(title)) title = title.slice(0, -1); }
+  return JSON.stringify({title: title, url: location.href, scale: vv.scale, left: vv.offsetLeft, top: vv.offsetTop,
                          text: (document.body ? document.body.innerText : '').slice(0, 20000), items: out});
 })())JS";
 

@@ -137,6 +137,10 @@ void PageWindow::close() {
     if (_session) _session->close();
 }
 
+void PageWindow::limitStorage(const std::string& url) {
+    if (_session) _session->limitStorage(url);
+}
+
 void PageWindow::send(const std::string& method, Object params, std::function<void(Reply)> done) {
     if (!_session) return;
     if (!done) return _session->send(method, std::move(params));

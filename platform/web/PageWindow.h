@@ -79,6 +79,8 @@ public:
     void forget();
     // Closes the window in the engine; its events no longer arrive.
     void close();
+    // Bounds what the origin of the document at `url` may store (Session::limitStorage).
+    void limitStorage(const std::string& url);
 
     // A command to the window, with its answer on the main thread while the window lives.
     void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {});

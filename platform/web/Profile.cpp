@@ -122,10 +122,15 @@ std::unique_ptr<system::TemporaryFolder> make() {
     std::ofstream mark(part);
     mark << ownerMark() << "\n";
     mark.close();
-    if (!mark || ::rename(part.c_str(), folder->file(kOwnerFile).c_str()) != 0 ||
-        ::mkdir(folder->file("tmp").c_str(), 0700) != 0)
-        return nullptr;
+    if (!mark || ::rename(part.c_str(), folder->file(kOwnerFile).c_str()) != 0) return nullptr;
+    Folders folders = foldersOf(*folder);
+    for (auto* made : {&folders.temporary, &folders.home, &folders.runtime})
+        if (::mkdir(made->c_str(), 0700) != 0) return nullptr;
     return folder;
+}
+
+Folders foldersOf(const system::TemporaryFolder& profile) {
+    return Folders{profile.file("tmp"), profile.file("home"), profile.file("run")};
 }
 
 }  // namespace platform::web::profile

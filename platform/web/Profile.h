@@ -1,15 +1,25 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/system/Files.h"
 
 // The engine's profile: a folder of its own in the temporary folder that
-// holds all the engine writes (its own temporary files in "tmp" too), marked
+// holds all the engine writes (its own temporary files in "tmp", its home
+// folder, with its configuration, cache and data, in "home" too), marked
 // with this program's process, its start and the machine's boot, so that a
 // program killed before it could remove it has it removed by the next one,
 // never one of a program that still runs.
 namespace platform::web::profile {
+
+// The folders in a profile that the engine takes for its temporary, home and runtime folders.
+struct Folders {
+    std::string temporary;
+    std::string home;
+    std::string runtime;
+};
+Folders foldersOf(const system::TemporaryFolder& profile);
 
 // This program's profile, made in the temporary folder and removed with the
 // object; none when it cannot be made.

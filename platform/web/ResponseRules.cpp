@@ -56,4 +56,26 @@ bool isDownload(const json::Value& p) {
     return true;
 }
 
+namespace {
+
+std::string headerOf(const json::Value& p, const std::string& wanted) {
+    if (auto* headers = p.member("responseHeaders"); headers && headers->array())
+        for (auto& h : *headers->array())
+            if (base::toLower(str(h, "name")) == wanted) return base::toLower(str(h, "value"));
+    return {};
+}
+
+}  // namespace
+
+bool isPdf(const json::Value& p) {
+    std::string type = headerOf(p, "content-type");
+    return base::trimWhitespace(type.substr(0, type.find(';'))) == "application/pdf";
+}
+
+std::optional<WebError> signInAsked(const json::Value& p) {
+    if (detail::num(p, "responseStatusCode") == 401 && !headerOf(p, "www-authenticate").empty())
+        return WebError{WebError::Code::LoadFailed, "the page needs a sign-in, which this view does not offer (HTTP 401)"};
+    return std::nullopt;
+}
+
 }  // namespace platform::web

@@ -1,7 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "platform/json/Value.h"
+#include "platform/web/WebError.h"
 
 // What the answer to a document request of the page's own frame means, as the
 // engine's fetch stage reports it. Pure tables: no engine runs here.
@@ -15,5 +17,13 @@ std::string codeOfReason(const std::string& reason);
 // response) as a file instead of showing it. An answer without a type is
 // shown, because the engine then decides from its bytes.
 bool isDownload(const json::Value& pausedResponse);
+
+// Whether the answer is a PDF, which the engine here saves instead of showing
+// (its viewer is an extension, and those are off).
+bool isPdf(const json::Value& pausedResponse);
+
+// Why the view cannot show an answer that asks for a sign-in (a 401 with its
+// challenge), which it does not offer; none for any other answer.
+std::optional<WebError> signInAsked(const json::Value& pausedResponse);
 
 }  // namespace platform::web

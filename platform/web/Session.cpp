@@ -64,6 +64,17 @@ void Session::listen(PrepareEvent prepare) {
     });
 }
 
+void Session::limitStorage(const std::string& url) {
+    // The origin: scheme, host and port, up to the path.
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos || (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)) return;
+    std::string origin = url.substr(0, url.find_first_of("/?#", scheme + 3));
+    if (auto at = origin.rfind('@'); at != std::string::npos && at > scheme) origin.erase(scheme + 3, at - scheme - 2);
+    if (!_limitedOrigins.insert(origin).second) return;
+    // Sent before the document's request goes on, so it holds before the page's scripts run.
+    send("Storage.overrideQuotaForOrigin", Object{{"origin", Value(origin)}, {"quotaSize", Value(kStorageQuota)}});
+}
+
 void Session::close() {
     if (!_id.empty()) _transport.forget(_id);
     if (!_targetId.empty()) _transport.send("Target.closeTarget", Object{{"targetId", Value(_targetId)}}, "", {});

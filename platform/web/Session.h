@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ public:
     // Closes the window in the engine; its events no longer arrive.
     void close();
 
+    // Bounds what the origin of the document at `url` may store through this
+    // window (caches, databases, files), once for each origin.
+    void limitStorage(const std::string& url);
+    // What one origin may store, in bytes.
+    static constexpr double kStorageQuota = 5 * 1024 * 1024;
+
     Transport& transport() const { return _transport; }
 
     // Posts `fn` to the main thread, where it runs while the session and its owner live.
@@ -81,6 +88,7 @@ private:
     std::string _id;
     std::int64_t _blankEntry = -1;
     std::optional<WebError> _failure;
+    std::set<std::string> _limitedOrigins;
 };
 
 }  // namespace platform::web

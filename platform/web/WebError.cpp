@@ -35,7 +35,12 @@ struct Reason {
     const char* words;
 };
 constexpr Reason kReasons[] = {
-    {"net::ERR_ABORTED", "the page's renderer ended"},
+    // A stopped or replaced load, a 204, a redirect to another scheme: no renderer ended.
+    {"net::ERR_ABORTED", "the load was stopped before the page came"},
+    {"net::ERR_INVALID_AUTH_CREDENTIALS", "the page needs a sign-in, which this view does not offer"},
+    {"net::ERR_UNEXPECTED_PROXY_AUTH", "a proxy asks for a sign-in, which this view does not offer"},
+    {"net::ERR_PROXY_AUTH_*", "a proxy asks for a sign-in, which this view does not offer"},
+    {"net::ERR_SSL_CLIENT_AUTH_*", "the server asks for a certificate of the user's, which this view does not offer"},
     {"net::ERR_CONNECTION_REFUSED", "the server refused the connection"},
     {"net::ERR_NAME_NOT_RESOLVED", "the server's name is not known"},
     {"net::ERR_NAME_RESOLUTION_FAILED", "the server's name could not be looked up"},
@@ -60,6 +65,10 @@ constexpr Reason kReasons[] = {
 };
 
 }  // namespace
+
+WebError WebError::notShown(const std::string& what) {
+    return WebError{Code::LoadFailed, "the document cannot be shown here (" + what + ")"};
+}
 
 WebError WebError::loadFailed(const std::string& engineText) {
     if (engineText.empty()) return of(Code::LoadFailed);

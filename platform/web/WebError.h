@@ -30,6 +30,8 @@ struct WebError {
     // A load that failed with the engine's own error text ("net::ERR_..."):
     // what happened in words, with the engine's code after them.
     static WebError loadFailed(const std::string& engineText);
+    // A document the view cannot show (`what`: which it is, in words).
+    static WebError notShown(const std::string& what);
 };
 
 // The text of an error of `code` that says no more than its code.

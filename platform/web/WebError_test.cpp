@@ -15,7 +15,12 @@ TEST(WebErrorTest, ALoadFailureSaysWhatHappenedWithTheEnginesCodeAfterIt) {
         {"net::ERR_CONNECTION_REFUSED", "the server refused the connection (net::ERR_CONNECTION_REFUSED)"},
         {"net::ERR_NAME_NOT_RESOLVED", "the server's name is not known (net::ERR_NAME_NOT_RESOLVED)"},
         {"net::ERR_CONNECTION_TIMED_OUT", "the server did not answer in time (net::ERR_CONNECTION_TIMED_OUT)"},
-        {"net::ERR_ABORTED", "the page's renderer ended (net::ERR_ABORTED)"},
+        {"net::ERR_ABORTED", "the load was stopped before the page came (net::ERR_ABORTED)"},
+        {"net::ERR_INVALID_AUTH_CREDENTIALS",
+         "the page needs a sign-in, which this view does not offer (net::ERR_INVALID_AUTH_CREDENTIALS)"},
+        {"net::ERR_SSL_CLIENT_AUTH_CERT_NEEDED", "the server asks for a certificate of the user's, which this view does "
+                                                 "not offer (net::ERR_SSL_CLIENT_AUTH_CERT_NEEDED)"},
+        {"net::ERR_SSL_PROTOCOL_ERROR", "the secure connection to the server failed (net::ERR_SSL_PROTOCOL_ERROR)"},
         {"net::ERR_CERT_AUTHORITY_INVALID", "the server's certificate is not trusted (net::ERR_CERT_AUTHORITY_INVALID)"},
         {"net::ERR_CERT_DATE_INVALID", "the server's certificate is not trusted (net::ERR_CERT_DATE_INVALID)"},
         {"net::ERR_BLOCKED_BY_CLIENT, inspector", "the page was blocked (net::ERR_BLOCKED_BY_CLIENT, inspector)"},

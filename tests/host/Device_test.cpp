@@ -13,11 +13,13 @@
 #include "Process.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/Script.h"
 #include "platform/system/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -299,4 +301,26 @@ TEST(DeviceTest, TapOnCoveredTextFailsNamingWhatCoversIt) {
     EXPECT_NE(underPicker.message.find("tap \"Blue\": it is covered by a "), std::string::npos) << underPicker.message;
     EXPECT_NE(underPicker.message.find("showing \"Saved Photos\""), std::string::npos) << underPicker.message;
     EXPECT_EQ(fixture::record().selectedRows, std::vector<int>{3});
+}
+
+// What a page or a server wrote (escape, bell, terminal sequences) reaches
+// the terminal through dump and a failing expect or tap escaped, as the log
+// writes it, so that it cannot set the terminal's title or move its cursor.
+TEST(DeviceTest, DumpAndFailuresEscapeControlCharactersAsTheLogDoes) {
+    Device device(fixtureOptions());
+    ASSERT_TRUE(device.expect("Green"));
+    auto label = std::make_shared<platform::ui::Label>(platform::graphics::Rect(0, 300, 320, 40));
+    label->setText("Hostile \x1b]0;owned\x07 text \x1b[2J");
+    platform::ui::Application::shared().keyWindow()->addSubview(label);
+    const std::string escaped = "Hostile \\x1b]0;owned\\x07 text \\x1b[2J";
+    for (auto& [what, text] : std::vector<std::pair<std::string, std::string>>{
+             {"dump", device.dump()},
+             {"expect", device.expect("Absent\x1b[1m").message},
+             {"tap", device.tap("Absent\x07").message},
+             {"expect-not", device.expectNot("Hostile").message}}) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << platform::base::Log::escape(text);
+        EXPECT_NE(text.find(escaped), std::string::npos) << text;
+    }
+    EXPECT_NE(device.tap("Absent\x07").message.find("tap \"Absent\\x07\""), std::string::npos);
 }

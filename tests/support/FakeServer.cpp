@@ -86,6 +86,14 @@ void dropConnection(const httplib::Request& req) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
+// Resets the connection: a zero linger makes the socket's close send RST, and
+// the library closes it once the answer ends.
+void resetConnection(const httplib::Request& req) {
+    int fd = findConnection(req);
+    linger now{1, 0};
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 // The server library would parse a multipart body into parts and leave the
 // body empty; the fake keeps the bytes as sent by hiding the content type
 // until the request is recorded.
@@ -280,20 +288,39 @@ struct FakeServer::Impl {
                                          sink.write(body->data() + offset, std::min({step, length, body->size() - offset}));
                                          return wait(pause);
                                      });
+        } else if (a.cutAfter && a.chunkSize > 0) {
+            auto body = std::make_shared<std::string>(a.body.substr(0, *a.cutAfter));
+            std::size_t step = a.chunkSize;
+            bool reset = a.reset;
+            res.set_chunked_content_provider(a.contentType, [body, step, reset, &req](std::size_t offset,
+                                                                                      httplib::DataSink& sink) {
+                if (offset < body->size()) {
+                    sink.write(body->data() + offset, std::min(step, body->size() - offset));
+                    return true;
+                }
+                // No last chunk: the connection ends mid-body, a moment after
+                // the chunks went (as a server that dies while it writes).
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (reset) resetConnection(req);
+                else dropConnection(req);
+                return false;
+            });
         } else if (a.cutAfter) {
             auto body = std::make_shared<std::string>(a.body);
             std::size_t cut = std::min(*a.cutAfter, body->size());
             bool stall = a.hang;
+            bool reset = a.reset;
             res.set_content_provider(body->size(), a.contentType,
-                                     [this, body, cut, stall, &req](std::size_t offset, std::size_t,
-                                                                    httplib::DataSink& sink) {
+                                     [this, body, cut, stall, reset, &req](std::size_t offset, std::size_t,
+                                                                           httplib::DataSink& sink) {
                                          if (offset < cut) {
                                              sink.write(body->data() + offset, cut - offset);
                                              return true;
                                          }
                                          // The rest never comes.
                                          if (stall) wait(-1);
-                                         dropConnection(req);
+                                         if (reset) resetConnection(req);
+                                         else dropConnection(req);
                                          return false;
                                      });
         } else if (a.chunkSize > 0) {

@@ -42,8 +42,11 @@ struct Answer {
     // Closes the connection without answering.
     bool drop = false;
     // Announces the whole body's length but sends only this many bytes, then
-    // closes the connection.
+    // closes the connection. With chunkSize: sends that much in chunks, and
+    // closes it before the last chunk.
     std::optional<std::size_t> cutAfter;
+    // With cutAfter: resets the connection there instead of closing it.
+    bool reset = false;
     // Sends the body with chunked transfer encoding, in pieces of this size.
     std::size_t chunkSize = 0;
     // Sends the body (or the range of it asked for) this many bytes at a time,
