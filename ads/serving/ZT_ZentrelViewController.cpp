@@ -525,6 +525,8 @@ void ZT_ZentrelViewController::customAdFailed() {
     // A failure while the current candidate is custom moves on, also after
     // the candidate was confirmed (a network whose fresh request failed after
     // it had shown its ad); a second failure of the same candidate does not.
+    // The failure of an ad asked for on a screen that is gone asks nothing more.
+    if (isWaitingCustomAdStale()) return;
     auto failed = _currentAdData;
     if (!failed || !isCustom(*failed) || failed == _failedCustom) return;
     _waitingCustom.reset();

@@ -385,6 +385,35 @@ TEST_F(ViewerBannerTest, ANetworksAdThatComesAfterTheViewerClosedIsDropped) {
     EXPECT_EQ(member(shows()[0], "encData"), "trk-admob");
 }
 
+// The viewer is closed while an outside network is still loading, and the
+// network then fails: its failure is for a screen that is gone, so the
+// banner does not go on to ask its server again, draw or report anything.
+TEST_F(ViewerBannerTest, ANetworksFailureThatComesAfterTheViewerClosedAsksNothingMore) {
+    startWithAds();
+    letTimeRunAhead();
+    Answer failing = Answer::text("no ad", 500);
+    failing.delaySeconds = 1.0;
+    networks.admob.server.on("GET", "/ad", failing);
+    ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({custom("admob", 70)}));
+    ads.answer(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::text("Collect every card", 71)}));
+    device->open("tt://photoTest1");
+    device->wait(0.5);
+    ASSERT_EQ(networks.admob.requests().size(), 1u);
+    ASSERT_TRUE(device->tap("Home"));
+    device->wait(1);
+    catchUp();
+    device->wait(5);
+    EXPECT_EQ(ads.received(FakeAdServer::kAdRequest).size(), 1u);
+    EXPECT_EQ(logged("SharedDelegator: did load zentrel"), 0u);
+    EXPECT_TRUE(shows().empty());
+
+    // The next viewer asks, shows and reports as before.
+    ASSERT_TRUE(open("tt://photoTest2"));
+    EXPECT_TRUE(device->isShowing("Collect every card"));
+    EXPECT_EQ(ads.received(FakeAdServer::kAdRequest).size(), 2u);
+    EXPECT_EQ(shows().size(), 1u);
+}
+
 // A network named twice shows its ad, is confirmed at once the second time,
 // and then its fresh request fails: the banner asks its server again and
 // shows what that gives.
