@@ -14,6 +14,8 @@
 #include "ads/serving/ZT_Window.h"
 #include "ads/serving/ZT_ZentrelDelegateWrapper.h"
 #include "ads/serving/ZT_ZentrelManager.h"
+#include "ads/serving/ZT_ZentrelViewController.h"
+#include "ads/serving/ZentrelView.h"
 #include "platform/base/Format.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
@@ -45,10 +47,19 @@ enum : std::int32_t {
 // wrong thread, and brings both ends to the main thread.
 struct ClickCaller {
     std::weak_ptr<ZT_CustomAdViewBase> view;
+    // The stay in its window of the banner that was tapped; a view in no
+    // banner has none. A click belongs to the screen it was made on: once
+    // the banner has left it, the answer opens nothing.
+    std::optional<std::weak_ptr<const bool>> stay;
     // On the operation queue; nil when the answer was not JSON.
     void finished(std::shared_ptr<ZT_ClkResponseData> answer) {
-        RunLoop::main().post([weak = view, answer = std::move(answer)] {
-            if (auto v = weak.lock()) v->clickTrackSucceded(answer);
+        RunLoop::main().post([weak = view, stay = stay, answer = std::move(answer)] {
+            auto v = weak.lock();
+            if (!v) return;
+            if (stay && stay->expired())
+                v->clickRequestFinished();
+            else
+                v->clickTrackSucceded(answer);
         });
     }
     // On the main thread.
@@ -154,6 +165,8 @@ void ZT_CustomAdViewBase::trackClick() {
     }
     auto caller = std::make_shared<ClickCaller>();
     caller->view = std::static_pointer_cast<ZT_CustomAdViewBase>(shared_from_this());
+    if (auto banner = std::dynamic_pointer_cast<ZentrelView>(superview()))
+        caller->stay = banner->zentrelViewController()->stay();
     bool sent = manager->adRequestManager()->beginClickTrackRequestWithDelegateFinishedSelectorFailedSelector(
         getClickRequestData(), caller, &ClickCaller::finished, &ClickCaller::failed);
     if (!sent) return;

@@ -209,13 +209,13 @@ void ZT_ZentrelViewController::requestServer() {
 }
 
 void ZT_ZentrelViewController::queueRequest() {
-    std::weak_ptr<const bool> stay;
-    {
-        std::lock_guard lock(_shared->mutex);
-        stay = _shared->stay;
-    }
     ZT_ZentrelManager::current()->operationQueue()->addOperation(
-        [shared = _shared, weak = weak_from_this(), stay] { requestServerInBackground(shared, weak, stay); });
+        [shared = _shared, weak = weak_from_this(), stay = stay()] { requestServerInBackground(shared, weak, stay); });
+}
+
+std::weak_ptr<const bool> ZT_ZentrelViewController::stay() const {
+    std::lock_guard lock(_shared->mutex);
+    return _shared->stay;
 }
 
 void ZT_ZentrelViewController::bannerLeftWindow() {
@@ -223,8 +223,10 @@ void ZT_ZentrelViewController::bannerLeftWindow() {
         std::lock_guard lock(_shared->mutex);
         _shared->stay = std::make_shared<const bool>(true);
     }
-    // Pictures on their way and follow-ups waiting were for that screen too.
+    // Pictures on their way, candidates not yet tried and follow-ups waiting
+    // were for that screen too.
     ++_candidateGeneration;
+    _adDataQueue->clear();
     cancelFollowUp();
 }
 
@@ -406,6 +408,7 @@ bool ZT_ZentrelViewController::handleAdData(const std::shared_ptr<ZT_AdData>& ad
     }
     if (adData->textAdType == 0 && isCustom(*adData)) {
         _waitingCustom = adData;
+        _waitingCustomStay = stay();
         if (auto w = zentrelDelegateWrapper()) w->callShowCustomAd(adData->parms);
         return true;
     }
@@ -522,6 +525,8 @@ void ZT_ZentrelViewController::customAdFailed() {
     // A failure while the current candidate is custom moves on, also after
     // the candidate was confirmed (a network whose fresh request failed after
     // it had shown its ad); a second failure of the same candidate does not.
+    // The failure of an ad asked for on a screen that is gone asks nothing more.
+    if (isWaitingCustomAdStale()) return;
     auto failed = _currentAdData;
     if (!failed || !isCustom(*failed) || failed == _failedCustom) return;
     _waitingCustom.reset();
@@ -538,7 +543,9 @@ void ZT_ZentrelViewController::customAdFailed() {
 void ZT_ZentrelViewController::confirmCustomAdShow() {
     // Only the candidate waiting for the mediation can be confirmed: a late or
     // second confirmation sends no second show report.
-    if (!_waitingCustom || _waitingCustom != _currentAdData) return;
+    if (!_waitingCustom || _waitingCustom != _currentAdData || isWaitingCustomAdStale()) return;
     _waitingCustom.reset();
     finishSuccessfulRequest();
 }
+
+bool ZT_ZentrelViewController::isWaitingCustomAdStale() const { return _waitingCustom && _waitingCustomStay.expired(); }

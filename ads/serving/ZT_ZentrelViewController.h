@@ -110,6 +110,9 @@ public:
     // The banner left its window: the answers, pictures and follow-ups still
     // to come for that screen are dropped (nothing drawn, fetched or reported).
     void bannerLeftWindow();
+    // The banner's present stay in its window; it expires when the banner
+    // leaves, so what was begun in it (a click) can tell that its screen is gone.
+    std::weak_ptr<const bool> stay() const;
 
     // --- Answers and candidates (main thread) ----------------------------
     // The ad request failed (also: its text could not be written, its answer
@@ -134,6 +137,9 @@ public:
     void customAdClicked();
     void customAdFailed();
     void confirmCustomAdShow();
+    // The mediated ad the banner waits for was asked for in a stay that is
+    // over: it is for a screen that is gone, and is neither shown nor reported.
+    bool isWaitingCustomAdStale() const;
 
 private:
     struct Shared;
@@ -169,8 +175,10 @@ private:
     Size _currentCustomAdSize{0, 0};
     std::vector<std::shared_ptr<ZT_TransitionDescriptor>> _transitions;
 
-    // The custom candidate handed to the mediation and not yet reported on.
+    // The custom candidate handed to the mediation and not yet reported on,
+    // and the stay it was handed over in.
     std::shared_ptr<ZT_AdData> _waitingCustom;
+    std::weak_ptr<const bool> _waitingCustomStay;
     // The custom candidate whose failure step has been scheduled.
     std::shared_ptr<ZT_AdData> _failedCustom;
     // Bumped whenever another candidate is tried: pictures still on their way

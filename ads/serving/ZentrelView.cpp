@@ -96,6 +96,8 @@ void ZentrelView::customAdFailed() {
 
 void ZentrelView::customAdClicked() { zentrelViewController()->customAdClicked(); }
 
+bool ZentrelView::isWaitingCustomAdStale() const { return zentrelViewController()->isWaitingCustomAdStale(); }
+
 // --- Drawing side -----------------------------------------------------------------------
 
 template <typename V>

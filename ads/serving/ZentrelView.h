@@ -60,6 +60,9 @@ public:
     void confirmCustomAdShow();
     void customAdFailed();
     void customAdClicked();
+    // The mediated ad of the last custom-ad instruction was asked for on a
+    // screen the banner has left since: when it comes, it is dropped.
+    bool isWaitingCustomAdStale() const;
 
     // --- Drawing side (the banner controller) ----------------------------
     // Prepare the banner ad view of that kind for the candidate (made once

@@ -12,6 +12,7 @@
 #include "app/PhotoViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
+#include "platform/system/SystemUrls.h"
 #include "platform/ui/Inspector.h"
 #include "tests/mediation/MediationTestSupport.h"
 #include "tests/support/Snapshots.h"
@@ -286,6 +287,130 @@ TEST_F(ViewerBannerTest, AnAnswerThatComesAfterTheViewerClosedIsDropped) {
     device->wait(1);
     EXPECT_TRUE(device->isShowing("Collect every card"));
     EXPECT_EQ(logged("SharedDelegator: did load zentrel"), 1u);
+    EXPECT_EQ(shows().size(), 1u);
+}
+
+// The ad is tapped and the viewer closed before the click's answer comes:
+// the click was made on a screen that is gone, so its destination opens
+// neither in the browser nor in another application. A tap in the next
+// viewer opens as before.
+TEST_F(ViewerBannerTest, AClickAnswerThatComesAfterTheViewerClosedOpensNothing) {
+    web.on("GET", "/cards", Answer::text("<html><head><title>Card shop</title></head><body>Cards</body></html>"));
+    struct Row {
+        const char* name;
+        int destType;
+        std::string location;
+    };
+    const std::vector<Row> rows = {{"the browser", 1, web.url("/cards")},
+                                   {"another application", 2, "http://store.example/app/1"}};
+    const std::string text = "Vorl trading cards: the new season is out!";
+    startWithAds();
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeAd ad = firmsText(++round);
+        ad.destType = row.destType;
+        ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({ad}));
+        ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({ad}));
+        ads.answer(FakeAdServer::kClick, FakeAdServer::delayed(FakeAdServer::clickAnswer(row.location), 1.0));
+        device->wait(2.1);
+        ASSERT_TRUE(open("tt://photoTest1"));
+        ASSERT_TRUE(device->isShowing(text));
+        std::size_t clicked = clicks().size();
+        std::size_t pages = web.requests("GET", "/cards").size();
+        platform::system::SystemUrls::clear();
+        letTimeRunAhead();
+        ASSERT_TRUE(device->tap(text));
+        device->wait(0.2);
+        ASSERT_TRUE(device->tap("Home"));
+        device->wait(1);
+        catchUp();
+        device->wait(2);
+        EXPECT_EQ(clicks().size(), clicked + 1);
+        EXPECT_TRUE(ZT_Window::openWindows().empty());
+        EXPECT_EQ(web.requests("GET", "/cards").size(), pages);
+        EXPECT_TRUE(device->systemUrls().empty());
+
+        // The next viewer's banner takes taps, and their answers, again.
+        ads.answer(FakeAdServer::kClick, FakeAdServer::clickAnswer(row.location));
+        device->wait(2.1);
+        ASSERT_TRUE(open("tt://photoTest2"));
+        ASSERT_TRUE(device->tap(text));
+        device->wait(2);
+        EXPECT_EQ(clicks().size(), clicked + 2);
+        if (row.destType == 1) {
+            EXPECT_TRUE(device->isShowing("Card shop"));
+            ASSERT_TRUE(device->tap("Done"));
+            device->wait(2);
+        } else {
+            EXPECT_EQ(device->systemUrls(), std::vector<std::string>{row.location});
+        }
+        ASSERT_TRUE(device->tap("Home"));
+        device->wait(1);
+    }
+}
+
+// The viewer is closed while an outside network is still loading the ad the
+// banner's answer named: the network's ad is for a screen that is gone, so
+// it is neither put on show nor reported as shown. In the next viewer the
+// same network's ad is shown and reported as before.
+TEST_F(ViewerBannerTest, ANetworksAdThatComesAfterTheViewerClosedIsDropped) {
+    startWithAds();
+    letTimeRunAhead();
+    networks.admob.answerAd("Admob: Vorl figures, hand painted", "", std::nullopt, 1.0);
+    ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({custom("admob", 70), firmsText(71)}));
+    device->open("tt://photoTest1");
+    device->wait(0.5);
+    ASSERT_EQ(networks.admob.requests().size(), 1u);
+    ASSERT_TRUE(device->tap("Home"));
+    device->wait(1);
+    catchUp();
+    device->wait(2);
+    auto adapter = TXAAdNetworkManager::sharedTXAManager()->objectForKey("admob");
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->adView()->alpha(), 0.0f);
+    EXPECT_EQ(logged("SharedDelegator: did load admob"), 0u);
+    EXPECT_EQ(logged("SharedDelegator: did load zentrel"), 0u);
+    EXPECT_TRUE(shows().empty());
+    EXPECT_EQ(ads.received(FakeAdServer::kAdRequest).size(), 1u);
+
+    networks.admob.answerAd("Admob: Vorl figures, now in stock");
+    ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({custom("admob", 80)}));
+    ASSERT_TRUE(open("tt://photoTest2"));
+    device->wait(1);
+    EXPECT_TRUE(device->isShowing("Admob: Vorl figures, now in stock"));
+    EXPECT_EQ(adapter->adView()->alpha(), 1.0f);
+    EXPECT_TRUE(logged("SharedDelegator: did load admob"));
+    ASSERT_EQ(shows().size(), 1u);
+    EXPECT_EQ(member(shows()[0], "encData"), "trk-admob");
+}
+
+// The viewer is closed while an outside network is still loading, and the
+// network then fails: its failure is for a screen that is gone, so the
+// banner does not go on to ask its server again, draw or report anything.
+TEST_F(ViewerBannerTest, ANetworksFailureThatComesAfterTheViewerClosedAsksNothingMore) {
+    startWithAds();
+    letTimeRunAhead();
+    Answer failing = Answer::text("no ad", 500);
+    failing.delaySeconds = 1.0;
+    networks.admob.server.on("GET", "/ad", failing);
+    ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({custom("admob", 70)}));
+    ads.answer(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::text("Collect every card", 71)}));
+    device->open("tt://photoTest1");
+    device->wait(0.5);
+    ASSERT_EQ(networks.admob.requests().size(), 1u);
+    ASSERT_TRUE(device->tap("Home"));
+    device->wait(1);
+    catchUp();
+    device->wait(5);
+    EXPECT_EQ(ads.received(FakeAdServer::kAdRequest).size(), 1u);
+    EXPECT_EQ(logged("SharedDelegator: did load zentrel"), 0u);
+    EXPECT_TRUE(shows().empty());
+
+    // The next viewer asks, shows and reports as before.
+    ASSERT_TRUE(open("tt://photoTest2"));
+    EXPECT_TRUE(device->isShowing("Collect every card"));
+    EXPECT_EQ(ads.received(FakeAdServer::kAdRequest).size(), 2u);
     EXPECT_EQ(shows().size(), 1u);
 }
 

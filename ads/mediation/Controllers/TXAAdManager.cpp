@@ -207,8 +207,16 @@ void TXAAdManager::loadNetworkWithParams(const std::string& key, const std::stri
 
 void TXAAdManager::adNetworkControllerDidReceiveAd(TXAAdNetworkController& adapter, const ViewRef& view) {
     logf("\n\n\n DID RECEIVE AD! %@\n\n\n", view ? view->className() : std::string("(null)"));
-    hideAllAndShow(view);
     std::string key = adapter.networkName();
+    // The network's ad was asked for on a screen the banner has left since
+    // (the viewer was closed): it is neither put on show nor reported.
+    if (key != kZentrel && _awaitedNetwork == key) {
+        if (auto banner = zentrelBanner(); banner && banner->isWaitingCustomAdStale()) {
+            _awaitedNetwork.reset();
+            return;
+        }
+    }
+    hideAllAndShow(view);
     if (key == kZentrel) return;
     if (_awaitedNetwork == key) _awaitedNetwork.reset();
     notifyDelegateOfSuccessfulAttempt(key);
