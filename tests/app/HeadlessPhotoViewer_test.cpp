@@ -23,7 +23,7 @@ struct HeadlessPhotoViewer : ::testing::Test {
     void SetUp() override {
         folder = fs::temp_directory_path() / ("vorl-photos-" + std::to_string(::getpid()));
         fs::remove_all(folder);
-        fs::create_directories(folder);
+        fs::create_directories(folder / "shots");
         // No news, so no alert covers the viewer.
         server.answer(tests::FakeGalleryServer::kNews, "");
     }
