@@ -72,7 +72,8 @@ public:
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         const auto& list = _album->pictureList();
         if (ip.row >= int(list.size())) return make<TableViewCell>();
-        return make<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
+        // Only the rows on screen are asked for: only their thumbnails are decoded.
+        return make<PickerCell>(_album->thumbnail(std::size_t(ip.row)), list[ip.row].file.filename().string());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
@@ -110,9 +111,8 @@ public:
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_albums.size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         if (ip.row >= int(_albums.size())) return make<TableViewCell>();
-        const auto& album = *_albums[ip.row];
-        const auto& list = album.pictureList();
-        return make<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
+        auto& album = *_albums[ip.row];
+        return make<PickerCell>(album.thumbnail(0), album.name(), album.pictureList().size());
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
