@@ -122,11 +122,11 @@ std::shared_ptr<PickerAlbum> PickerAlbum::pictures() {
     return std::make_shared<PickerAlbum>("Pictures", picturesOfFolder);
 }
 
-void PickerAlbum::reload(std::function<void()> changed) {
+void PickerAlbum::reload(std::function<void()> changed, std::function<void()> thumbnailsArrived) {
     auto reading = std::make_shared<Reading>();
     _reading = reading;
     _loading = true;
-    _changed = changed;
+    _thumbnailsArrived = thumbnailsArrived ? std::move(thumbnailsArrived) : changed;
     // A file may have changed since: its thumbnail is decoded anew when asked.
     _thumbnails.clear();
     {
@@ -268,7 +268,7 @@ void PickerAlbum::decoded() {
                                        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
         _thumbnails.erase(oldest);
     }
-    if (_changed) _changed();
+    if (_thumbnailsArrived) _thumbnailsArrived();
 }
 
 }  // namespace platform::ui

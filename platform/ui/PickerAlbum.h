@@ -51,9 +51,10 @@ public:
     bool isLoading() const { return _loading; }
 
     // Reads the album again; `changed` runs on the main thread whenever
-    // pictures or thumbnails have arrived, and once at the end of the list.
-    // It is kept until the next reload.
-    void reload(std::function<void()> changed);
+    // pictures have arrived and once at the end of the list, and
+    // `thumbnailsArrived` whenever thumbnails have (`changed` without it).
+    // Both are kept until the next reload.
+    void reload(std::function<void()> changed, std::function<void()> thumbnailsArrived = nullptr);
 
     // The thumbnail of the picture at `index` once it is decoded. Until then
     // none, and it is decoded (`changed` runs when it is there); none too for
@@ -76,7 +77,7 @@ private:
     std::vector<Picture> _pictures;
     bool _loading = false;
     std::shared_ptr<Reading> _reading;
-    std::function<void()> _changed;
+    std::function<void()> _thumbnailsArrived;
     std::shared_ptr<Decoding> _decoding;
     std::map<std::filesystem::path, Kept> _thumbnails;
     std::uint64_t _uses = 0;
