@@ -5,7 +5,7 @@
 
 #include "platform/base/RunLoop.h"
 #include "platform/net/CookieStore.h"
-#include "platform/net/NetTestSupport.h"
+#include "platform/net/test/NetTestSupport.h"
 #include "platform/system/Settings.h"
 
 using namespace platform::net;

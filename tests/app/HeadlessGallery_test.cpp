@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/graphics/Image.h"
-#include "platform/media/MediaTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 #include "tests/support/FakeGalleryServer.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "app/PhotoViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
