@@ -2,6 +2,7 @@
 // Runs a whole process for the start-up benchmarks, its output thrown away.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -12,8 +13,8 @@ extern char** environ;
 namespace bench {
 
 // The exit status of args[0] run with args, or -1 when it could not start or
-// did not exit normally.
-inline int runQuietly(const std::vector<std::string>& args) {
+// did not exit normally; its peak resident memory in KB to `peakKb` if given.
+inline int runQuietly(const std::vector<std::string>& args, long* peakKb = nullptr) {
     std::vector<std::string> store = args;
     std::vector<char*> argv;
     for (auto& a : store) argv.push_back(a.data());
@@ -27,7 +28,9 @@ inline int runQuietly(const std::vector<std::string>& args) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (peakKb) *peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

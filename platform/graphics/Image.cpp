@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include "platform/system/Settings.h"
 
@@ -280,6 +281,101 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
     auto image = decode(std::span<const uint8_t>(bytes));
     if (image) image->setSource(path.string());
     return image;
+}
+
+namespace {
+
+uint32_t bigEndian(const uint8_t* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The bytes at `offset`, all of them or false.
+bool readAt(int fd, uint64_t offset, uint8_t* out, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd, out + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The JPEG's frame header (SOFn) lies after any number of segments (EXIF
+// with its own thumbnail, ICC profiles): each is stepped over by its length.
+std::optional<std::pair<uint32_t, uint32_t>> jpegSize(int fd, uint64_t fileSize) {
+    uint64_t at = 2;
+    uint8_t b[9];
+    while (at + 4 <= fileSize) {
+        if (!readAt(fd, at, b, 2) || b[0] != 0xFF) return std::nullopt;
+        uint8_t marker = b[1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // the end, or scan data before any frame
+        if (!readAt(fd, at + 2, b, 2)) return std::nullopt;
+        uint32_t length = bigEndian(b, 2);
+        if (length < 2) return std::nullopt;
+        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || !readAt(fd, at + 4, b, 5)) return std::nullopt;
+            return std::pair{bigEndian(b + 3, 2), bigEndian(b + 1, 2)};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ImageHeader> Image::headerOfFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxFileBytes()) return std::nullopt;
+    uint64_t size = uint64_t(st.st_size);
+    uint8_t head[33] = {};
+    size_t got = size_t(std::min<uint64_t>(sizeof head, size));
+    if (!readAt(fd, 0, head, got)) return std::nullopt;
+    ImageHeader h;
+    uint32_t w = 0, height = 0;
+    switch (kindOf(std::span<const uint8_t>(head, got))) {
+        case Kind::Png:
+            // The first chunk is IHDR, 13 bytes: width and height first.
+            if (got < 24 || bigEndian(head + 8, 4) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
+            h.kind = ImageHeader::Kind::Png;
+            w = bigEndian(head + 16, 4), height = bigEndian(head + 20, 4);
+            break;
+        case Kind::Jpeg: {
+            auto wh = jpegSize(fd, size);
+            if (!wh) return std::nullopt;
+            h.kind = ImageHeader::Kind::Jpeg;
+            std::tie(w, height) = *wh;
+            break;
+        }
+        case Kind::Gif:
+            // The logical screen's width and height, little-endian.
+            if (got < 13) return std::nullopt;
+            h.kind = ImageHeader::Kind::Gif;
+            w = head[6] | (uint32_t(head[7]) << 8), height = head[8] | (uint32_t(head[9]) << 8);
+            break;
+        case Kind::None: return std::nullopt;
+    }
+    if (!sizeAcceptable(w, height, maxPixels())) return std::nullopt;
+    h.pixelWidth = int(w);
+    h.pixelHeight = int(height);
+    return h;
 }
 
 std::vector<uint8_t> Image::encodePNG() const {

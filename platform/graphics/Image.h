@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace platform::graphics {
 struct Pixel {
     uint8_t r = 0, g = 0, b = 0, a = 0;
     bool operator==(const Pixel&) const = default;
+};
+
+// What a picture file's header tells without decoding any pixel.
+struct ImageHeader {
+    enum class Kind { Png, Jpeg, Gif };
+    Kind kind = Kind::Png;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
 };
 
 // A bitmap picture. Pixels are 32 bits each, premultiplied alpha stored first
@@ -37,6 +46,12 @@ public:
     // Reads and decodes a regular file of at most maxFileBytes whose first bytes
     // show a picture; none when it cannot be read or decoded.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
+    // Reads only the header of a regular file of at most maxFileBytes: the
+    // PNG's IHDR, the JPEG's frame header (past the segments before it), the
+    // GIF's screen size. None when the file cannot be read, its first bytes
+    // are no picture's, the header is cut or broken, or it claims more pixels
+    // than decode takes. A picture whose header reads may still fail to decode.
+    static std::optional<ImageHeader> headerOfFile(const std::filesystem::path& path);
     // The `image.maxFileBytes` setting (32 MiB by default).
     static std::size_t maxFileBytes();
 

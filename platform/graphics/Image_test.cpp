@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/base/ResetRegistry.h"
 #include "platform/system/Files.h"
@@ -306,4 +307,65 @@ TEST_F(ImageCaps, FilesAreCheckedBeforeTheyAreRead) {
     EXPECT_FALSE(Image::decode(bytes));
     platform::system::Settings::set("image.maxFileBytes", std::to_string(pngSize));
     EXPECT_TRUE(Image::decode(bytes));
+}
+
+// The photo picker lists a folder from its files' headers: a header is read
+// without the rest of the file (a body that is broken, or that the reader
+// never reaches, does not matter), a JPEG's frame header behind large
+// segments included; what is cut, no picture or no regular file gives none.
+TEST_F(ImageCaps, HeadersTellKindAndSizeWithoutDecoding) {
+    using Header = platform::graphics::ImageHeader;
+    platform::system::TemporaryFolder dir;
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               std::streamsize(bytes.size()));
+        return std::filesystem::path(dir.file(name));
+    };
+    auto png = quadrants(37, 21)->encodePNG();
+    auto brokenBody = png;
+    std::fill(brokenBody.begin() + 40, brokenBody.end(), 0x55);
+    // Two 40 KB application segments before the frame header, as a camera's
+    // EXIF block with its own thumbnail puts there.
+    auto jpeg = quadrants(30, 60)->encodeJPEG(80);
+    std::vector<uint8_t> segment = {0xFF, 0xE1, 0x9C, 0x40};  // APP1, 40000 bytes with the length
+    segment.resize(2 + 40000, 0x20);
+    auto behind = jpeg;
+    for (int i = 0; i < 2; ++i) behind.insert(behind.begin() + 2, segment.begin(), segment.end());
+    auto cutJpeg = std::vector<uint8_t>(behind.begin(), behind.begin() + 50000);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.png").c_str(), 0644), 0);
+    std::filesystem::create_directories(dir.file("folder.png"));
+
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::optional<Header> header;
+    } cases[] = {
+        {"png", write("a.png", png), Header{Header::Kind::Png, 37, 21}},
+        {"png with a broken body", write("b.png", brokenBody), Header{Header::Kind::Png, 37, 21}},
+        {"jpeg", write("c.jpg", jpeg), Header{Header::Kind::Jpeg, 30, 60}},
+        {"jpeg behind large segments", write("d.jpg", behind), Header{Header::Kind::Jpeg, 30, 60}},
+        {"gif", write("e.gif", gifOf(20, 10, 5, 5)), Header{Header::Kind::Gif, 20, 10}},
+        {"png cut in its header", write("f.png", std::vector<uint8_t>(png.begin(), png.begin() + 20)), std::nullopt},
+        {"jpeg cut before its frame header", write("g.jpg", cutJpeg), std::nullopt},
+        {"png past the pixel cap", write("h.png", bilevelPng(4097, 4096)), std::nullopt},
+        {"text", write("i.png", {'h', 'e', 'l', 'l', 'o'}), std::nullopt},
+        {"empty", write("j.png", {}), std::nullopt},
+        {"a FIFO", dir.file("fifo.png"), std::nullopt},
+        {"a device", "/dev/zero", std::nullopt},
+        {"a folder", dir.file("folder.png"), std::nullopt},
+        {"missing", dir.file("none.png"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = Image::headerOfFile(c.file);
+        ASSERT_EQ(h.has_value(), c.header.has_value());
+        if (!h) continue;
+        EXPECT_EQ(h->kind, c.header->kind);
+        EXPECT_EQ(h->pixelWidth, c.header->pixelWidth);
+        EXPECT_EQ(h->pixelHeight, c.header->pixelHeight);
+    }
+    // The whole JPEG behind its segments decodes to the size its header said.
+    auto decoded = Image::fromFile(dir.file("d.jpg"));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 30);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "platform/system/Settings.h"
 
@@ -45,6 +46,8 @@ std::string usageText() {
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     Options o;
     auto fail = [](std::string msg) { return ParsedCommandLine{std::nullopt, std::move(msg)}; };
+    // An option of one value given twice would silently take the last.
+    std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         std::optional<std::string> inlineValue;
@@ -69,6 +72,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             return true;
         };
         std::string v;
+        static const std::set<std::string> once = {"--script", "--data-dir", "--resources", "--scale"};
+        if (once.count(arg) && !given.insert(arg).second)
+            return fail(arg + " is given twice; it takes one value");
         if (arg == "--headless") {
             if (!flag(o.headless)) return fail("--headless takes no value");
         } else if (arg == "--help" || arg == "-h") {

@@ -71,6 +71,9 @@ TEST(CommandLineTest, RejectsBadArgumentsWithAMessage) {
         {{"--scale", "2x"}, "got '2x'"},
         {{"--scale"}, "--scale needs a number"},
         {{"--fast"}, "unknown argument '--fast'"},
+        {{"--data-dir", "/a", "--data-dir=/b"}, "--data-dir is given twice; it takes one value"},
+        {{"--headless", "--script", "a.vorl", "--script", "b.vorl"}, "--script is given twice"},
+        {{"--scale", "2", "--scale", "2"}, "--scale is given twice"},
         {{"--headless=yes", "--script", "a"}, "--headless takes no value"},
         // Settings are checked against the list before anything runs.
         {{"--set", "gallery.bse=http://127.0.0.1:1"},

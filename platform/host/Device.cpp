@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <system_error>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
@@ -130,10 +132,23 @@ Outcome Device::tap(const std::string& text) {
     return Outcome::success();
 }
 
-void Device::tap(float x, float y) {
+namespace {
+// A finger comes down on the screen only: a point off it is a mistake of the
+// script. (A drag or flick may run past the edge, as a swipe does.)
+Outcome offScreen(const char* gesture, graphics::Point p) {
+    auto b = ui::Screen::orientedBounds();
+    if (p.x >= 0 && p.y >= 0 && p.x <= b.width() && p.y <= b.height()) return Outcome::success();
+    return Outcome::failure(base::format("%s: %g %g is off the screen (0 0 to %g %g)", gesture, double(p.x),
+                                         double(p.y), double(b.width()), double(b.height())));
+}
+}  // namespace
+
+Outcome Device::tap(float x, float y) {
     launch();
+    if (auto off = offScreen("tap", {x, y}); !off) return off;
     ui::Input::tap({x, y});
     settle();
+    return Outcome::success();
 }
 
 namespace {
@@ -146,22 +161,28 @@ double gestureSeconds(const char* gesture, double seconds) {
 }
 }  // namespace
 
-void Device::hold(float x, float y, double seconds) {
+Outcome Device::hold(float x, float y, double seconds) {
     launch();
+    if (auto off = offScreen("hold", {x, y}); !off) return off;
     ui::Input::hold({x, y}, gestureSeconds("hold", seconds));
     settle();
+    return Outcome::success();
 }
 
-void Device::drag(float x1, float y1, float x2, float y2, double seconds) {
+Outcome Device::drag(float x1, float y1, float x2, float y2, double seconds) {
     launch();
+    if (auto off = offScreen("drag", {x1, y1}); !off) return off;
     ui::Input::drag({x1, y1}, {x2, y2}, gestureSeconds("drag", seconds));
     settle();
+    return Outcome::success();
 }
 
-void Device::flick(float x1, float y1, float x2, float y2) {
+Outcome Device::flick(float x1, float y1, float x2, float y2) {
     launch();
+    if (auto off = offScreen("flick", {x1, y1}); !off) return off;
     ui::Input::flick({x1, y1}, {x2, y2});
     settle();
+    return Outcome::success();
 }
 
 void Device::shake() {
@@ -260,9 +281,11 @@ bool Device::isShowing(const std::string& text) {
 std::string Device::visibleList() {
     auto texts = ui::Inspector::visibleTexts();
     if (texts.empty()) return "(nothing)";
+    // A text shown twice (a row's label and its cell) is named once.
+    std::set<std::string> named;
     std::string list;
     for (const auto& t : texts) {
-        if (t.empty()) continue;
+        if (t.empty() || !named.insert(t).second) continue;
         list += (list.empty() ? "" : ", ") + inQuotes(t);
     }
     return list.empty() ? "(nothing)" : list;
@@ -300,11 +323,21 @@ std::shared_ptr<graphics::Image> Device::screenshot() {
     return ui::Renderer::renderScreen(_options.scale);
 }
 
+std::optional<std::string> snapshotFolderProblem(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    auto status = fs::status(folder, ec);
+    if (fs::is_directory(status)) return std::nullopt;
+    auto named = fs::absolute(folder, ec).lexically_normal().string();
+    if (fs::exists(status)) return named + " is not a folder";
+    return "there is no folder " + named;
+}
+
 Outcome Device::snapshot(const fs::path& file) {
+    if (auto problem = snapshotFolderProblem(file)) return Outcome::failure("snapshot " + file.string() + ": " + *problem);
     auto image = screenshot();
     if (!image) return Outcome::failure("snapshot " + file.string() + ": the screen could not be drawn");
-    std::error_code ec;
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
     if (!image->writePNG(file))
         return Outcome::failure("snapshot " + file.string() + ": cannot write the file");
     return Outcome::success();

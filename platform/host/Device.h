@@ -68,11 +68,13 @@ public:
     // The visible element showing the text (label, button, bar item, table cell,
     // alert button, navigation title).
     Outcome tap(const std::string& text);
-    void tap(float x, float y);
+    // A point off the screen (as it is turned) where the finger comes down
+    // fails and touches nothing.
+    Outcome tap(float x, float y);
     // Durations are held to 0 ... kMaxGestureSeconds of Script.h (a log line says so).
-    void hold(float x, float y, double seconds);
-    void drag(float x1, float y1, float x2, float y2, double seconds);
-    void flick(float x1, float y1, float x2, float y2);
+    Outcome hold(float x, float y, double seconds);
+    Outcome drag(float x1, float y1, float x2, float y2, double seconds);
+    Outcome flick(float x1, float y1, float x2, float y2);
     void shake();
     // Device orientation 0-6.
     void rotate(int orientation);
@@ -101,7 +103,7 @@ public:
     // One line a view: depth, class, frame, alpha, hidden, text.
     std::string dump();
     std::shared_ptr<graphics::Image> screenshot();
-    // Writes the screen as a PNG, making missing folders.
+    // Writes the screen as a PNG into a folder that exists (none is made).
     Outcome snapshot(const std::filesystem::path& file);
     // URLs the application handed to the system so far.
     std::vector<std::string> systemUrls() const;
@@ -120,6 +122,10 @@ private:
     std::optional<system::TemporaryFolder> _ownDataDir;
     std::shared_ptr<DataFolderClaim> _claim;
 };
+
+// Why a snapshot cannot be written to the file's folder (missing, or not a
+// folder), naming it; none when the folder is there.
+std::optional<std::string> snapshotFolderProblem(const std::filesystem::path& file);
 
 // The folder of the generated application bundle in this build tree.
 std::string defaultResourcesDir();

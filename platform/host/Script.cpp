@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "platform/base/Format.h"
 #include "platform/base/Strings.h"
@@ -66,6 +68,11 @@ bool parseNumber(const std::string& text, double& out) {
     if (!end || *end != '\0' || !std::isfinite(v)) return false;
     out = v;
     return true;
+}
+
+bool hasPngName(const std::string& file) {
+    auto name = std::filesystem::path(file).filename().string();
+    return name.size() > 4 && base::toLower(name.substr(name.size() - 4)) == ".png";
 }
 
 struct Shape {
@@ -142,6 +149,9 @@ std::string parseLine(const std::vector<Word>& words, Command& cmd) {
         case Shape::Text:
             if (args.size() != 1 || args[0].text.empty()) return usage();
             cmd.text = args[0].text;
+            // The bytes written are a PNG's, whatever the name says.
+            if (s.kind == Command::Kind::Snapshot && !hasPngName(cmd.text))
+                return "a snapshot is a PNG: its name ends in .png, not '" + cmd.text + "'; " + usage();
             break;
         case Shape::QuotedText:
             if (args.size() != 1 || !args[0].quoted) return usage();
@@ -187,7 +197,9 @@ std::optional<int> parseOrientation(const std::string& word) {
 
 ParsedScript parseScript(const std::string& source) {
     ParsedScript result;
-    std::istringstream in(source);
+    // A byte-order mark that an editor put first is no part of the first line.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::istringstream in(source.rfind(bom, 0) == 0 ? source.substr(bom.size()) : source);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

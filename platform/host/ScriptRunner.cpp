@@ -23,10 +23,10 @@ int runCommands(Device& device, const std::vector<Command>& commands, const std:
         switch (c.kind) {
             case K::Open: device.open(c.text); break;
             case K::TapText: r = device.tap(c.text); break;
-            case K::TapPoint: device.tap(f(0), f(1)); break;
-            case K::Hold: device.hold(f(0), f(1), n[2]); break;
-            case K::Drag: device.drag(f(0), f(1), f(2), f(3), n[4]); break;
-            case K::Flick: device.flick(f(0), f(1), f(2), f(3)); break;
+            case K::TapPoint: r = device.tap(f(0), f(1)); break;
+            case K::Hold: r = device.hold(f(0), f(1), n[2]); break;
+            case K::Drag: r = device.drag(f(0), f(1), f(2), f(3), n[4]); break;
+            case K::Flick: r = device.flick(f(0), f(1), f(2), f(3)); break;
             case K::Shake: device.shake(); break;
             case K::Rotate: device.rotate(c.orientation); break;
             case K::MemoryWarning: device.memoryWarning(); break;
@@ -76,6 +76,14 @@ int runScriptFile(const fs::path& script, DeviceOptions options, std::ostream& o
     if (parsed.error) {
         err << script.string() << ':' << parsed.error->line << ": " << parsed.error->message << '\n';
         return kExitUsage;
+    }
+    // A snapshot's folder is not made: a misspelt one would scatter folders.
+    for (const auto& c : parsed.commands) {
+        if (c.kind != Command::Kind::Snapshot) continue;
+        if (auto problem = snapshotFolderProblem(c.text)) {
+            err << script.string() << ':' << c.line << ": snapshot " << c.text << ": " << *problem << '\n';
+            return kExitUsage;
+        }
     }
     Device device(std::move(options));
     device.launch();

@@ -37,6 +37,13 @@ public:
         if (thumbnail) imageView().setImage(std::move(thumbnail));
         setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
     }
+    // A thumbnail decoded later lands in the row in place: the row, and a
+    // touch on it, stay.
+    void setThumbnail(ImageRef thumbnail) {
+        if (!thumbnail || thumbnail == imageView().image()) return;
+        imageView().setImage(std::move(thumbnail));
+        setNeedsLayout();
+    }
     void layoutSubviews() override {
         TableViewCell::layoutSubviews();
         Rect b = bounds();
@@ -58,8 +65,22 @@ private:
     bool _counts;
 };
 
+// A screen of the picker whose rows show thumbnails.
+class PickerScreen : public TableViewController {
+public:
+    virtual ImageRef thumbnailForRow(int row) = 0;
+    // Thumbnails arrived: the rows on screen show them.
+    void showThumbnails() {
+        if (!isViewLoaded()) return;
+        auto& table = *tableView();
+        for (const auto& ip : table.indexPathsForVisibleRows())
+            if (auto cell = std::dynamic_pointer_cast<PickerCell>(table.cellForRowAtIndexPath(ip)))
+                cell->setThumbnail(thumbnailForRow(ip.row));
+    }
+};
+
 // The pictures of one album, newest first; a tap picks one.
-class PickerAlbumController : public TableViewController {
+class PickerAlbumController : public PickerScreen {
 public:
     PickerAlbumController(ImagePickerController* picker, std::shared_ptr<PickerAlbum> album)
         : _picker(picker), _album(std::move(album)) {
@@ -72,8 +93,10 @@ public:
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         const auto& list = _album->pictureList();
         if (ip.row >= int(list.size())) return make<TableViewCell>();
-        return make<PickerCell>(list[ip.row].thumbnail, list[ip.row].file.filename().string());
+        // Only the rows on screen are asked for: only their thumbnails are decoded.
+        return make<PickerCell>(thumbnailForRow(ip.row), list[ip.row].file.filename().string());
     }
+    ImageRef thumbnailForRow(int row) override { return _album->thumbnail(std::size_t(row)); }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {
         table.deselectRowAtIndexPathAnimated(ip, false);
@@ -88,7 +111,7 @@ private:
 
 // The picker's first screen: one row per album with its number of pictures
 // and its newest one; a row opens the album.
-class PickerAlbumsController : public TableViewController {
+class PickerAlbumsController : public PickerScreen {
 public:
     explicit PickerAlbumsController(ImagePickerController* picker)
         : _picker(picker), _albums{PickerAlbum::savedPhotos(), PickerAlbum::pictures()} {
@@ -101,18 +124,26 @@ public:
         // Read again each time: a picture may have been saved meanwhile.
         std::weak_ptr<ViewController> picker = _picker->weak_from_this();
         for (auto& album : _albums)
-            album->reload([picker] {
-                if (auto p = std::dynamic_pointer_cast<ImagePickerController>(picker.lock())) refresh(*p);
-            });
+            album->reload(
+                [picker] {
+                    if (auto p = std::dynamic_pointer_cast<ImagePickerController>(picker.lock())) refresh(*p);
+                },
+                [picker] {
+                    if (auto p = std::dynamic_pointer_cast<ImagePickerController>(picker.lock()))
+                        for (auto& screen : p->viewControllers())
+                            if (auto shows = std::dynamic_pointer_cast<PickerScreen>(screen)) shows->showThumbnails();
+                });
         TableViewController::viewWillAppear(animated);
         tableView()->reloadData();
     }
     int tableViewNumberOfRowsInSection(TableView&, int) override { return int(_albums.size()); }
     TableViewCellRef tableViewCellForRowAtIndexPath(TableView&, const IndexPath& ip) override {
         if (ip.row >= int(_albums.size())) return make<TableViewCell>();
-        const auto& album = *_albums[ip.row];
-        const auto& list = album.pictureList();
-        return make<PickerCell>(list.empty() ? nullptr : list.front().thumbnail, album.name(), list.size());
+        auto& album = *_albums[ip.row];
+        return make<PickerCell>(thumbnailForRow(ip.row), album.name(), album.pictureList().size());
+    }
+    ImageRef thumbnailForRow(int row) override {
+        return row < int(_albums.size()) ? _albums[row]->thumbnail(0) : nullptr;
     }
     std::optional<float> tableViewHeightForRowAtIndexPath(TableView&, const IndexPath&) override { return kRowHeight; }
     void tableViewDidSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override {

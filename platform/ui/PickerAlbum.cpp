@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
 #include <fstream>
 #include <mutex>
 #include <system_error>
@@ -93,12 +95,24 @@ fs::path picturesFolder() {
 // waits here for the main thread.
 struct PickerAlbum::Reading {
     std::mutex mutex;
-    std::vector<Picture> found;
+    std::vector<Picture> found;  // since the last hand-over
     bool done = false;
+    bool posted = false;
+    bool handedOnce = false;  // main thread only
+};
+
+// The thumbnails asked for, decoded one after the other on a thread that runs
+// while any are wanted; the last asked for first.
+struct PickerAlbum::Decoding {
+    std::mutex mutex;
+    std::deque<fs::path> wanted;
+    std::vector<std::pair<fs::path, ImageRef>> done;
+    bool running = false;
     bool posted = false;
 };
 
-PickerAlbum::PickerAlbum(std::string name, Lister lister) : _name(std::move(name)), _lister(std::move(lister)) {}
+PickerAlbum::PickerAlbum(std::string name, Lister lister)
+    : _name(std::move(name)), _lister(std::move(lister)), _decoding(std::make_shared<Decoding>()) {}
 
 std::shared_ptr<PickerAlbum> PickerAlbum::savedPhotos() {
     return std::make_shared<PickerAlbum>("Saved Photos", [] { return ui::savedPhotos(); });
@@ -108,10 +122,19 @@ std::shared_ptr<PickerAlbum> PickerAlbum::pictures() {
     return std::make_shared<PickerAlbum>("Pictures", picturesOfFolder);
 }
 
-void PickerAlbum::reload(std::function<void()> changed) {
+void PickerAlbum::reload(std::function<void()> changed, std::function<void()> thumbnailsArrived) {
     auto reading = std::make_shared<Reading>();
     _reading = reading;
     _loading = true;
+    _thumbnailsArrived = thumbnailsArrived ? std::move(thumbnailsArrived) : changed;
+    // A file may have changed since: its thumbnail is decoded anew when asked.
+    _thumbnails.clear();
+    {
+        std::lock_guard lock(_decoding->mutex);
+        _decoding->wanted.clear();
+        _decoding->done.clear();
+    }
+    _decoding = std::make_shared<Decoding>();
     std::weak_ptr<PickerAlbum> weak = weak_from_this();
     // Hands what was found to the main thread, once per batch.
     auto hand = [reading, weak, changed] {
@@ -140,15 +163,14 @@ void PickerAlbum::reload(std::function<void()> changed) {
                 return a.first != b.first ? a.first > b.first : a.second > b.second;
             });
             for (auto& [time, file] : files) {
-                auto read = system::Files::readOwnFile(file.string(), kMaxPickedFileBytes);
-                if (read.state != system::Files::OwnFile::State::Read) continue;
-                auto picture = graphics::Image::decode(read.bytes);
-                if (!picture) continue;
-                auto thumb = thumbnailOf(*picture);
-                thumb->setSource(file.string());
+                std::error_code ec;
+                auto bytes = fs::file_size(file, ec);
+                if (ec || bytes > kMaxPickedFileBytes) continue;
+                auto header = graphics::Image::headerOfFile(file);
+                if (!header) continue;
                 {
                     std::lock_guard lock(reading->mutex);
-                    reading->found.push_back({file, std::move(thumb)});
+                    reading->found.push_back({file, header->pixelWidth, header->pixelHeight});
                 }
                 hand();
             }
@@ -163,9 +185,90 @@ void PickerAlbum::reload(std::function<void()> changed) {
 
 void PickerAlbum::arrived(const std::shared_ptr<Reading>& reading) {
     std::lock_guard lock(reading->mutex);
-    _pictures = reading->found;
+    // The first batch of a reading replaces the list the last one read.
+    if (!reading->handedOnce) _pictures.clear();
+    reading->handedOnce = true;
+    std::move(reading->found.begin(), reading->found.end(), std::back_inserter(_pictures));
+    reading->found.clear();
     _loading = !reading->done;
     reading->posted = false;
+}
+
+ImageRef PickerAlbum::thumbnail(std::size_t index) {
+    if (index >= _pictures.size()) return nullptr;
+    const fs::path& file = _pictures[index].file;
+    if (auto it = _thumbnails.find(file); it != _thumbnails.end()) {
+        it->second.used = ++_uses;
+        return it->second.image;
+    }
+    auto decoding = _decoding;
+    bool start = false;
+    {
+        std::lock_guard lock(decoding->mutex);
+        if (std::find(decoding->wanted.begin(), decoding->wanted.end(), file) != decoding->wanted.end()) return nullptr;
+        decoding->wanted.push_front(file);
+        // Rows scrolled past long ago are wanted no more.
+        if (decoding->wanted.size() > kKeptThumbnails) decoding->wanted.pop_back();
+        start = !decoding->running;
+        decoding->running = true;
+    }
+    if (!start) return nullptr;
+    std::weak_ptr<PickerAlbum> weak = weak_from_this();
+    base::detachThread(
+        [decoding, weak] {
+            for (;;) {
+                fs::path file;
+                {
+                    std::lock_guard lock(decoding->mutex);
+                    if (decoding->wanted.empty()) {
+                        decoding->running = false;
+                        return;
+                    }
+                    file = decoding->wanted.front();
+                    decoding->wanted.pop_front();
+                }
+                ImageRef thumb;
+                auto read = system::Files::readOwnFile(file.string(), kMaxPickedFileBytes);
+                if (read.state == system::Files::OwnFile::State::Read) {
+                    if (auto picture = graphics::Image::decode(read.bytes)) {
+                        auto made = thumbnailOf(*picture);
+                        made->setSource(file.string());
+                        thumb = std::move(made);
+                    }
+                }
+                bool post = false;
+                {
+                    std::lock_guard lock(decoding->mutex);
+                    decoding->done.push_back({file, std::move(thumb)});
+                    post = !decoding->posted;
+                    decoding->posted = true;
+                }
+                if (!post) continue;
+                base::RunLoop::main().post([decoding, weak] {
+                    auto self = weak.lock();
+                    if (self && self->_decoding == decoding) self->decoded();
+                });
+            }
+        },
+        "picture-thumbnails");
+    return nullptr;
+}
+
+void PickerAlbum::decoded() {
+    std::vector<std::pair<fs::path, ImageRef>> done;
+    {
+        std::lock_guard lock(_decoding->mutex);
+        done.swap(_decoding->done);
+        _decoding->posted = false;
+    }
+    for (auto& [file, image] : done) _thumbnails[file] = Kept{std::move(image), ++_uses};
+    // The ones asked for longest ago go first.
+    while (_thumbnails.size() > kKeptThumbnails) {
+        auto oldest = std::min_element(_thumbnails.begin(), _thumbnails.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        _thumbnails.erase(oldest);
+    }
+    if (_thumbnailsArrived) _thumbnailsArrived();
 }
 
 }  // namespace platform::ui

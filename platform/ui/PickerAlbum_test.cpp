@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/base/Format.h"
 #include "platform/graphics/Image.h"
 #include "platform/system/Files.h"
 #include "platform/system/Settings.h"
@@ -50,9 +51,10 @@ protected:
         return file(name, std::string(bytes.begin(), bytes.end()), age);
     }
     // Reads the album to its end, as the picker does when it appears.
+    // The album keeps `changed` until it is read again: it counts into the fixture.
     std::vector<std::string> read(PickerAlbum& album) {
-        int changes = 0;
-        album.reload([&] { ++changes; });
+        changes = 0;
+        album.reload([this] { ++changes; });
         for (int i = 0; i < 100 && album.isLoading(); ++i) turn();
         EXPECT_FALSE(album.isLoading());
         EXPECT_GE(changes, 1);
@@ -60,7 +62,22 @@ protected:
         for (auto& p : album.pictureList()) names.push_back(p.file.filename().string());
         return names;
     }
+    // Asks for the thumbnails of the rows, as the rows on screen do, until
+    // they have come (none for a picture that does not decode).
+    std::vector<ImageRef> thumbnails(PickerAlbum& album, std::vector<std::size_t> rows) {
+        std::vector<ImageRef> out(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) out[i] = album.thumbnail(rows[i]);
+        for (int turns = 0; turns < 200; ++turns) {
+            turn();
+            bool all = true;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (!(out[i] = album.thumbnail(rows[i]))) all = false;
+            if (all) break;
+        }
+        return out;
+    }
     fs::path folder;
+    int changes = 0;
 };
 
 TEST_F(PickerAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingElse) {
@@ -68,8 +85,8 @@ TEST_F(PickerAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingEl
     auto jpeg = picture(30, 60)->encodeJPEG();
     file("middle.JPG", std::string(jpeg.begin(), jpeg.end()), 200);
     file("new.gif", kGif, 100);
-    // Left out: a text, a broken PNG, a picture in a subfolder, a FIFO, a
-    // link to an endless device, a picture without a picture's name.
+    // Left out: a text, a PNG cut in its header, a picture in a subfolder, a
+    // FIFO, a link to an endless device, a picture without a picture's name.
     file("notes.txt", "not a picture", 50);
     file("broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "no more", 40);
     fs::create_directories(folder / "inside");
@@ -81,13 +98,19 @@ TEST_F(PickerAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingEl
     auto album = PickerAlbum::pictures();
     EXPECT_EQ(album->name(), "Pictures");
     EXPECT_EQ(read(*album), (std::vector<std::string>{"new.gif", "middle.JPG", "old.png"}));
-    // Thumbnails 48 points on the longer side; small pictures keep their pixels.
+    // The list is read from the headers: sizes, and no thumbnail until asked.
     const auto& list = album->pictureList();
-    EXPECT_EQ(list[2].thumbnail->size(), (graphics::Size{48, 36}));
-    EXPECT_EQ(list[2].thumbnail->pixelWidth(), 96);
-    EXPECT_EQ(list[1].thumbnail->size(), (graphics::Size{24, 48}));
-    EXPECT_EQ(list[1].thumbnail->pixelWidth(), 30);
-    EXPECT_EQ(fs::path(list[0].thumbnail->source()), folder / "new.gif");
+    EXPECT_EQ(list[2].pixelWidth, 400);
+    EXPECT_EQ(list[2].pixelHeight, 300);
+    EXPECT_EQ(album->thumbnailsKept(), 0u);
+    // Thumbnails 48 points on the longer side; small pictures keep their pixels.
+    auto thumbs = thumbnails(*album, {0, 1, 2});
+    ASSERT_TRUE(thumbs[0] && thumbs[1] && thumbs[2]);
+    EXPECT_EQ(thumbs[2]->size(), (graphics::Size{48, 36}));
+    EXPECT_EQ(thumbs[2]->pixelWidth(), 96);
+    EXPECT_EQ(thumbs[1]->size(), (graphics::Size{24, 48}));
+    EXPECT_EQ(thumbs[1]->pixelWidth(), 30);
+    EXPECT_EQ(fs::path(thumbs[0]->source()), folder / "new.gif");
 
     // The saved photos are an album of their own.
     writeImageToSavedPhotosAlbum(picture(5, 5));
@@ -105,6 +128,37 @@ TEST_F(PickerAlbumTest, PicturesAreThePicturesOfTheFolderNewestFirstAndNothingEl
     names = read(*PickerAlbum::savedPhotos());
     EXPECT_EQ(names.size(), 3u);
     EXPECT_NE(std::find(names.begin(), names.end(), "IMG_000900.GIF"), names.end());
+}
+
+// 5,000 pictures took 14 s and 172 MB to open, every one decoded for its
+// thumbnail. Only the thumbnails asked for are decoded, and only the last
+// ones asked for are kept, however many rows are scrolled through.
+TEST_F(PickerAlbumTest, OnlyTheThumbnailsAskedForAreDecodedAndAFewAreKept) {
+    const std::size_t count = PickerAlbum::kKeptThumbnails * 2 + 10;
+    for (std::size_t i = 0; i < count; ++i) png(base::format("p%03d.png", int(i)), 40, 30, int(i));
+    // Its header reads, its pixels do not: listed, with no thumbnail.
+    auto broken = picture(40, 30)->encodePNG();
+    std::fill(broken.begin() + 40, broken.end(), 0x55);
+    file("broken-body.png", std::string(broken.begin(), broken.end()), int(count) + 5);
+
+    auto album = PickerAlbum::pictures();
+    ASSERT_EQ(read(*album).size(), count + 1);
+    EXPECT_EQ(album->thumbnailsKept(), 0u);
+    auto first = thumbnails(*album, {0, 1, 2, 3, 4, 5, 6, 7});
+    for (auto& t : first) EXPECT_TRUE(t);
+    EXPECT_EQ(album->thumbnailsKept(), 8u);
+    // Scrolling through every row, eight at a time.
+    for (std::size_t row = 8; row < count; row += 8) {
+        std::vector<std::size_t> rows;
+        for (std::size_t r = row; r < std::min(count, row + 8); ++r) rows.push_back(r);
+        thumbnails(*album, rows);
+        EXPECT_LE(album->thumbnailsKept(), PickerAlbum::kKeptThumbnails);
+    }
+    auto last = thumbnails(*album, {count - 1});
+    ASSERT_TRUE(last[0]);
+    EXPECT_EQ(fs::path(last[0]->source()), folder / base::format("p%03d.png", int(count - 1))) << "the oldest picture";
+    EXPECT_FALSE(thumbnails(*album, {count})[0]) << "the picture that does not decode has none";
+    EXPECT_LE(album->thumbnailsKept(), PickerAlbum::kKeptThumbnails);
 }
 
 TEST_F(PickerAlbumTest, AnEmptyOrMissingFolderIsAnEmptyAlbum) {

@@ -13,6 +13,8 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/media/test/MediaTestSupport.h"
+#include "platform/system/test/TestEnvironment.h"
+#include "tests/support/UserHome.h"
 #include "tests/support/FakeGalleryServer.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +34,9 @@ std::string quoted(const std::string& s) {
 }
 
 struct HeadlessGallery : ::testing::Test {
+    // The clips this process makes with the media framework keep its registry
+    // in the test's folder too.
+    tests::TestEnvironment env{"vorl-e2e"};
     void SetUp() override {
         folder = fs::temp_directory_path() / ("vorl-e2e-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -43,7 +48,8 @@ struct HeadlessGallery : ::testing::Test {
     RunResult run(const std::string& script, const std::vector<std::string>& settings = {}) {
         auto file = folder / "script.vorl";
         std::ofstream(file) << script;
-        std::string command = quoted(VORL_EXE) + " --headless --resources " + quoted(VORL_BUNDLE) + " --data-dir " +
+        // The program's engine and player keep what they keep for the user in the test's folder.
+        std::string command = tests::userHomeAssignments(folder / "user") + quoted(VORL_EXE) + " --headless --resources " + quoted(VORL_BUNDLE) + " --data-dir " +
                               quoted((folder / "home").string()) + " --set " +
                               quoted("gallery.base=" + server.baseUrl());
         for (const auto& s : settings) command += " --set " + quoted(s);

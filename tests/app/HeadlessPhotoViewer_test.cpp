@@ -14,6 +14,7 @@
 #include "platform/graphics/Image.h"
 #include "tests/ads/FakeAdServer.h"
 #include "tests/support/FakeGalleryServer.h"
+#include "tests/support/UserHome.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ struct HeadlessPhotoViewer : ::testing::Test {
     void SetUp() override {
         folder = fs::temp_directory_path() / ("vorl-photos-" + std::to_string(::getpid()));
         fs::remove_all(folder);
-        fs::create_directories(folder);
+        fs::create_directories(folder / "shots");
         // No news, so no alert covers the viewer.
         server.answer(tests::FakeGalleryServer::kNews, "");
     }
@@ -33,7 +34,9 @@ struct HeadlessPhotoViewer : ::testing::Test {
     // no blanks); the exit status and everything printed.
     std::pair<int, std::string> run(const std::string& script, const std::vector<std::string>& settings = {}) {
         std::ofstream(folder / "script.vorl") << script;
-        std::string command = "cd '" + folder.string() + "' && '" + VORL_EXE + "' --headless --resources '" +
+        // The program's engine keeps what it keeps for the user in the test's folder.
+        std::string command = "cd '" + folder.string() + "' && " + tests::userHomeAssignments(folder / "user") + "'" +
+                              VORL_EXE + "' --headless --resources '" +
                               VORL_BUNDLE + "' --data-dir home --set gallery.base=" + server.baseUrl();
         for (const auto& setting : settings) command += " --set '" + setting + "'";
         command += " --script script.vorl 2>&1";

@@ -102,11 +102,18 @@ TEST(DeviceTest, HandedInUrlsReachTheDelegateAndHandOnsAreListed) {
 
 TEST(DeviceTest, SnapshotShowsTheScreenAtItsScale) {
     auto dir = std::filesystem::temp_directory_path() / ("vorl-snap-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sub");
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
         Device device(fixtureOptions(scale));
         ASSERT_TRUE(device.tap("Blue"));
         device.wait(1);
+        // A folder that is not there is not made.
+        auto missing = device.snapshot(dir / "none" / "blue.png");
+        EXPECT_FALSE(missing);
+        EXPECT_NE(missing.message.find("there is no folder " + (dir / "none").string()), std::string::npos)
+            << missing.message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "none"));
         auto file = dir / "sub" / "blue.png";
         ASSERT_TRUE(device.snapshot(file));
         auto image = Image::fromFile(file);

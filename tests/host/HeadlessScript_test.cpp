@@ -30,8 +30,10 @@ struct HeadlessScriptTest : ::testing::Test {
 }  // namespace
 
 TEST_F(HeadlessScriptTest, ScriptedTapOnARowOpensItsScreenAndPrintsWhatIsAsked) {
+    std::filesystem::create_directories(dir / "shots");
+    // The byte-order mark an editor may write first is no part of the first line.
     auto r = runScript(
-        "# choose a colour\n"
+        "\xEF\xBB\xBF# choose a colour\n"
         "expect \"Colours\"\n"
         "tap \"Green\"\n"
         "wait 1\n"
@@ -80,8 +82,12 @@ TEST_F(HeadlessScriptTest, FailedExpectStopsTheRunWithAClearMessage) {
     EXPECT_NE(r.err.find("script.vorl:2: expect \"Purple\": no visible element shows it; visible: "),
               std::string::npos)
         << r.err;
-    for (const char* shown : {"\"Red\"", "\"Green\"", "\"Blue\"", "\"Colours\""})
-        EXPECT_NE(r.err.find(shown), std::string::npos) << shown;
+    // Each text on screen is named once, though a row shows it twice.
+    for (const std::string shown : {"\"Red\"", "\"Green\"", "\"Blue\"", "\"Colours\""}) {
+        auto at = r.err.find(shown);
+        EXPECT_NE(at, std::string::npos) << shown;
+        EXPECT_EQ(r.err.find(shown, at + 1), std::string::npos) << shown << " named twice: " << r.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "after.png")) << "the run went on after the failure";
 }
 
@@ -101,6 +107,19 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
         {"snapshot first.png\n", {"--set", "net.timeout=-1"}, 2, "net.timeout takes seconds"},
         {"snapshot first.png\n", {"--resources", "/no/such/folder"}, 2, "is not a folder"},
         {"tap \"Mauve\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: tap \"Mauve\": no visible element"},
+        {"snapshot first.png\n", {"--data-dir", (dir / "other").string()}, 2, "--data-dir is given twice"},
+        // A snapshot's folder is not made, and a name of another kind is refused.
+        {"snapshot first.png\nwait 1\nsnapshot shot/x.png\n", {}, 2,
+         "script.vorl:3: snapshot shot/x.png: there is no folder " + (dir / "shot").string() + "\n"},
+        {"snapshot first.png\nsnapshot " + (dir / "a" / "b" / "x.png").string() + "\n", {}, 2,
+         "script.vorl:2: snapshot " + (dir / "a" / "b" / "x.png").string() + ": there is no folder " +
+             (dir / "a" / "b").string() + "\n"},
+        {"snapshot first.png\nsnapshot script.vorl/x.png\n", {}, 2, (dir / "script.vorl").string() + " is not a folder"},
+        {"snapshot first.png\nsnapshot x.jpg\n", {}, 2, "script.vorl:2: a snapshot is a PNG: its name ends in .png"},
+        // A finger comes down on the screen only.
+        {"tap 1000 1000\nsnapshot first.png\n", {}, 1, "script.vorl:1: tap: 1000 1000 is off the screen (0 0 to 320 480)"},
+        {"hold -1 20 1\nsnapshot first.png\n", {}, 1, "script.vorl:1: hold: -1 20 is off the screen"},
+        {"flick 400 240 10 240\nsnapshot first.png\n", {}, 1, "script.vorl:1: flick: 400 240 is off the screen"},
         {"alert \"OK\"\nsnapshot first.png\n", {}, 1, "script.vorl:1: alert \"OK\": no alert"},
         {"pick missing.jpg\nsnapshot first.png\n", {}, 1, "script.vorl:1: pick missing.jpg: no photo picker"},
         {"tap \"Photo\"\nwait 1\npick /nonexistent.png\nsnapshot first.png\n", {}, 1,
@@ -114,6 +133,8 @@ TEST_F(HeadlessScriptTest, BadScriptsAndCommandLinesRunNothing) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "first.png"));
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "shot")) << "a snapshot made a folder";
+    EXPECT_FALSE(std::filesystem::exists(dir / "a")) << "a snapshot made a folder";
 }
 
 TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
@@ -173,6 +194,7 @@ TEST_F(HeadlessScriptTest, PickingAFolderOrASpecialFileIsNotAPicture) {
 TEST_F(HeadlessScriptTest, RelativePathsOfPickAndSnapshotStartAtTheWorkingFolder) {
     std::filesystem::create_directories(dir / "scripts");
     std::filesystem::create_directories(dir / "pictures");
+    std::filesystem::create_directories(dir / "shots");
     ASSERT_TRUE(Image(12, 34).writePNG(dir / "pictures" / "pic.png"));
     ASSERT_TRUE(Image(12, 34).writePNG(dir / "scripts" / "beside.png"));
     tests::writeFile(dir / "scripts" / "pick.vorl",

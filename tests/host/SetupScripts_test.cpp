@@ -2,6 +2,7 @@
 // scripts/run starts where there is no display) and scripts/install-deps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "FixtureApp.h"
@@ -81,6 +82,31 @@ TEST_F(SetupScriptsTest, ATourStartsFreshAndAFailedOneSaysWhereItStopped) {
         EXPECT_FALSE(fs::exists(out / "first.png"));
     }
 
+    // The file of the program's errors is read once whatever writes it has
+    // finished: a slow tee (a busy machine) used to leave it empty by then.
+    const fs::path slow = dir / "slow-bin";
+    fs::create_directories(slow);
+    tests::writeFile(slow / "tee", "#!/bin/sh\nsleep 1\nexec /usr/bin/tee \"$@\"\n");
+    fs::permissions(slow / "tee", fs::perms::owner_all);
+    tests::writeFile(dir / "tour.vorl", "snapshot one.png\nexpect \"Purple\"\n");
+    auto late = tests::run({kTour, out.string(), script, HOST_FIXTURE_APP}, dir,
+                           {"PATH=" + slow.string() + ":" + std::getenv("PATH")});
+    EXPECT_EQ(late.status, 1) << late.err;
+    EXPECT_EQ(lastLine(late.out), "The tour failed at line 2 of " + script +
+                                      " (exit status 1); the snapshot it took is in " + out.string());
+    EXPECT_NE(late.err.find("tour.vorl:2: expect \"Purple\""), std::string::npos) << late.err;
+
+    // Ctrl-C ends the program and the tour says so in its last line. The
+    // program is a stand-in that runs until the signal comes.
+    tests::writeFile(dir / "endless", "#!/bin/sh\nsleep 30\n");
+    fs::permissions(dir / "endless", fs::perms::owner_all);
+    const std::string shell = "set -m; '" + kTour + "' '" + out.string() + "' '" + script + "' '" +
+                              (dir / "endless").string() + "' & sleep 1; kill -INT -$!; wait $!";
+    auto interrupted = tests::run({"/bin/bash", "-c", shell}, dir);
+    EXPECT_EQ(interrupted.status, 130) << interrupted.err;
+    EXPECT_EQ(lastLine(interrupted.out), "The tour was interrupted (exit status 130); it took no snapshots")
+        << interrupted.out;
+
     // A folder of other files is not emptied.
     fs::remove_all(out);
     fs::create_directories(out);
@@ -90,6 +116,55 @@ TEST_F(SetupScriptsTest, ATourStartsFreshAndAFailedOneSaysWhereItStopped) {
     EXPECT_NE(refused.err.find(out.string() + " holds other files"), std::string::npos) << refused.err;
     EXPECT_TRUE(fs::exists(out / "keep.txt"));
     EXPECT_FALSE(fs::exists(out / "one.png"));
+}
+
+// Every script of scripts/ answers --help with its usage before it installs
+// or builds anything; scripts/run --help and --settings run no tour, so the
+// last one's snapshots stay. The scripts run from a copy of the tree whose
+// build holds a finished tour and the program; cmake and the package tools
+// are stand-ins on PATH that note each call.
+TEST_F(SetupScriptsTest, EveryScriptAnswersHelpBeforeItBuildsAnything) {
+    const fs::path tree = dir / "tree";
+    fs::create_directories(tree);
+    fs::copy(VORL_SCRIPTS_DIR, tree / "scripts", fs::copy_options::recursive);
+    const fs::path lastTour = tree / "build" / "tour";
+    fs::create_directories(lastTour);
+    tests::writeFile(lastTour / ".vorl-tour", "");
+    tests::writeFile(lastTour / "01-news.png", "a snapshot");
+    fs::create_directories(tree / "build" / "default" / "programs" / "vorl");
+    fs::create_symlink(HOST_FIXTURE_APP, tree / "build" / "default" / "programs" / "vorl" / "vorl");
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    for (const char* tool : {"cmake", "ctest", "dpkg-query", "apt-get", "sudo", "clang"}) {
+        tests::writeFile(bin / tool, "#!/bin/sh\necho " + std::string(tool) + " \"$@\" >>'" +
+                                         (dir / "called").string() + "'\n");
+        fs::permissions(bin / tool, fs::perms::owner_all);
+    }
+    const std::vector<std::string> env = {"PATH=" + bin.string() + ":" + std::getenv("PATH"), "DISPLAY=",
+                                          "WAYLAND_DISPLAY="};
+
+    int scripts = 0;
+    for (const auto& entry : fs::directory_iterator(tree / "scripts")) {
+        if (!entry.is_regular_file() || (entry.status().permissions() & fs::perms::owner_exec) == fs::perms::none)
+            continue;
+        ++scripts;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        auto r = tests::run({entry.path().string(), "--help"}, dir, env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Usage: scripts/" + name), std::string::npos) << r.out;
+        auto called = tests::readFile(dir / "called");
+        EXPECT_EQ(called.substr(0, called.find('\n')), "") << "it went on past --help";
+        fs::remove(dir / "called");
+        if (name == "run") EXPECT_NE(r.out.find("--data-dir DIR"), std::string::npos) << "no program options";
+    }
+    EXPECT_GE(scripts, 7);
+    // --settings is answered by the program, not taken for a finished tour.
+    auto settings = tests::run({(tree / "scripts" / "run").string(), "--no-demo", "--settings"}, dir, env);
+    EXPECT_EQ(settings.status, 0) << settings.err;
+    EXPECT_NE(settings.out.find("gallery.base = "), std::string::npos) << settings.out;
+    EXPECT_EQ(settings.out.find("The tour"), std::string::npos) << settings.out;
+    EXPECT_TRUE(fs::exists(lastTour / "01-news.png")) << "the last tour's snapshots went";
 }
 
 // A machine without a package the build needs: the script installs it as

@@ -1,6 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/system/Files.h"
 
@@ -15,9 +18,14 @@ namespace tests {
 //   };
 // Made: the virtual clock at its start, the main run loop bound to this
 // thread, every registered reset run (base::ResetRegistry), and a home folder
-// of its own. Gone: the resets run again and the folder is removed; a home
-// root chosen before it (a test program's own) is chosen again. A process-wide
-// object that registers its reset needs no line here or in any fixture.
+// of its own, and a user's home of its own (HOME, the XDG_* folders and
+// GST_REGISTRY point there), so that what the web engine and the media
+// framework keep for the user (their caches, certificate stores, plugin
+// registry) lands in the test's folder, not in the user's. Gone: the resets
+// run again, both folders are removed and the variables are put back; a home
+// root chosen before it (a test program's own, still there) is chosen again.
+// A process-wide object that registers its reset needs no line here or in
+// any fixture.
 class TestEnvironment {
 public:
     explicit TestEnvironment(const std::string& prefix = "vorl-test");
@@ -29,9 +37,14 @@ public:
     const std::string& home() const { return _home.path(); }
     std::string file(std::string_view relative) const { return _home.file(relative); }
 
+    // The user's home folder while this lives ($HOME).
+    const std::string& userHome() const { return _userHome.path(); }
+
 private:
     std::string _previousRoot;
     platform::system::TemporaryFolder _home;
+    platform::system::TemporaryFolder _userHome;
+    std::vector<std::pair<std::string, std::optional<std::string>>> _previousVariables;
 };
 
 }  // namespace tests

@@ -1,5 +1,7 @@
 #include "platform/system/test/TestEnvironment.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +71,30 @@ TEST(TestEnvironmentTest, AFreshHomeFolderThatGoesWithIt) {
         EXPECT_TRUE(platform::base::isMainThread());
     }
     EXPECT_FALSE(Files::exists(home));
+}
+
+// Every later test chose the first one's removed folder again at its end and
+// so made it anew: each test program left an empty folder behind. The user's
+// home and its variables are the test's too, and come back after it.
+TEST(TestEnvironmentTest, WhatATestMadeIsGoneAfterItAndAfterTheTestsThatFollow) {
+    const char* home = std::getenv("HOME");
+    const std::string userBefore = home ? home : "";
+    std::string first, firstUser;
+    {
+        tests::TestEnvironment env;
+        first = env.home();
+        firstUser = env.userHome();
+        EXPECT_EQ(std::string(std::getenv("HOME")), firstUser);
+        EXPECT_EQ(std::string(std::getenv("XDG_CACHE_HOME")), firstUser + "/.cache");
+        EXPECT_EQ(std::string(std::getenv("GST_REGISTRY")).rfind(firstUser + "/", 0), 0u);
+    }
+    for (int i = 0; i < 2; ++i) {
+        tests::TestEnvironment next;
+    }
+    EXPECT_FALSE(Files::exists(first)) << "an earlier test's folder was made again";
+    EXPECT_FALSE(Files::exists(firstUser));
+    home = std::getenv("HOME");
+    EXPECT_EQ(home ? home : "", userBefore);
 }
 
 // A test program's own home folder comes back after each test's.
