@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/CatalogController.h"
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/base/Exception.h"
 #include "platform/system/Settings.h"

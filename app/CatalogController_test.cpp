@@ -1,6 +1,6 @@
 #include "app/CatalogController.h"
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "platform/toolkit/TableDataSource.h"
 #include "platform/ui/TableView.h"
 

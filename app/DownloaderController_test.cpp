@@ -1,6 +1,6 @@
 #include "app/DownloaderController.h"
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "app/QMStore.h"
 #include "platform/base/Log.h"
 #include "platform/system/Settings.h"

@@ -9,7 +9,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "tests/support/FakeGalleryServer.h"
 
 using platform::system::Settings;

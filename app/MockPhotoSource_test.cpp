@@ -6,7 +6,7 @@
 
 #include "app/MockPhoto.h"
 #include "platform/base/RunLoop.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using platform::toolkit::Model;
 using platform::toolkit::Photo;

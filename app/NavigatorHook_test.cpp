@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "platform/system/Settings.h"
 #include "platform/toolkit/PhotoScrollView.h"
 #include "platform/toolkit/ThumbsViewController.h"

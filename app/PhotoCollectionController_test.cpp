@@ -2,7 +2,7 @@
 // generated pictures.
 #include "app/PhotoCollectionController.h"
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "app/MockPhotoSource.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "app/MockPhoto.h"
 #include "app/MockPhotoSource.h"
 #include "platform/base/Clock.h"

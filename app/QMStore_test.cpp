@@ -1,6 +1,6 @@
 #include "app/QMStore.h"
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/toolkit/WebViewController.h"

@@ -7,7 +7,7 @@
 
 #include "ads/mediation/Other/TXAAdView.h"
 #include "platform/system/Settings.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Text.h"
 #include "platform/system/Files.h"

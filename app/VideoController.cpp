@@ -14,12 +14,15 @@ using platform::graphics::kStandardLabelFontSize;
 using platform::ui::IndexPath;
 using platform::ui::TableView;
 
-std::optional<std::string> VideoController::allList;
-
 namespace {
 
-[[maybe_unused]] const bool kReset = platform::base::ResetRegistry::add(
-    platform::base::ResetLayer::Subsystem, "video list", [] { VideoController::allList.reset(); });
+// The text of the last video list answer, shared by every video list screen
+// for the life of the run; none until the first answer.
+std::optional<std::string>& allList() {
+    static auto* list = platform::base::withReset(new std::optional<std::string>(), platform::base::ResetLayer::Subsystem,
+                                                  "video list", [](std::optional<std::string>& l) { l.reset(); });
+    return *list;
+}
 
 // Length as the platform's texts count it (UTF-16 units).
 std::size_t textLength(const std::string& s) {
@@ -32,8 +35,8 @@ std::size_t textLength(const std::string& s) {
 }
 
 std::vector<std::string> rows() {
-    if (!VideoController::allList) return {};
-    return GalleryServer::pieces(*VideoController::allList, GalleryServer::kRowSeparator);
+    if (!allList()) return {};
+    return GalleryServer::pieces(*allList(), GalleryServer::kRowSeparator);
 }
 
 std::shared_ptr<platform::ui::Label> rowLabel(const platform::graphics::Rect& frame, const Color& color,
@@ -82,8 +85,8 @@ void VideoController::fetchList() {
     if (_serverSilent) return;
     auto answer = GalleryServer::videoList();
     if (!answer) _serverSilent = true;
-    // No answer is no list; bytes that are not UTF-8 are no list either.
-    allList = GalleryServer::text(answer);
+    // A missing answer leaves no list, and so does an answer that is not UTF-8.
+    allList() = GalleryServer::text(answer);
 }
 
 void VideoController::handleTimer(platform::base::Timer& theTimer) {
@@ -108,7 +111,7 @@ void VideoController::showActivity() {
 }
 
 platform::ui::TableViewCellRef VideoController::tableViewCellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (!allList || textLength(*allList) <= 9) fetchList();
+    if (!allList() || textLength(*allList()) <= 9) fetchList();
     auto all = rows();
     int n = static_cast<int>(all.size());
     int r = indexPath.row;

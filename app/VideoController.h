@@ -14,10 +14,6 @@ public:
     static constexpr const char* kBuildingText = "Building video list ...";
     static constexpr float kRowHeight = 100;
 
-    // The text of the last video list answer, shared by every video list
-    // screen for the life of the process; none until the first answer.
-    static std::optional<std::string> allList;
-
     std::string className() const override { return "VideoController"; }
 
     int numberOfSectionsInTableView(platform::ui::TableView& tableView) override;

@@ -1,6 +1,6 @@
 #include "app/VideoController.h"
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "platform/toolkit/EmbeddedVideoView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -168,7 +168,6 @@ TEST_F(VideoControllerTest, ShortAnswerIsAskedAgainWhileTheRowsDraw) {
     device->wait(0.2);
     // The first answer gave one row; drawing it asked again and got the list.
     EXPECT_EQ(server.count(FakeGalleryServer::kVideoList), 2u);
-    EXPECT_EQ(VideoController::allList->substr(0, 24), "http://127.0.0.1:9/a.mp4");
     screen->tableView()->reloadData();
     device->wait(0);
     auto shown = rows(*screen);
@@ -182,7 +181,7 @@ TEST_F(VideoControllerTest, ServerThatIsDownCostsOneTimeOutPerOpening) {
     hang.hang = true;
     struct Case {
         const char* name;
-        std::optional<std::string> previous;  // allList from an earlier visit
+        std::optional<std::string> previous;  // the list an earlier visit got
         std::vector<std::string> firstAnswers;  // answered before the server hangs
         std::size_t requests;                  // that reach the server per opening
     } cases[] = {
@@ -197,7 +196,14 @@ TEST_F(VideoControllerTest, ServerThatIsDownCostsOneTimeOutPerOpening) {
         start({"net.timeout=0.3"});
         for (int opening = 0; opening < 2; ++opening) {
             SCOPED_TRACE(opening);
-            VideoController::allList = c.previous;
+            if (c.previous) {
+                // An earlier visit leaves its list behind for the next screen.
+                server.answer(FakeGalleryServer::kVideoList, *c.previous);
+                openList();
+                device->wait(0.3);
+                ASSERT_TRUE(device->tap("Home"));
+                device->wait(1);
+            }
             server.server().clearRequests();
             for (const auto& a : c.firstAnswers) server.enqueue(FakeGalleryServer::kVideoList, a);
             server.answer(FakeGalleryServer::kVideoList, hang);

@@ -8,7 +8,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "resources/ResourceGenerator.h"
 
 namespace fs = std::filesystem;

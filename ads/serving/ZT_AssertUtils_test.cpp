@@ -7,7 +7,7 @@
 #include "ads/serving/ZT_StringUtils.h"
 #include "platform/base/AssertionHandler.h"
 #include "platform/base/Exception.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using platform::base::AssertionHandler;
 using platform::base::Exception;

@@ -268,10 +268,14 @@ ZT_Value read(typename In::Node& value, const ZT_JSONMapperBase* mapper, const Z
 ZT_Value ZT_NSObjectJSONSerializable::fromJSONDataAndMapper(const std::string& data, const ZT_JSONMapperBase* mapper,
                                                            const ZT_Class& cls) {
     // Read as JSONValue() reads, straight from the parsed tree.
-    auto tree = platform::json::Reader::parse(data);
+    using platform::json::Reader;
+    Reader::Error error = Reader::Error::Other;
+    auto tree = Reader::parse(data, error);
     if (!tree) {
-        // The reader refuses bytes that are not UTF-8 too; only those raise.
-        if (!platform::base::isValidUtf8(data)) throw Exception::invalidArgument("The data is not UTF-8 text");
+        // The reader refuses texts that are not Unicode too; only those raise.
+        if (error == Reader::Error::NotUtf8) throw Exception::invalidArgument("The data is not UTF-8 text");
+        if (error == Reader::Error::LoneSurrogate)
+            throw Exception::invalidArgument("The data holds a lone UTF-16 surrogate");
         return {};
     }
     return read<TreeInput>(*tree, mapper, &cls);

@@ -14,7 +14,7 @@
 #include "platform/base/Date.h"
 #include "platform/base/Exception.h"
 #include "platform/json/Reader.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using platform::base::Calendar;
 using platform::base::Clock;

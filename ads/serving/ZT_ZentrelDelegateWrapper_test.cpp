@@ -6,7 +6,7 @@
 #include "platform/base/AssertionHandler.h"
 #include "platform/base/Exception.h"
 #include "platform/base/RunLoop.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using platform::base::Exception;
 using platform::base::RunLoop;

@@ -43,22 +43,30 @@ struct ZT_ZentrelViewController::Shared {
     std::shared_ptr<ZT_ZentrelDelegateWrapper> wrapper;
     Date lastRequestTime = Date::distantPast();
     std::vector<std::string> failedNetworkNames;
+    // The banner's stay in its window: a new one begins when it leaves, and
+    // a request made in an earlier stay finds its own gone.
+    std::shared_ptr<const bool> stay = std::make_shared<const bool>(true);
 };
 
 // The request layer's caller: it keeps itself, not the controller, alive
 // while a request is in flight, and brings every end to the main thread.
 struct ZT_ZentrelViewController::Caller {
     std::weak_ptr<ZT_ZentrelViewController> controller;
+    // The stay the ad request was made in: its answer is for a screen that
+    // is gone once the banner has left it.
+    std::weak_ptr<const bool> stay;
 
     // On the operation queue.
     void adRetrieved(std::shared_ptr<ZT_ResponseData> answer) {
-        RunLoop::main().post([weak = controller, answer = std::move(answer)] {
-            if (auto c = weak.lock()) c->handleAnswer(answer);
+        RunLoop::main().post([weak = controller, stay = stay, answer = std::move(answer)] {
+            auto c = weak.lock();
+            if (c && !stay.expired()) c->handleAnswer(answer);
         });
     }
     // On the main thread.
     void failedToRetrieveAd() {
-        if (auto c = controller.lock()) c->failedToRetrieveAd();
+        auto c = controller.lock();
+        if (c && !stay.expired()) c->failedToRetrieveAd();
     }
     void ignore() {}
     void ignoreAnswer(std::shared_ptr<ZT_ClkResponseData>) {}
@@ -201,12 +209,28 @@ void ZT_ZentrelViewController::requestServer() {
 }
 
 void ZT_ZentrelViewController::queueRequest() {
+    std::weak_ptr<const bool> stay;
+    {
+        std::lock_guard lock(_shared->mutex);
+        stay = _shared->stay;
+    }
     ZT_ZentrelManager::current()->operationQueue()->addOperation(
-        [shared = _shared, weak = weak_from_this()] { requestServerInBackground(shared, weak); });
+        [shared = _shared, weak = weak_from_this(), stay] { requestServerInBackground(shared, weak, stay); });
+}
+
+void ZT_ZentrelViewController::bannerLeftWindow() {
+    {
+        std::lock_guard lock(_shared->mutex);
+        _shared->stay = std::make_shared<const bool>(true);
+    }
+    // Pictures on their way and follow-ups waiting were for that screen too.
+    ++_candidateGeneration;
+    cancelFollowUp();
 }
 
 void ZT_ZentrelViewController::requestServerInBackground(const std::shared_ptr<Shared>& shared,
-                                                         const std::weak_ptr<ZT_ZentrelViewController>& weak) {
+                                                         const std::weak_ptr<ZT_ZentrelViewController>& weak,
+                                                         const std::weak_ptr<const bool>& stay) {
     // The time of the request is taken before it is posted: its answer may be
     // handled on the main thread before this thread runs on.
     Date before;
@@ -228,6 +252,7 @@ void ZT_ZentrelViewController::requestServerInBackground(const std::shared_ptr<S
         auto data = getRequestData(*wrapper, failed);
         auto c = std::make_shared<Caller>();
         c->controller = weak;
+        c->stay = stay;
         {
             std::lock_guard lock(shared->mutex);
             before = shared->lastRequestTime;

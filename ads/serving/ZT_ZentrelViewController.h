@@ -107,6 +107,10 @@ public:
     bool hasPendingFollowUp() const { return _followUpCall != 0; }
     int followUpRounds() const { return _followUpRounds; }
 
+    // The banner left its window: the answers, pictures and follow-ups still
+    // to come for that screen are dropped (nothing drawn, fetched or reported).
+    void bannerLeftWindow();
+
     // --- Answers and candidates (main thread) ----------------------------
     // The ad request failed (also: its text could not be written, its answer
     // was not JSON, every candidate failed in every round).
@@ -135,7 +139,8 @@ private:
     struct Shared;
     struct Caller;
     static void requestServerInBackground(const std::shared_ptr<Shared>& shared,
-                                          const std::weak_ptr<ZT_ZentrelViewController>& weak);
+                                          const std::weak_ptr<ZT_ZentrelViewController>& weak,
+                                          const std::weak_ptr<const bool>& stay);
     void queueRequest();
     // The answer, brought from the operation queue.
     void handleAnswer(const std::shared_ptr<ZT_ResponseData>& answer);

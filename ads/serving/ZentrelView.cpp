@@ -191,6 +191,12 @@ void ZentrelView::addSubview(std::shared_ptr<View> view) {
     if (auto closeButton = closeButtonView()) bringSubviewToFront(closeButton.get());
 }
 
+void ZentrelView::didMoveToWindow() {
+    // A banner the registry no longer knows has nothing on its way.
+    if (!window() && ZT_ZentrelViewPropertiesHolder::current()->hasPropertiesForView(this))
+        zentrelViewController()->bannerLeftWindow();
+}
+
 void ZentrelView::fade(float alpha) {
     View::animateWithDuration(kFadeDuration, [&] { setAlpha(alpha); });
 }

@@ -76,6 +76,8 @@ public:
     void hideSubviews();
     // Keeps the close button above the banner ad views.
     void addSubview(std::shared_ptr<platform::ui::View> view) override;
+    // Out of every window, the screen its ad was asked for is gone.
+    void didMoveToWindow() override;
     void open();
     void close();
     void fade(float alpha);

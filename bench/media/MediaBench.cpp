@@ -15,7 +15,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/Playback.h"
-#include "platform/media/MediaTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 #include "platform/toolkit/EmbeddedVideoView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"

@@ -13,7 +13,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/PropertyList.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/ViewController.h"

@@ -12,7 +12,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/FakeServer.h"
 

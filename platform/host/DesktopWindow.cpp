@@ -1,7 +1,6 @@
 #include "platform/host/DesktopWindow.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/ProcessWide.h"
 #include "platform/base/RuntimeLibrary.h"
 #include "platform/host/EndSignals.h"
 
@@ -111,10 +111,13 @@ extern "C" void quietAudioLibraryError(const char*, int, const char*, int, const
 
 void quietenAudioLibrary() {
     using Setter = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
-    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return;
-    // Kept loaded: SDL opens the same library, which keeps the handler.
-    if (auto set = reinterpret_cast<Setter>(dlsym(lib, "snd_lib_error_set_handler"))) set(quietAudioLibraryError);
+    // The library stays loaded, and SDL opens the same one, so the handler
+    // holds for SDL's sound too.
+    base::RuntimeLibraries sound({{"libasound.so.2"}});
+    if (sound.problem()) return;
+    Setter set = nullptr;
+    sound.bind(set, "snd_lib_error_set_handler");
+    if (set) set(quietAudioLibraryError);
 }
 
 struct Sdl {
@@ -140,9 +143,10 @@ struct Audio {
     SDL_AudioSpec spec{};
     bool toldMissing = false;
 };
+// Shared and never reset: the process has one sound device whichever window
+// plays, and the window that opened it closes it when it goes.
 Audio& audio() {
-    static Audio a;
-    return a;
+    return base::sharedNeverReset<Audio>([] { return new Audio(); });
 }
 
 void closeAudio() {

@@ -149,6 +149,9 @@ public:
     OwnParser(const OwnParser&) = delete;
     OwnParser& operator=(const OwnParser&) = delete;
 
+    // Whether an escape of a lone surrogate ended a failed reading.
+    bool endedAtLoneSurrogate() const { return _loneSurrogate; }
+
     bool parse(Value& root) {
         // A byte order mark is skipped, but only as the very first bytes.
         if (_end - _p >= 3 && std::memcmp(_p, "\xEF\xBB\xBF", 3) == 0) _p += 3;
@@ -350,17 +353,24 @@ private:
         int cp = hex4(p);
         if (cp < 0) return false;
         p += 4;
-        if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return loneSurrogate();
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             // Only a low surrogate may follow a high one.
-            if (_end - p < 6 || p[0] != '\\' || p[1] != 'u') return false;
+            if (_end - p < 6 || p[0] != '\\' || p[1] != 'u') return loneSurrogate();
             int low = hex4(p + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
+            if (low < 0) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return loneSurrogate();
             p += 6;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
         base::appendUtf8(out, static_cast<char32_t>(cp));
         return true;
+    }
+
+    // Fails the reading, which ends at a lone surrogate.
+    bool loneSurrogate() {
+        _loneSurrogate = true;
+        return false;
     }
 
     bool number(Value& out) {
@@ -386,6 +396,7 @@ private:
         return k;
     }
 
+    bool _loneSurrogate = false;
     std::vector<Level>& _levels;  // by depth; only the first _depth are open
     std::size_t _depth = 0;
     std::string& _text;
@@ -396,6 +407,15 @@ std::optional<Value> parseOwn(std::string_view text, Reader::Mode mode, std::siz
     Value root;
     if (!OwnParser(text, mode, maxDepth).parse(root)) return std::nullopt;
     return root;
+}
+
+std::optional<Value> parseOwn(std::string_view text, Reader::Mode mode, std::size_t maxDepth, bool& loneSurrogate) {
+    Value root;
+    OwnParser parser(text, mode, maxDepth);
+    loneSurrogate = false;
+    if (parser.parse(root)) return root;
+    loneSurrogate = parser.endedAtLoneSurrogate();
+    return std::nullopt;
 }
 
 }  // namespace platform::json::detail

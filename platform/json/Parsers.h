@@ -15,5 +15,8 @@ namespace platform::json::detail {
 
 // Byte by byte over the text.
 std::optional<Value> parseOwn(std::string_view text, Reader::Mode mode, std::size_t maxDepth);
+// The same; with no value, `loneSurrogate` says whether an escape of a lone
+// surrogate ended the reading.
+std::optional<Value> parseOwn(std::string_view text, Reader::Mode mode, std::size_t maxDepth, bool& loneSurrogate);
 
 }  // namespace platform::json::detail

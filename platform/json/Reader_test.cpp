@@ -322,3 +322,38 @@ TEST_P(JsonReader, LimitCanBeChosenByTheCaller) {
     EXPECT_FALSE(parse("[]", Reader::Mode::Fragment, 0));
     EXPECT_TRUE(parse("320", Reader::Mode::Fragment, 0));
 }
+
+// The reader says why a text gave no value: the two ways of not being
+// Unicode apart from every other fault.
+TEST(JsonReaderError, NamesTextsThatAreNoUnicode) {
+    using Error = Reader::Error;
+    const std::vector<std::pair<std::string, Error>> cases = {
+        {"[\"\\ud800\"]", Error::LoneSurrogate},
+        {"{\"Name\":\"Pack \\uD800\"}", Error::LoneSurrogate},
+        {"[\"\\udc00\"]", Error::LoneSurrogate},
+        {"[\"\\ud800x\"]", Error::LoneSurrogate},
+        {"[\"\\ud800\\u0041\"]", Error::LoneSurrogate},
+        {"[\"\\ud800\\ud800\"]", Error::LoneSurrogate},
+        {"[\"\\ud800", Error::LoneSurrogate},
+        {"[\"\\ud800\\uzzzz\"]", Error::Other},
+        {"[\"\xff\"]", Error::NotUtf8},
+        {"[\"\xed\xa0\x80\"]", Error::NotUtf8},
+        // Bytes that are not UTF-8 past a syntax error are still named.
+        {"[1,,\"\xc3\x28\"]", Error::NotUtf8},
+        {"[1,,]", Error::Other},
+        {"[\"\\x\"]", Error::Other},
+        {"320", Error::Other},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        Error error = Error::Other;
+        EXPECT_FALSE(Reader::parse(text, error));
+        EXPECT_EQ(error, expected);
+    }
+    // A text that reads leaves the error as it was.
+    Error error = Error::NotUtf8;
+    auto v = Reader::parse("[\"\\ud83d\\ude00\"]", error);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v->array()->at(0).string(), "\xf0\x9f\x98\x80");
+    EXPECT_EQ(error, Error::NotUtf8);
+}

@@ -2,11 +2,17 @@
 
 #include <atomic>
 
+#include "platform/base/ProcessWide.h"
+
 namespace platform::media {
 
 namespace {
 
-std::atomic<bool> gOpened{false};
+// Whether the opening began. Shared and never reset: the library stays open
+// and initialised for the rest of the process.
+std::atomic<bool>& openingBegan() {
+    return base::sharedNeverReset<std::atomic<bool>>([] { return new std::atomic<bool>(false); });
+}
 
 struct Opened {
     GstFunctions functions;
@@ -32,7 +38,7 @@ Opened open() {
 
 const Opened& opened() {
     static const Opened library = [] {
-        gOpened = true;
+        openingBegan() = true;
         return open();
     }();
     return library;
@@ -44,6 +50,6 @@ const GstFunctions& gst() { return opened().functions; }
 
 const std::optional<MediaError>& gstProblem() { return opened().problem; }
 
-bool gstOpened() { return gOpened; }
+bool gstOpened() { return openingBegan(); }
 
 }  // namespace platform::media

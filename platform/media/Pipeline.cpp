@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/base/Format.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/media/FrameSizeGuard.h"
 #include "platform/media/PlaybackCore.h"
 #include "platform/net/Request.h"
@@ -24,10 +25,13 @@ using detail::typeOf;
 
 constexpr std::size_t kPushBytes = 64 * 1024;
 
-// Pipelines made and not yet freed: counted down by GStreamer itself when
-// the last reference goes, so anything still holding one shows.
-std::atomic<int> gLive{0};
-void pipelineFreed(gpointer, GObject*) { --gLive; }
+// Pipelines made and not yet freed: GStreamer counts each down itself when
+// its last reference goes, so anything still holding one shows. Shared and
+// never reset: a pipeline of an earlier run may still be freed after a reset.
+std::atomic<int>& livePipelineCount() {
+    return base::sharedNeverReset<std::atomic<int>>([] { return new std::atomic<int>(0); });
+}
+void pipelineFreed(gpointer, GObject*) { --livePipelineCount(); }
 
 double seconds(GstClockTime t) { return GST_CLOCK_TIME_IS_VALID(t) ? double(t) / GST_SECOND : 0.0; }
 
@@ -190,7 +194,7 @@ void audioEnded(GstAppSink*, gpointer data) {
     core->notifyLocked();
 }
 
-// convert ! capsfilter ! appsink behind one decoded pad.
+// Links a converter, a caps filter and an app sink behind one decoded pad.
 bool addBranch(Core* core, GstPad* pad, bool video) {
     GstBin* bin = GST_BIN_CAST(core->pipeline);
     GstElement* convert = gst().gst_element_factory_make(video ? "videoconvert" : "audioconvert", nullptr);
@@ -301,7 +305,8 @@ GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data) {
         std::lock_guard lock(core->mutex);
         core->failLocked(unknown ? core->unplayableLocked() : MediaError::make(MediaError::Code::DecodeFailed, words));
     }
-    // A dropped message is the handler's to release; each holds its source element.
+    // The handler releases each message it drops, since a message holds its
+    // source element.
     gst().gst_mini_object_unref(GST_MINI_OBJECT_CAST(message));
     return GST_BUS_DROP;
 }
@@ -313,11 +318,12 @@ bool Core::build() {
     appsrc = gst().gst_element_factory_make("appsrc", nullptr);
     GstElement* decode = gst().gst_element_factory_make("decodebin", nullptr);
     if (pipeline) {
-        ++gLive;
+        ++livePipelineCount();
         gst().g_object_weak_ref(reinterpret_cast<GObject*>(pipeline), pipelineFreed, nullptr);
     }
     if (!pipeline || !appsrc || !decode) {
-        // What was made goes down with the pipeline, or alone without one.
+        // The elements made so far are freed with the pipeline, or one by one
+        // when there is no pipeline.
         for (GstElement* e : {appsrc, decode}) {
             if (!e) continue;
             if (pipeline) gst().gst_bin_add(GST_BIN_CAST(pipeline), e);
@@ -438,6 +444,6 @@ void Core::teardown() {
     sounds.clear();
 }
 
-int Playback::livePipelines() { return gLive; }
+int Playback::livePipelines() { return livePipelineCount(); }
 
 }  // namespace platform::media

@@ -12,14 +12,14 @@
 #include <thread>
 #include <type_traits>
 
-#include "platform/base/BaseTestSupport.h"
+#include "platform/base/test/BaseTestSupport.h"
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/ByteSource.h"
-#include "platform/media/MediaTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Settings.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::media {

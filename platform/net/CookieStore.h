@@ -6,8 +6,14 @@
 
 namespace platform::net {
 
+namespace detail {
+class CookieJar;
+}
+
 // HTTP cookies (Set-Cookie / Cookie headers) shared by every transfer that
-// uses the store. Thread-safe.
+// uses the store. A transfer works on a copy and the store takes what an
+// answer set once the answer is taken: a refused answer sets nothing.
+// Thread-safe.
 class CookieStore {
 public:
     struct Cookie {
@@ -30,8 +36,8 @@ public:
     std::optional<std::string> value(const std::string& name) const;
     void clear();
 
-    // Internal: the shared handle a transfer attaches to.
-    void* shareHandle() const;
+    // Internal: the jar transfers fill their own from and hand back to.
+    detail::CookieJar& jar() const;
 
 private:
     struct Impl;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/net/DownloadRequest.h"
-#include "platform/net/NetTestSupport.h"
+#include "platform/net/test/NetTestSupport.h"
 
 using namespace platform::net;
 using platform::base::RunLoop;

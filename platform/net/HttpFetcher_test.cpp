@@ -1,11 +1,12 @@
 #include "platform/net/HttpFetcher.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "platform/base/RunLoop.h"
 #include "platform/net/CookieStore.h"
-#include "platform/net/NetTestSupport.h"
+#include "platform/net/test/NetTestSupport.h"
 #include "platform/system/Settings.h"
 
 using namespace platform::net;
@@ -149,6 +150,64 @@ TEST_F(NetTest, CookiesOfOneAnswerGoBackFromAnyFetcher) {
     CookieStore::fetcherStore().clear();
     run("GET", "/other");
     EXPECT_FALSE(server.requests("GET", "/other")[1].header("Cookie"));
+}
+
+// What a refused answer sets is not stored, while an answer that is taken,
+// a redirect on the way included, sets and removes cookies as before.
+TEST_F(NetTest, CookiesOfARefusedAnswerAreNotStored) {
+    auto withCookies = [](Answer a, std::vector<std::string> cookies) {
+        for (auto& c : cookies) a.headers.emplace_back("Set-Cookie", std::move(c));
+        return a;
+    };
+    Answer flood = Answer::text("too many");
+    for (int i = 0; i < 10000; ++i) flood.headers.emplace_back("Set-Cookie", "flood" + std::to_string(i) + "=x; Path=/");
+    server.on("GET", "/other", Answer::text("ok"));
+    server.on("GET", "/kept", withCookies(Answer::text("kept"), {"kept=1; Path=/", "old=gone; Path=/; Max-Age=0"}));
+    server.on("GET", "/hop", withCookies(Answer::redirect("/cut"), {"hop=1; Path=/"}));
+    server.on("GET", "/cut", changed(withCookies(Answer::text("0123456789"), {"cut=1; Path=/", "kept=2; Path=/"}),
+                                     [](Answer& a) { a.cutAfter = 3; }));
+    server.on("GET", "/large", withCookies(Answer::text(std::string(3000, 'x')), {"large=1; Path=/"}));
+    server.on("GET", "/flood", flood);
+    platform::system::Settings::set("net.maxBodyBytes", "2000");
+
+    auto fetch = [&](const std::string& path) {
+        auto recorder = std::make_shared<Recorder>();
+        HttpFetcher::fetcherWithRequest(Request(url(path)))->beginFetchWithDelegate(recorder);
+        RunLoop::main().runOnce();
+        EXPECT_EQ(recorder->calls.size(), 1u) << path;
+        return recorder->calls.empty() ? Recorder::Call{} : recorder->calls[0];
+    };
+    auto sentLast = [&] {
+        auto sent = server.requests("GET", "/other");
+        return sent.empty() ? std::string() : sent.back().header("Cookie").value_or("");
+    };
+    auto names = [] {
+        std::vector<std::string> out;
+        for (const auto& c : CookieStore::fetcherStore().cookies()) out.push_back(c.name + "=" + c.value);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    CookieStore::fetcherStore().clear();
+    server.on("GET", "/seed", withCookies(Answer::text("seed"), {"old=here; Path=/"}));
+    EXPECT_EQ(fetch("/seed").kind, "finished");
+    EXPECT_EQ(fetch("/kept").kind, "finished");
+    EXPECT_EQ(names(), (std::vector<std::string>{"kept=1"}));
+
+    const std::vector<std::pair<std::string, NetError::Code>> refused = {
+        {"/flood", NetError::Code::ConnectionLost},
+        {"/large", NetError::Code::BodyTooLarge},
+        {"/hop", NetError::Code::ConnectionLost},
+    };
+    for (const auto& [path, code] : refused) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(fetch(path).error, code);
+        fetch("/other");
+        EXPECT_EQ(sentLast(), path == "/hop" ? "kept=1; hop=1" : "kept=1");
+    }
+    // The redirect's own answer was taken; the one it led to was refused.
+    EXPECT_EQ(names(), (std::vector<std::string>{"hop=1", "kept=1"}));
+    EXPECT_EQ(server.requests("GET", "/cut").size(), 1u);
 }
 
 TEST_F(NetTest, FetcherBegunOnAnotherThreadStillEndsOnTheMainThread) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/net/CookieJar.h"
 #include "platform/net/CookieStore.h"
 #include "platform/system/Settings.h"
 
@@ -105,6 +106,8 @@ thread_local ThreadEasy tEasy;
 
 }  // namespace
 
+void detachJar(void* easy) { curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_SHARE, nullptr); }
+
 void ensureCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -190,11 +193,59 @@ bool Transfer::prepare(void* e) {
     }
     if (_options.stallTimeout > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, millis(_options.stallTimeout));
 
+    // The transfer sends from and sets into a jar of its own, filled from the
+    // store: the store takes an answer's cookies only once the answer is
+    // taken, so that a refused one (cut short, too large, 10,000 cookies)
+    // leaves none behind.
     if (_options.cookies) {
-        curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(_options.cookies->shareHandle()));
+        auto jar = std::make_unique<CookieJar>();
+        _cookiesKept = _options.cookies->jar().lines();
+        jar->take(_cookiesKept);
+        curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(jar->share()));
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        _jar = std::move(jar);
     }
     return true;
+}
+
+namespace {
+// A jar line's domain, path and name: what tells one cookie from another.
+std::string cookieKey(const std::string& line) {
+    auto fields = CookieJar::fields(line);
+    if (fields.size() < 7) return line;
+    std::string_view domain = fields[0];
+    if (domain.substr(0, 10) == "#HttpOnly_") domain.remove_prefix(10);
+    return std::string(domain) + '\t' + fields[2] + '\t' + fields[5];
+}
+
+// The line with its expiry long past: taken in, it removes its cookie.
+std::string expiredLine(const std::string& line) {
+    auto fields = CookieJar::fields(line);
+    if (fields.size() < 7) return line;
+    fields[4] = "1";
+    std::string out = fields[0];
+    for (std::size_t i = 1; i < fields.size(); ++i) out += '\t' + fields[i];
+    return out;
+}
+}  // namespace
+
+void Transfer::keepCookies() {
+    if (!_options.cookies || !_jar) return;
+    std::vector<std::string> now = _jar->lines();
+    // Only what this transfer's answers changed: other transfers may have
+    // changed the store since this one filled its jar.
+    std::vector<std::string> changes;
+    std::vector<std::string> before = _cookiesKept, nowKeys;
+    std::sort(before.begin(), before.end());
+    for (const auto& line : now) {
+        if (!std::binary_search(before.begin(), before.end(), line)) changes.push_back(line);
+        nowKeys.push_back(cookieKey(line));
+    }
+    std::sort(nowKeys.begin(), nowKeys.end());
+    for (const auto& line : _cookiesKept)
+        if (!std::binary_search(nowKeys.begin(), nowKeys.end(), cookieKey(line))) changes.push_back(expiredLine(line));
+    _options.cookies->jar().take(changes);
+    _cookiesKept = std::move(now);
 }
 
 std::size_t Transfer::headerCallback(char* data, std::size_t size, std::size_t n, void* p) {
@@ -203,7 +254,9 @@ std::size_t Transfer::headerCallback(char* data, std::size_t size, std::size_t n
     std::string_view line(data, len);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
-        // A new answer begins (after a redirect or an interim answer).
+        // A new answer begins (after a redirect or an interim answer): the
+        // one before it was taken.
+        if (self->_status != 0) self->keepCookies();
         self->_headers.clear();
         self->_status = statusOf(line);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
@@ -351,6 +404,7 @@ TransferResult Transfer::finish(int code) {
             result.error = tooLargeError();
             return result;
         }
+        keepCookies();
         result.body = std::move(_body);
         return result;
     }
@@ -396,7 +450,9 @@ TransferResult Transfer::performBlocking() {
     prepare(easy);
     CURLcode code = curl_easy_perform(easy);
     TransferResult result = finish(code);
-    // Forget this transfer's options, keep the connection for the next one.
+    // Forget this transfer's options and jar, keep the connection for the
+    // next one.
+    detachJar(easy);
     curl_easy_reset(easy);
     _easy = nullptr;
     return result;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/net/Request.h"
 #include "platform/net/Response.h"
@@ -19,6 +20,8 @@ class CookieStore;
 }
 
 namespace platform::net::detail {
+
+class CookieJar;
 
 struct TransferResult {
     std::optional<NetError> error;
@@ -78,6 +81,9 @@ private:
     static int progressCallback(void* self, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
     bool leavesHttps(std::string_view location) const;
     void emitHead();
+    // The cookie store takes what the answers taken so far changed in the
+    // transfer's own jar.
+    void keepCookies();
     // The answer's head as it stands; the header fields move into it.
     Response takeResponse();
 
@@ -102,8 +108,14 @@ private:
     bool _cancelled = false;  // ended by the cancel flag
     long long _lastDl = -1, _lastUl = -1;
     std::chrono::steady_clock::time_point _lastActivity;
+    // The transfer's own cookies, and what of them the store has (curl's lines).
+    std::unique_ptr<CookieJar> _jar;
+    std::vector<std::string> _cookiesKept;
 };
 
 void ensureCurl();
+// Lets go of the transfer's cookie jar, before the handle is reused and
+// before the transfer (which owns the jar) goes.
+void detachJar(void* easy);
 
 }  // namespace platform::net::detail

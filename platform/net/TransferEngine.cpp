@@ -83,7 +83,9 @@ struct TransferEngine::Impl {
     }
     void giveBack(CURL* easy) {
         // A reset keeps the list of cookie files to read; clearing it here is
-        // the only way to free it (the shared jar itself is not touched).
+        // the only way to free it (the transfer's jar, let go of first, is not
+        // touched).
+        detachJar(easy);
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
         if (spare.size() >= 16) {
             curl_easy_cleanup(easy);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/net/NetTestSupport.h"
+#include "platform/net/test/NetTestSupport.h"
 #include "platform/system/Settings.h"
 
 using namespace platform::net;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
-#include "platform/net/NetTestSupport.h"
+#include "platform/net/test/NetTestSupport.h"
 #include "platform/system/Settings.h"
 
 using namespace platform::net;

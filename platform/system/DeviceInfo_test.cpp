@@ -13,7 +13,7 @@
 #include "platform/system/Reachability.h"
 #include "platform/system/Settings.h"
 #include "platform/system/SystemUrls.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using namespace platform::base;
 using namespace platform::system;

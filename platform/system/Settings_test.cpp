@@ -11,7 +11,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Log.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using namespace platform::base;
 using namespace platform::system;

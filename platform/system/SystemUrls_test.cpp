@@ -14,7 +14,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/system/Settings.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using namespace platform::system;
 using platform::base::Log;

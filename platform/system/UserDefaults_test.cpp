@@ -10,7 +10,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/PropertyList.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 using namespace platform::base;
 using namespace platform::system;

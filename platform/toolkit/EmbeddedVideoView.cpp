@@ -14,11 +14,17 @@
 namespace platform::toolkit {
 
 namespace {
-std::mutex gMutex;
-std::vector<std::string>& played() {
-    static auto* list = base::withReset(new std::vector<std::string>(), base::ResetLayer::Toolkit, "played videos",
-                                        [](std::vector<std::string>&) { EmbeddedVideoView::clearPlayedURLs(); });
-    return *list;
+// The addresses tapped so far, read from any thread.
+struct Played {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+};
+Played& played() {
+    static auto* p = base::withReset(new Played(), base::ResetLayer::Toolkit, "played videos", [](Played& p) {
+        std::lock_guard lock(p.mutex);
+        p.urls.clear();
+    });
+    return *p;
 }
 }  // namespace
 
@@ -32,13 +38,9 @@ EmbeddedVideoView::~EmbeddedVideoView() {
 }
 
 std::vector<std::string> EmbeddedVideoView::playedURLs() {
-    std::lock_guard lock(gMutex);
-    return played();
-}
-
-void EmbeddedVideoView::clearPlayedURLs() {
-    std::lock_guard lock(gMutex);
-    played().clear();
+    auto& p = played();
+    std::lock_guard lock(p.mutex);
+    return p.urls;
 }
 
 void EmbeddedVideoView::didMoveToWindow() {
@@ -125,8 +127,9 @@ void EmbeddedVideoView::touchesEndedWithEvent(const ui::TouchSet& touches, const
 void EmbeddedVideoView::play() {
     VORL_MAIN_THREAD_ONLY();
     {
-        std::lock_guard lock(gMutex);
-        played().push_back(_url);
+        auto& p = played();
+        std::lock_guard lock(p.mutex);
+        p.urls.push_back(_url);
     }
     base::logf("EmbeddedVideoView: play %s", _url);
     if (auto playing = _player.lock(); playing && playing->isPlaying()) return;

@@ -33,12 +33,12 @@ public:
     void play();
     // The URLs of every tapped video so far, in order.
     static std::vector<std::string> playedURLs();
-    static void clearPlayedURLs();
 
     // The first frame once decoded; whether the video could not be read.
     std::shared_ptr<const graphics::Image> firstFrame() const { return _firstFrame; }
     bool isUnavailable() const { return _unavailable; }
-    // The player of the last tap while it is still held (by its playing).
+    // The player of the last tap, while something holds it (a player holds
+    // itself while it plays).
     std::shared_ptr<ui::MoviePlayerController> player() const { return _player.lock(); }
 
     void didMoveToWindow() override;

@@ -4,7 +4,7 @@
 
 #include "platform/system/Settings.h"
 #include "platform/toolkit/RequestQueue.h"
-#include "platform/toolkit/ToolkitTestSupport.h"
+#include "platform/toolkit/test/ToolkitTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::toolkit {

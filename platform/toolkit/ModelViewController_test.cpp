@@ -1,6 +1,6 @@
 #include "platform/toolkit/ModelViewController.h"
 
-#include "platform/toolkit/ToolkitTestSupport.h"
+#include "platform/toolkit/test/ToolkitTestSupport.h"
 #include "platform/ui/NavigationController.h"
 
 namespace platform::toolkit {

@@ -4,7 +4,7 @@
 #include "platform/system/SystemUrls.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/toolkit/ModelViewController.h"
-#include "platform/toolkit/ToolkitTestSupport.h"
+#include "platform/toolkit/test/ToolkitTestSupport.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"

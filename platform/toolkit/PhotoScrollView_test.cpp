@@ -1,7 +1,7 @@
 #include "platform/toolkit/PhotoScrollView.h"
 
 #include "platform/system/DeviceInfo.h"
-#include "platform/toolkit/ToolkitTestSupport.h"
+#include "platform/toolkit/test/ToolkitTestSupport.h"
 
 namespace platform::toolkit {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/toolkit/PhotoView.h"
 
-#include "platform/toolkit/ToolkitTestSupport.h"
+#include "platform/toolkit/test/ToolkitTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::toolkit {

@@ -8,7 +8,7 @@
 #include "platform/toolkit/NavigationUtilities.h"
 #include "platform/toolkit/ModelTableViewController.h"
 #include "platform/toolkit/ThumbsViewController.h"
-#include "platform/toolkit/ToolkitTestSupport.h"
+#include "platform/toolkit/test/ToolkitTestSupport.h"
 #include "platform/toolkit/Utilities.h"
 #include "platform/toolkit/WebViewController.h"
 #include "platform/ui/Label.h"

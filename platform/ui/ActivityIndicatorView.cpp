@@ -1,11 +1,15 @@
 #include "platform/ui/ActivityIndicatorView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "platform/base/ProcessWide.h"
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/DrawingContext.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/Window.h"
 
 namespace platform::ui {
 
@@ -13,9 +17,37 @@ namespace {
 float sideOf(ActivityIndicatorViewStyle s) { return s == ActivityIndicatorViewStyle::WhiteLarge ? 37 : 20; }
 }  // namespace
 
+namespace {
+// The spinners that animate now. Shared and never reset: each spinner adds
+// and removes itself over its own life, and a reset would forget spinners
+// that outlive it. Main thread only, as views are.
+std::vector<const ActivityIndicatorView*>& animating() {
+    return base::sharedNeverReset<std::vector<const ActivityIndicatorView*>>(
+        [] { return new std::vector<const ActivityIndicatorView*>(); });
+}
+
+void forget(const ActivityIndicatorView* spinner) {
+    auto& all = animating();
+    all.erase(std::remove(all.begin(), all.end(), spinner), all.end());
+}
+
+// A spinner shows only inside a window with neither itself nor an ancestor
+// hidden; anywhere else its turning changes nothing on screen.
+bool shows(const View& spinner) {
+    if (spinner.isHidden()) return false;
+    for (auto v = spinner.superview(); v; v = v->superview()) {
+        if (v->isHidden()) return false;
+        if (dynamic_cast<const Window*>(v.get())) return true;
+    }
+    return false;
+}
+}  // namespace
+
 namespace detail {
-// Turning spinners keep the screen changing.
-int gSpinning = 0;
+bool anySpinnerTurning() {
+    const auto& all = animating();
+    return std::any_of(all.begin(), all.end(), [](const ActivityIndicatorView* s) { return shows(*s); });
+}
 }  // namespace detail
 
 ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style)
@@ -34,13 +66,13 @@ void ActivityIndicatorView::setStyle(ActivityIndicatorViewStyle style) {
 }
 
 ActivityIndicatorView::~ActivityIndicatorView() {
-    if (_animating) detail::gSpinning--;
+    if (_animating) forget(this);
 }
 
 void ActivityIndicatorView::startAnimating() {
     if (_animating) return;
     _animating = true;
-    detail::gSpinning++;
+    animating().push_back(this);
     _startTime = detail::now();
     View::setHidden(false);
 }
@@ -48,7 +80,7 @@ void ActivityIndicatorView::startAnimating() {
 void ActivityIndicatorView::stopAnimating() {
     if (!_animating) return;
     _animating = false;
-    detail::gSpinning--;
+    forget(this);
     if (_hidesWhenStopped) View::setHidden(true);
     setNeedsDisplay();
 }

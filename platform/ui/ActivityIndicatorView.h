@@ -6,7 +6,9 @@ namespace platform::ui {
 enum class ActivityIndicatorViewStyle : int { WhiteLarge = 0, White = 1, Gray = 2 };
 
 // A spinner: spokes that turn while animating; hidden while stopped unless
-// told otherwise. Large is 37 points square, the others 20.
+// told otherwise. Large is 37 points square, the others 20. It keeps the
+// screen drawing only while it turns where it shows: in a window, with
+// neither itself nor an ancestor hidden.
 class ActivityIndicatorView : public View {
 public:
     explicit ActivityIndicatorView(ActivityIndicatorViewStyle style = ActivityIndicatorViewStyle::White);

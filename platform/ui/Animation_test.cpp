@@ -1,4 +1,4 @@
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui {

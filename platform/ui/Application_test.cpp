@@ -3,7 +3,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/system/ApplicationState.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform::ui {

@@ -1,7 +1,7 @@
 #include "platform/ui/Toolbar.h"
 
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {

@@ -1,9 +1,12 @@
 #include "platform/ui/Control.h"
 
+#include <functional>
+
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ProgressView.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/test/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {
@@ -71,6 +74,40 @@ TEST_F(ControlTest, IndicatorsKeepTheirState) {
     for (auto [in, out] : {std::pair{0.002f, 0.002f}, {1.5f, 1.0f}, {-1.0f, 0.0f}}) {
         bar.setProgress(in);
         EXPECT_FLOAT_EQ(bar.progress(), out);
+    }
+}
+
+// A turning spinner redraws the screen only where it shows: a hidden one, or
+// one out of every window, leaves a still screen still.
+TEST_F(ControlTest, SpinnerKeepsTheScreenDrawingOnlyWhileItShows) {
+    struct Case {
+        const char* name;
+        std::function<void(Window&, View& box, ActivityIndicatorView&)> change;
+        bool drawing;
+    } cases[] = {
+        {"turning in a window", [](Window&, View&, ActivityIndicatorView&) {}, true},
+        {"hidden itself", [](Window&, View&, ActivityIndicatorView& s) { s.setHidden(true); }, false},
+        {"hidden through its superview", [](Window&, View& box, ActivityIndicatorView&) { box.setHidden(true); }, false},
+        {"in a hidden window", [](Window& w, View&, ActivityIndicatorView&) { w.setHidden(true); }, false},
+        {"out of every window", [](Window&, View& box, ActivityIndicatorView&) { box.removeFromSuperview(); }, false},
+        {"stopped", [](Window&, View&, ActivityIndicatorView& s) { s.stopAnimating(); }, false},
+        {"shown again", [](Window&, View& box, ActivityIndicatorView&) {
+             box.setHidden(true);
+             box.setHidden(false);
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = showWindow();
+        auto box = make<View>(Rect{0, 0, 100, 100});
+        window->addSubview(box);
+        auto spinner = make<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+        box->addSubview(spinner);
+        spinner->startAnimating();
+        layOut();
+        c.change(*window, *box, *spinner);
+        clearScreenNeedsDisplay();
+        EXPECT_EQ(screenNeedsDisplay(), c.drawing);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/ui/AlertView.h"
 
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {

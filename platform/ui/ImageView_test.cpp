@@ -2,7 +2,7 @@
 
 #include "platform/base/ResetRegistry.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {

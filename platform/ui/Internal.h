@@ -30,6 +30,10 @@ struct AnimationEngine {
     static void reset();
 };
 
+// Whether a spinner turns where it shows (in a window, nothing above it
+// hidden), which keeps the screen changing.
+bool anySpinnerTurning();
+
 // The run loop dropped its posted work (a reset): the next layout request
 // wakes it again.
 void forgetLayoutWakeup();

@@ -17,8 +17,8 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTestSupport.h"
-#include "platform/media/MediaTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::ui {

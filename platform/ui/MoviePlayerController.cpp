@@ -29,8 +29,10 @@ struct MovieState {
     std::weak_ptr<MoviePlayerController> current;
 };
 MovieState& movies() {
-    static auto* s = base::withReset(new MovieState(), base::ResetLayer::Ui, "movie players",
-                                     [](MovieState&) { resetMoviePlayers(); });
+    static auto* s = base::withReset(new MovieState(), base::ResetLayer::Ui, "movie players", [](MovieState& s) {
+        s.playing.clear();
+        s.current.reset();
+    });
     return *s;
 }
 
@@ -290,14 +292,13 @@ void MoviePlayerController::play() {
         if (auto p = weak.lock()) p->finishWith(MovieFinishReason::PlaybackError, error.message);
     };
     listener.audio = [weak](const media::AudioBlock& block) {
-        if (auto p = weak.lock()) p->playSound(&block);
+        if (auto p = weak.lock()) p->playSound(block);
     };
     _playback = media::Playback::start(_url, _initialTime, std::move(listener));
     updateControls();
 }
 
-void MoviePlayerController::playSound(const void* data) {
-    const auto& block = *static_cast<const media::AudioBlock*>(data);
+void MoviePlayerController::playSound(const media::AudioBlock& block) {
     if (!_playback || _playback->hasVideo() == false) updateControls();
     if (block.samples.empty()) return;
     playSoundBytes(_url, waveOf(block, _volume));
@@ -305,7 +306,8 @@ void MoviePlayerController::playSound(const void* data) {
 
 void MoviePlayerController::stop() {
     VORL_MAIN_THREAD_ONLY();
-    // The list may hold the last reference.
+    // The list of playing players may hold the last reference, so the player
+    // holds itself until stop() returns.
     auto self = weak_from_this().lock();
     _playing = false;
     auto& playing = movies().playing;
@@ -344,11 +346,6 @@ std::vector<std::shared_ptr<MoviePlayerController>> MoviePlayerController::playi
 std::shared_ptr<MoviePlayerController> MoviePlayerController::current() {
     VORL_MAIN_THREAD_ONLY();
     return movies().current.lock();
-}
-
-void resetMoviePlayers() {
-    movies().playing.clear();
-    movies().current.reset();
 }
 
 }  // namespace platform::ui

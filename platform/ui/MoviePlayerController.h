@@ -6,6 +6,7 @@
 #include "platform/ui/UITypes.h"
 
 namespace platform::media {
+struct AudioBlock;
 class Playback;
 }
 
@@ -81,7 +82,7 @@ private:
     void finishWith(MovieFinishReason reason, const std::string& error);
     void buildWindow();
     void updateControls();
-    void playSound(const void* block);
+    void playSound(const media::AudioBlock& block);
     std::string _url;
     int _scalingMode = int(MovieScalingMode::AspectFit);
     int _controlMode = 0;
@@ -98,8 +99,5 @@ private:
     std::shared_ptr<View> _volumeControl;
     std::weak_ptr<Window> _previousKey;
 };
-
-// Forgets the players that play.
-void resetMoviePlayers();
 
 }  // namespace platform::ui

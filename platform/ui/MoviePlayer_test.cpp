@@ -5,16 +5,16 @@
 #include <optional>
 #include <thread>
 
-#include "platform/base/BaseTestSupport.h"
+#include "platform/base/test/BaseTestSupport.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/Playback.h"
-#include "platform/media/MediaTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/SystemSound.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 #include "tests/support/FakeServer.h"
 
 namespace platform::ui {

@@ -11,7 +11,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/PhotoAlbum.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {

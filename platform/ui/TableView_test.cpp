@@ -2,7 +2,7 @@
 
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {

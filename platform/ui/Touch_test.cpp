@@ -2,8 +2,8 @@
 
 #include "platform/base/ResetRegistry.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/TouchLog.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/TouchLog.h"
+#include "platform/ui/test/UiTestSupport.h"
 
 namespace platform::ui {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/ProcessWide.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Internal.h"
@@ -17,16 +18,24 @@
 namespace platform::ui {
 
 namespace {
-std::uint64_t gZCounter = 0;
-bool gScreenDirty = true;
-}  // namespace
-
-namespace detail {
-extern int gSpinning;
+// The order views were made in, which decides which of two siblings draws on
+// top. Shared and never reset: views made before a reset may still live, and
+// a new view must still come above them.
+std::uint64_t& zCounter() {
+    return base::sharedNeverReset<std::uint64_t>([] { return new std::uint64_t(0); });
 }
 
+// Whether something changed on screen since the host last drew it.
+bool gScreenDirty = true;
+// A reset draws the next screen whole, since what an earlier run drew is gone.
+[[maybe_unused]] const bool kScreenReset =
+    base::ResetRegistry::add(base::ResetLayer::Ui, "screen needs display", [] { gScreenDirty = true; });
+}  // namespace
+
 void setScreenNeedsDisplay() { gScreenDirty = true; }
-bool screenNeedsDisplay() { return gScreenDirty || detail::gSpinning > 0 || detail::AnimationEngine::anyRunning(); }
+bool screenNeedsDisplay() {
+    return gScreenDirty || detail::anySpinnerTurning() || detail::AnimationEngine::anyRunning();
+}
 void clearScreenNeedsDisplay() { gScreenDirty = false; }
 
 namespace detail {
@@ -37,7 +46,7 @@ View::View() : View(Rect{}) {}
 
 View::View(const Rect& frame) : _frame(frame), _layer(std::make_shared<Layer>()) {
     _layer->_view = this;
-    _zOrder = ++gZCounter;
+    _zOrder = ++zCounter();
 }
 
 View::~View() {
@@ -46,7 +55,7 @@ View::~View() {
     if (_layer) _layer->_view = nullptr;
 }
 
-std::uint64_t View::_nextZ() { return ++gZCounter; }
+std::uint64_t View::_nextZ() { return ++zCounter(); }
 
 std::shared_ptr<View> View::superview() const { return _superview.lock(); }
 
@@ -260,7 +269,8 @@ void View::removeFromSuperview() {
     auto sup = superview();
     if (!sup) return;
     auto oldWindow = findWindow();
-    // The superview may hold the last reference.
+    // The superview may hold the last reference, so the view holds itself
+    // until it is out.
     auto self = shared_from_this();
     auto it = std::find_if(sup->_subviews.begin(), sup->_subviews.end(), [&](auto& s) { return s.get() == this; });
     if (it != sup->_subviews.end()) sup->_subviews.erase(it);
@@ -297,7 +307,7 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 
 void View::notifyWindowChange(Window* oldWindow, Window* newWindow) {
     _windowChanged(oldWindow, newWindow);
-    // Copy: hooks may change the tree.
+    // The loop walks a copy, since the hooks may change the tree.
     auto subs = _subviews;
     for (auto& sub : subs) sub->notifyWindowChange(oldWindow, newWindow);
 }
@@ -311,7 +321,8 @@ void View::_windowChanged(Window*, Window* newWindow) {
 
 namespace {
 bool gLayoutWakeupPending = false;
-// The run loop's reset drops the wake-up that would clear it.
+// The run loop's reset drops the posted wake-up that would clear the flag, so
+// the flag is cleared with it.
 [[maybe_unused]] const bool kReset =
     base::ResetRegistry::add(base::ResetLayer::Ui, "layout wake-up", [] { gLayoutWakeupPending = false; });
 }  // namespace

@@ -3,10 +3,10 @@
 #include <functional>
 #include <thread>
 
-#include "platform/base/BaseTestSupport.h"
+#include "platform/base/test/BaseTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Inspector.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 #include "platform/ui/WebView.h"
 #include "platform/web/Engine.h"
 

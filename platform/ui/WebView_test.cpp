@@ -14,7 +14,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/UiTestSupport.h"
+#include "platform/ui/test/UiTestSupport.h"
 #include "platform/ui/Window.h"
 #include "platform/web/Engine.h"
 #include "tests/support/FakeServer.h"

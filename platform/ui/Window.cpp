@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -13,7 +14,11 @@
 namespace platform::ui {
 
 namespace {
+// Read by what draws in pixels of its own, on other threads too.
 std::atomic<float> gScreenScale{1};
+// A reset shows the screen at one pixel a point until the host sets its scale.
+[[maybe_unused]] const bool kReset =
+    base::ResetRegistry::add(base::ResetLayer::Ui, "screen scale", [] { gScreenScale = 1; });
 }
 
 float Screen::scale() { return gScreenScale.load(); }

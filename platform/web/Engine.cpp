@@ -352,10 +352,10 @@ struct Engine::Impl {
 Engine& Engine::shared() {
     return base::sharedNeverReset<Engine>([] {
         auto* engine = new Engine();
-        // The engine runs on from one start of the system's code to the next,
-        // but the window it keeps ready belongs to the pages: its answers come
-        // through the run loop, which a reset empties, so that one taken
-        // afterwards would never open.
+        // The engine runs on from one start of the system's code to the next.
+        // The window it keeps ready belongs to the pages, though: its answers
+        // come through the run loop, which a reset empties, so a window taken
+        // after a reset would never open. A reset forgets it.
         base::ResetRegistry::add(base::ResetLayer::Web, "web window kept ready",
                                  [engine] { engine->setSpareWindow(nullptr); });
         return engine;

@@ -17,7 +17,7 @@
 
 #include "platform/system/Files.h"
 #include "platform/system/Settings.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "tests/host/Process.h"
 
 // These tests start the real engine; they run in one process (one ctest

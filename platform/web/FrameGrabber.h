@@ -24,13 +24,13 @@ public:
     std::optional<std::uint64_t> want();
     // The answer of capture `capture` (no image when it failed).
     enum class Taken {
-        GivenUp,  // it was given up, and its hold let go of then
+        GivenUp,  // it was given up, and the page released its hold then
         Done,
         Again,    // done, and another was wanted meanwhile
     };
     Taken taken(std::uint64_t capture, std::shared_ptr<graphics::Image> image, float scale);
     // A load began: a capture on its way is given up, as it may never come.
-    // True when one was (the caller lets go of its hold).
+    // True when one was on its way; the caller then releases its hold.
     bool giveUp();
     // The window went: nothing is on its way any more.
     void forget();

@@ -2,7 +2,9 @@
 
 namespace platform::web {
 
-void LoadTracker::begin() { startOver(State::Requested); }
+void LoadTracker::onBegan() { startOver(State::Requested); }
+
+void LoadTracker::onEnded() { startOver(State::Idle); }
 
 void LoadTracker::startOver(State state) {
     _state = state;
@@ -13,54 +15,85 @@ void LoadTracker::startOver(State state) {
     _own.reset();
 }
 
-void LoadTracker::setLoader(std::string loader) {
+void LoadTracker::onLoaderKnown(std::string loader) {
     _loader = std::move(loader);
     if (_state == State::Requested && !_loader.empty()) _state = State::Loading;
 }
 
-bool LoadTracker::loadEventFired() {
-    if (_state == State::Idle || _state == State::Finishing) return false;
-    _state = State::Finishing;
-    return true;
+void LoadTracker::onLoadEvent() {
+    if (awaitsLoadEvent()) _state = State::Finishing;
 }
 
-void LoadTracker::end() { startOver(State::Idle); }
-
-void LoadTracker::navigationRequested(const std::string& url, std::string reason) {
+void LoadTracker::onNavigationRequested(const std::string& url, std::string reason) {
     if (_requestedReasons.size() > 32) _requestedReasons.clear();
     _requestedReasons[url] = std::move(reason);
     _navigationRequested = true;
 }
 
-NavigationKind LoadTracker::kindOf(const std::string& url) {
+NavigationKind LoadTracker::kindOf(const std::string& url) const {
     auto it = _requestedReasons.find(url);
     if (it == _requestedReasons.end()) return NavigationKind::Other;
-    NavigationKind kind = NavigationKind::Other;
     const std::string& reason = it->second;
-    if (reason == "anchorClick") kind = NavigationKind::Link;
-    else if (reason.rfind("formSubmission", 0) == 0) kind = NavigationKind::Form;
-    else if (reason == "reload") kind = NavigationKind::Reload;
-    _requestedReasons.erase(it);
-    return kind;
+    if (reason == "anchorClick") return NavigationKind::Link;
+    if (reason.rfind("formSubmission", 0) == 0) return NavigationKind::Form;
+    if (reason == "reload") return NavigationKind::Reload;
+    return NavigationKind::Other;
 }
 
-bool LoadTracker::keepHoldForNavigation() {
-    if (!awaitsNavigation() || _heldForNavigation) return false;
-    _heldForNavigation = true;
-    return true;
+void LoadTracker::onWindowAsked(ClockHold::Hold hold) {
+    ++_asksPending;
+    // One hold keeps the clock for every window on its way.
+    if (!_asksHold) _asksHold = std::move(hold);
+    else hold.release();
 }
 
-bool LoadTracker::navigationDecided() {
+void LoadTracker::onWindowBlocked(const std::string& url) {
+    _lastBlockedWindow = url;
+    ++_blockedWindows;
+}
+
+void LoadTracker::onBlockedWindowsTaken() {
+    _blockedWindows = 0;
+    _lastBlockedWindow.reset();
+}
+
+void LoadTracker::onWindowArrived() {
+    if (--_asksPending > 0) return;
+    _asksHold.release();
+    if (!_navigationRequested) releaseNavigationHoldIfDecided();
+}
+
+void LoadTracker::onInputHandled(ClockHold::Hold hold) {
+    if (awaitsNavigation() && !_navigationHold) _navigationHold = std::move(hold);
+    else hold.release();
+}
+
+void LoadTracker::onNavigationDecided() {
     _navigationRequested = false;
-    if (_asksPending > 0 || !_heldForNavigation) return false;
-    _heldForNavigation = false;
-    return true;
+    releaseNavigationHoldIfDecided();
 }
 
-void LoadTracker::forgetAsks() {
+void LoadTracker::releaseNavigationHoldIfDecided() {
+    if (_asksPending <= 0) _navigationHold.release();
+}
+
+std::optional<std::string> LoadTracker::certificateErrorAt(const std::string& url) const {
+    auto it = _certificateErrors.find(url);
+    if (it == _certificateErrors.end()) return std::nullopt;
+    return it->second;
+}
+
+void LoadTracker::onCertificateError(const std::string& url, std::string code) {
+    if (_certificateErrors.size() > 16) _certificateErrors.clear();
+    _certificateErrors[url] = std::move(code);
+}
+
+void LoadTracker::onWindowGone() {
     _navigationRequested = false;
-    _heldForNavigation = false;
+    _navigationHold.release();
     _asksPending = 0;
+    _asksHold.release();
+    onBlockedWindowsTaken();
 }
 
 }  // namespace platform::web

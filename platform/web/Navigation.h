@@ -21,4 +21,8 @@ struct Navigation {
     std::optional<std::string> html;
 };
 
+// Whether `url` is an address that pages load here (http or https). Another
+// program's address (mailto:, tel:, a store's) opens nothing in a page.
+inline bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
 }  // namespace platform::web

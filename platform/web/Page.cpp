@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Format.h"
@@ -13,7 +12,8 @@
 #include "platform/json/Reader.h"
 #include "platform/web/PageReaders.h"
 #include "platform/web/PageScripts.h"
-#include "platform/web/Session.h"
+#include "platform/web/ResponseRules.h"
+#include "platform/web/SpareWindow.h"
 
 namespace platform::web {
 
@@ -31,8 +31,6 @@ std::string encodeBase64(const std::string& bytes) {
     return out;
 }
 
-const std::string kNoTarget;
-
 // Why the engine went, as its last event says.
 WebError endOf(const Value& params) {
     auto* code = params.member("code");
@@ -48,31 +46,14 @@ std::shared_ptr<Page> Page::make(std::weak_ptr<PageClient> client, Transport& tr
     return std::shared_ptr<Page>(new Page(std::move(client), transport));
 }
 
-Page::Page(std::weak_ptr<PageClient> client, Transport& transport)
-    : _client(std::move(client)), _transport(transport) {}
+Page::Page(std::weak_ptr<PageClient> client, Transport& transport) : _client(std::move(client)), _window(transport) {}
 
-Page::~Page() {
-    if (_session && _session->isCurrent()) {
-        _transport.forgetOpener(_session->targetId());
-        _session->close();
-    }
-}
-
-bool Page::isOpen() const { return _session && _session->isOpen(); }
-
-const std::string& Page::targetId() const { return _session ? _session->targetId() : kNoTarget; }
-
-void Page::send(const std::string& method, Object params, std::function<void(Reply)> done) {
-    if (!_session) return;
-    if (!done) return _session->send(method, std::move(params));
-    _session->send(method, std::move(params), std::move(done));
-}
-
-std::int64_t Page::blankEntry() const { return _session ? _session->blankEntry() : -1; }
+// The window closes with it (PageWindow).
+Page::~Page() = default;
 
 bool Page::canGoBack() const {
     // The window's first, empty entry is no page to go back to.
-    int first = !_history.empty() && (_history[0].id == blankEntry() || _history[0].url == "about:blank") ? 1 : 0;
+    int first = !_history.empty() && (_history[0].id == _window.blankEntry() || _history[0].url == "about:blank") ? 1 : 0;
     return _historyIndex > first;
 }
 
@@ -80,16 +61,98 @@ bool Page::canGoForward() const { return _historyIndex >= 0 && _historyIndex + 1
 
 std::optional<std::string> Page::historyUrl(int offset) const {
     int i = _historyIndex + offset;
-    if (i < 0 || i >= int(_history.size()) || _history[i].id == blankEntry()) return std::nullopt;
+    if (i < 0 || i >= int(_history.size()) || _history[i].id == _window.blankEntry()) return std::nullopt;
     return _history[i].url;
 }
+
+// --- The page's window ------------------------------------------------------------------
+
+void Page::whenOpen(std::function<void()> fn) {
+    ensureOpen();
+    _window.whenOpen(std::move(fn));
+}
+
+void Page::ensureOpen() {
+    // The window of an engine that has ended is gone. The page starts over, and the load that asks goes on in a new engine.
+    if (_window.exists() && !_window.isCurrent()) endSession(std::nullopt);
+    if (_window.exists()) return;
+    if (auto error = _window.start()) {
+        base::logf("web page: %s", error->message);
+        base::post([weak = weak_from_this(), error = *error] {
+            if (auto self = weak.lock(); self && self->_load.isLoading()) self->failLoad(error);
+        });
+        return;
+    }
+    PageWindow::Listener listener;
+    listener.attached = [this] { watchWindow(); };
+    listener.settled = [this, hold = _hold.take()](std::optional<WebError> failure) mutable {
+        if (failure) return endSession(*failure);
+        hold.release();
+    };
+    listener.event = [this](const WindowEvent& event) { onWindowEvent(event); };
+    listener.windowRequested = [page = weak_from_this()](std::optional<Navigation> request) {
+        if (auto self = page.lock()) self->windowRequested(std::move(request));
+    };
+    _window.open(weak_from_this(), std::move(listener));
+}
+
+// The window is attached: its viewport is the page's.
+void Page::watchWindow() {
+    applyViewport();
+    // In the window, pages that change by themselves (animations) are redrawn as the engine paints them.
+    if (!base::Clock::isVirtual()) send("Page.startScreencast", Object{{"format", Value("png")}, {"everyNthFrame", Value(1)}});
+}
+
+// The window went (the engine ended, or the page's renderer did, and
+// `failure` ends the load on its way), or a load asks for a new window in a
+// new engine (no failure: that load goes on there). Everything that belonged
+// to the window is forgotten here.
+void Page::endSession(std::optional<WebError> failure) {
+    _window.forget();
+    _history.clear();
+    _historyIndex = -1;
+    _frames.forget();
+    _load.onWindowGone();
+    _hold.releaseAll();
+    if (!_load.isLoading()) return;
+    // The load on its way holds the clock again until it ends.
+    _loadHold = _hold.take();
+    if (failure) failLoad(*failure);
+}
+
+void Page::applyViewport() {
+    if (_window.sessionId().empty()) return;
+    send("Emulation.setDeviceMetricsOverride",
+         Object{{"width", Value(int(std::lround(_size.width)))},
+                {"height", Value(int(std::lround(_size.height)))},
+                {"deviceScaleFactor", Value(double(_scale))},
+                {"mobile", Value(_mobile)}});
+}
+
+void Page::setViewport(graphics::Size size, float scale, bool mobile) {
+    VORL_MAIN_THREAD_ONLY();
+    if (size.width < 1) size.width = 1;
+    if (size.height < 1) size.height = 1;
+    bool changed = size.width != _size.width || size.height != _size.height || scale != _scale || mobile != _mobile;
+    _size = size;
+    _scale = scale;
+    _mobile = mobile;
+    if (!changed || !isOpen()) return;
+    applyViewport();
+    if (!_url.empty()) {
+        refreshInfo();
+        refreshFrame();
+    }
+}
+
+// --- Loads -------------------------------------------------------------------------------
 
 // Ends a load still going, starts a new one and tells the client; false when
 // the client stopped it at once.
 bool Page::startLoad() {
     if (_load.isLoading()) failLoad(WebError::of(Code::Cancelled));
-    _load.begin();
-    hold();
+    _load.onBegan();
+    _loadHold = _hold.take();
     dropFrame();
     if (auto client = _client.lock()) client->pageDidStartLoad();
     return _load.isLoading();
@@ -101,13 +164,13 @@ void Page::load(const Navigation& navigation) {
     std::uint64_t serial = _load.serial();
     whenOpen([this, navigation, serial] {
         if (!_load.isCurrent(serial)) return;
-        _load.own() = navigation;
+        _load.onOwnNavigationSent(navigation);
         send("Page.navigate", Object{{"url", Value(navigation.url)}}, [this, serial, navigation](Reply reply) {
             if (!_load.isCurrent(serial)) return;
             std::string error = reply.ok() ? str(reply.result, "errorText") : reply.error->message;
             if (error.empty() && navigation.html) {
-                _load.setLoader("document");  // no load event of its own
-                send("Page.setDocumentContent", Object{{"frameId", Value(targetId())}, {"html", Value(*navigation.html)}},
+                _load.onLoaderKnown("document");  // no load event of its own
+                send("Page.setDocumentContent", Object{{"frameId", Value(_window.targetId())}, {"html", Value(*navigation.html)}},
                      [this, serial](Reply) {
                          if (serial == _load.serial()) loadEventFired();
                      });
@@ -119,7 +182,7 @@ void Page::load(const Navigation& navigation) {
             }
             // about:blank and same-document moves pass no request.
             if (_load.loader().empty()) {
-                _load.setLoader(str(reply.result, "loaderId"));
+                _load.onLoaderKnown(str(reply.result, "loaderId"));
                 if (_load.loader().empty()) loadEventFired();
             }
         });
@@ -153,7 +216,7 @@ void Page::moveInHistory(int offset) {
     std::uint64_t serial = _load.serial();
     whenOpen([this, serial, offset, target] {
         if (!_load.isCurrent(serial)) return;
-        _load.own() = Navigation{target.url};
+        _load.onOwnNavigationSent(Navigation{target.url});
         if (offset == 0) send("Page.reload", {});
         else send("Page.navigateToHistoryEntry", Object{{"entryId", Value(target.id)}});
     });
@@ -168,44 +231,41 @@ void Page::stop() {
 
 void Page::failLoad(const WebError& error) {
     if (!_load.isLoading()) return;
-    _load.end();
-    // Let go of before the client hears: what it begins then holds for itself.
-    releaseHold();
+    _load.onEnded();
+    // The load's hold goes before the client hears, because a load the client
+    // begins then takes a hold of its own.
+    _loadHold.release();
     if (auto client = _client.lock()) client->pageDidFailLoad(error);
 }
 
 void Page::beginLoad(const std::string& networkId) {
-    _load.setLoader(networkId);
-    navigationDecided();
-}
-
-void Page::navigationDecided() {
-    if (_load.navigationDecided()) releaseHold();
+    _load.onLoaderKnown(networkId);
+    _load.onNavigationDecided();
 }
 
 void Page::onRequestPaused(const Value& p) {
     std::string requestId = str(p, "requestId");
-    // A document of the page's own frame is seen again with its answer (watchAnswer).
+    // The engine pauses a document of the page's own frame again at its answer (watchAnswer).
     auto cont = [&](Object extra = {}, bool watchAnswer = true) {
         extra.set("requestId", Value(requestId));
         if (watchAnswer) extra.set("interceptResponse", Value(true));
         send("Fetch.continueRequest", std::move(extra));
     };
     auto refuse = [&] {
-        // Aborted leaves the page shown and its history alone.
+        // An aborted request leaves the page shown and its history alone.
         send("Fetch.failRequest", Object{{"requestId", Value(requestId)}, {"errorReason", Value("Aborted")}});
     };
-    if (str(p, "frameId") != targetId()) return cont({}, false);
+    if (str(p, "frameId") != _window.targetId()) return cont({}, false);
     const Value* request = p.member("request");
     if (!request) return cont({}, false);
     if (p.member("responseErrorReason") || p.member("responseStatusCode")) return onResponsePaused(p, requestId);
     Navigation nav{str(*request, "url"), str(*request, "method")};
     if (auto* body = request->member("postData")) nav.body = str(body);
     std::string networkId = str(p, "networkId");
-    if (_load.own() && _load.isLoading()) {
-        auto own = std::move(*_load.own());
-        _load.own().reset();
-        _load.setAddress(nav.url);
+    if (_load.ownNavigation() && _load.isLoading()) {
+        Navigation own = *_load.ownNavigation();
+        _load.onOwnRequestPassed();
+        _load.onAddressChanged(nav.url);
         beginLoad(networkId.empty() ? requestId : networkId);
         Object extra;
         if (own.method != "GET" && own.method != nav.method) extra.set("method", Value(own.method));
@@ -222,78 +282,27 @@ void Page::onRequestPaused(const Value& p) {
     if (_load.isLoading() && !networkId.empty() && networkId == _load.loader()) {
         // A redirect of the load in flight.
         if (!client || client->pageShouldNavigate(nav, NavigationKind::Other)) {
-            _load.setAddress(nav.url);
+            _load.onAddressChanged(nav.url);
             return cont();
         }
         refuse();
         return failLoad(WebError::of(Code::Cancelled));
     }
     NavigationKind kind = _load.kindOf(nav.url);
+    _load.onRequestSeen(nav.url);
     if (client && !client->pageShouldNavigate(nav, kind)) {
         refuse();
-        return navigationDecided();
+        return _load.onNavigationDecided();
     }
     if (_load.isLoading()) failLoad(WebError::of(Code::Cancelled));
-    _load.begin();
-    _load.setAddress(nav.url);
-    hold();
+    _load.onBegan();
+    _load.onAddressChanged(nav.url);
+    _loadHold = _hold.take();
     dropFrame();
     beginLoad(networkId.empty() ? requestId : networkId);
     if (client) client->pageDidStartLoad();
     cont();
 }
-
-namespace {
-
-// The engine's code of a failure its answer stage names.
-std::string codeOfReason(const std::string& reason) {
-    static const std::map<std::string, std::string> codes = {
-        {"Failed", "net::ERR_FAILED"},
-        {"Aborted", "net::ERR_ABORTED"},
-        {"TimedOut", "net::ERR_TIMED_OUT"},
-        {"AccessDenied", "net::ERR_ACCESS_DENIED"},
-        {"ConnectionClosed", "net::ERR_CONNECTION_CLOSED"},
-        {"ConnectionReset", "net::ERR_CONNECTION_RESET"},
-        {"ConnectionRefused", "net::ERR_CONNECTION_REFUSED"},
-        {"ConnectionAborted", "net::ERR_CONNECTION_ABORTED"},
-        {"ConnectionFailed", "net::ERR_CONNECTION_FAILED"},
-        {"NameNotResolved", "net::ERR_NAME_NOT_RESOLVED"},
-        {"InternetDisconnected", "net::ERR_INTERNET_DISCONNECTED"},
-        {"AddressUnreachable", "net::ERR_ADDRESS_UNREACHABLE"},
-        {"BlockedByClient", "net::ERR_BLOCKED_BY_CLIENT"},
-        {"BlockedByResponse", "net::ERR_BLOCKED_BY_RESPONSE"},
-    };
-    auto it = codes.find(reason);
-    return it != codes.end() ? it->second : "net::ERR_FAILED";
-}
-
-// Whether an answer is one the engine saves as a file instead of showing it.
-bool isDownload(const Value& p) {
-    std::string type, disposition;
-    if (auto* headers = p.member("responseHeaders"); headers && headers->array())
-        for (auto& h : *headers->array()) {
-            std::string name = base::toLower(str(h, "name"));
-            if (name == "content-type") type = base::toLower(str(h, "value"));
-            if (name == "content-disposition") disposition = base::toLower(str(h, "value"));
-        }
-    if (base::trimWhitespace(disposition).rfind("attachment", 0) == 0) return true;
-    type = base::trimWhitespace(type.substr(0, type.find(';')));
-    if (type.empty()) return false;  // the engine looks at the bytes
-    auto starts = [&](const char* prefix) { return type.rfind(prefix, 0) == 0; };
-    auto ends = [&](const char* suffix) {
-        std::string_view t(type), x(suffix);
-        return t.size() >= x.size() && t.substr(t.size() - x.size()) == x;
-    };
-    if (starts("text/") || starts("image/") || starts("video/") || starts("audio/") || ends("+xml") || ends("+json"))
-        return type == "text/csv" || type == "text/calendar";
-    static const char* const shown[] = {"application/xhtml+xml", "application/xml", "application/json",
-                                        "application/javascript", "application/ecmascript", "multipart/x-mixed-replace"};
-    for (auto* s : shown)
-        if (type == s) return false;
-    return true;
-}
-
-}  // namespace
 
 // The answer to a document request of the page's own frame: one that failed,
 // or one the engine would save as a file, is dropped there (an aborted
@@ -312,10 +321,18 @@ void Page::onResponsePaused(const Value& p, const std::string& requestId) {
     if (!current) return;
     if (download) return failLoad(WebError::of(Code::Cancelled));  // downloads are refused
     std::string url = p.member("request") ? str(*p.member("request"), "url") : std::string();
-    auto certificate = _certificateErrors.find(url);
-    std::string code = certificate != _certificateErrors.end() ? certificate->second : codeOfReason(reason);
-    _certificateErrors.clear();
+    std::string code = _load.certificateErrorAt(url).value_or(codeOfReason(reason));
+    _load.onCertificateErrorsRead();
     failLoad(WebError::loadFailed(code));
+}
+
+void Page::onWindowEvent(const WindowEvent& e) {
+    switch (e.kind) {
+    case WindowEvent::Kind::CertificateError: return _load.onCertificateError(e.url, e.code);
+    case WindowEvent::Kind::WindowAsked: return windowAsked(e.url, e.userGesture);
+    case WindowEvent::Kind::Frame: return screencastFrame(e.image, e.ack);
+    case WindowEvent::Kind::Other: return onEvent(e.event);
+    }
 }
 
 void Page::onEvent(const Event& e) {
@@ -323,36 +340,37 @@ void Page::onEvent(const Event& e) {
     const Value& p = e.params;
     if (e.method == "Fetch.requestPaused") return onRequestPaused(p);
     if (e.method == "Page.frameRequestedNavigation") {
-        if (str(p, "frameId") == targetId()) _load.navigationRequested(str(p, "url"), str(p, "reason"));
+        if (str(p, "frameId") == _window.targetId()) _load.onNavigationRequested(str(p, "url"), str(p, "reason"));
         return;
     }
     if (e.method == "Page.lifecycleEvent") {
-        if (str(p, "frameId") != targetId() || !_load.isLoading() || _load.loader().empty() ||
+        if (str(p, "frameId") != _window.targetId() || !_load.isLoading() || _load.loader().empty() ||
             str(p, "loaderId") != _load.loader())
             return;
         std::string name = str(p, "name");
         if (name == "load") return loadEventFired();
-        // Shown as it arrives, as a browser shows it, from its first paint on.
-        if ((name == "firstContentfulPaint" || name == "DOMContentLoaded") && _load.painted()) {
+        // The page is shown as it arrives, as a browser shows it, from its first paint on.
+        if ((name == "firstContentfulPaint" || name == "DOMContentLoaded") && !_load.hasPainted()) {
+            _load.onPainted();
             refreshInfo();
             refreshFrame();
         }
         return;
     }
     if (e.method == "Page.frameNavigated") {
-        // A page from the cache passes no request: its commit names its loader.
+        // A page from the cache passes no request, so its commit is where its loader is named.
         const Value* frame = p.member("frame");
-        if (frame && !frame->member("parentId") && str(*frame, "id") == targetId() && _load.isLoading() &&
+        if (frame && !frame->member("parentId") && str(*frame, "id") == _window.targetId() && _load.isLoading() &&
             _load.loader().empty() && str(*frame, "url").rfind("chrome-error:", 0) != 0) {
-            _load.own().reset();
-            _load.setLoader(str(*frame, "loaderId"));
+            _load.onOwnRequestPassed();
+            _load.onLoaderKnown(str(*frame, "loaderId"));
         }
         return;
     }
     if (e.method == "Page.downloadWillBegin") {
         // A link with a download attribute becomes a download whatever its answer says, and is refused (the
         // engine's download behaviour); the load it was ends as cancelled, with the page left as it was.
-        if (str(p, "frameId") == targetId() && _load.isLoading() && str(p, "url") == _load.address())
+        if (str(p, "frameId") == _window.targetId() && _load.isLoading() && str(p, "url") == _load.address())
             failLoad(WebError::of(Code::Cancelled));
         return;
     }
@@ -367,11 +385,11 @@ void Page::onEvent(const Event& e) {
     }
     if (e.method == "Inspector.targetCrashed" || e.method == "Inspector.detached") {
         // A crashed page takes no more commands: the next load opens a new one.
-        _session->close();
+        _window.close();
         return endSession(WebError::of(Code::RendererEnded));
     }
     if (e.method == "Page.navigatedWithinDocument") {
-        if (str(p, "frameId") == targetId() && !_load.isLoading()) {
+        if (str(p, "frameId") == _window.targetId() && !_load.isLoading()) {
             _url = str(p, "url");
             refreshInfo([this] {
                 if (auto client = _client.lock()) client->pageDidChange();
@@ -383,46 +401,49 @@ void Page::onEvent(const Event& e) {
 
 // --- Windows the page opens ------------------------------------------------------------
 //
-// The engine tells of each window the page asks for before it opens one. One
-// without a gesture is one the engine's blocker keeps: its address is a
-// navigation of this page (of a burst, the last). One with a gesture comes,
-// held by the transport until its first request, which (a form's body too)
-// is then a navigation of this page. The clock waits for each. So nothing
-// loads where the user cannot see it.
+// The engine tells of each window the page asks for before it opens one. The
+// engine's blocker keeps a window asked for without a gesture, so its address
+// becomes a navigation of this page instead (the last one, when the page asks
+// for several at once). A window asked for with a gesture does come: the
+// transport holds it until its first request, and that request (with a form's
+// body) becomes a navigation of this page. The clock waits for each window.
+// This way nothing loads where the user cannot see it.
 
 void Page::windowAsked(const std::string& url, bool userGesture) {
-    // Another program's address opens nothing here; a window the engine opens for it is closed unasked.
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return;
-    _load.asksCounted(1);
-    hold();
+    // Another program's address opens nothing here. The transport closes a window the engine opens for it.
+    if (!isWebAddress(url)) return;
+    _load.onWindowAsked(_hold.take());
     if (userGesture) return;  // windowRequested follows
-    _blockedAsk = url;
-    if (_blockedAsks++ > 0) return;
+    bool first = _load.blockedWindows() == 0;
+    _load.onWindowBlocked(url);
+    if (!first) return;
+    // The windows the blocker kept in one burst are handed out together, once the burst is over.
     base::post([weak = weak_from_this()] {
         auto self = weak.lock();
-        if (!self || self->_blockedAsks == 0) return;
-        int asks = std::exchange(self->_blockedAsks, 0);
-        if (self->_blockedAsk) self->navigateAsked(Navigation{*self->_blockedAsk}, NavigationKind::Other);
-        self->_blockedAsk.reset();
+        if (!self || self->_load.blockedWindows() == 0) return;
+        int asks = self->_load.blockedWindows();
+        auto last = self->_load.lastBlockedWindow();
+        self->_load.onBlockedWindowsTaken();
+        if (last) self->navigateAsked(Navigation{*last}, NavigationKind::Other);
         while (asks-- > 0) self->windowRequested(std::nullopt);
     });
 }
 
 void Page::windowRequested(std::optional<Navigation> request) {
     if (request) navigateAsked(*request, request->method == "POST" ? NavigationKind::Form : NavigationKind::Link);
-    if (_load.askArrived()) navigationDecided();
-    releaseHold();
+    _load.onWindowArrived();
 }
 
 void Page::navigateAsked(const Navigation& navigation, NavigationKind kind) {
-    if (navigation.url.rfind("http://", 0) != 0 && navigation.url.rfind("https://", 0) != 0) return;
+    if (!isWebAddress(navigation.url)) return;
     auto client = _client.lock();
     if (client && !client->pageShouldNavigate(navigation, kind)) return;
     load(navigation);
 }
 
 void Page::loadEventFired() {
-    if (!_load.loadEventFired()) return;
+    if (!_load.awaitsLoadEvent()) return;
+    _load.onLoadEvent();
     std::uint64_t serial = _load.serial();
     // The delegate hears of the finish once title, text and history are known.
     send("Page.getNavigationHistory", {}, [this, serial](Reply reply) {
@@ -437,20 +458,19 @@ void Page::loadEventFired() {
 
 void Page::finishLoad(std::uint64_t serial) {
     if (!_load.isCurrent(serial)) return;
-    _load.end();
+    _load.onEnded();
     if (auto client = _client.lock()) client->pageDidFinishLoad();
     refreshFrame();
-    releaseHold();
+    _loadHold.release();
     // Once the page is drawn, the engine has time for the next page's window.
-    if (_transport.keepsSpareWindow()) {
-        base::RunLoop::main().performAfter(0.05, [&transport = _transport] { makeSpareWindow(transport); });
+    if (_window.transport().keepsSpareWindow()) {
+        base::RunLoop::main().performAfter(0.05, [&transport = _window.transport()] { SpareWindow::make(transport); });
     }
 }
 
 void Page::refreshInfo(std::function<void()> then) {
-    hold();
     send("Runtime.evaluate", Object{{"expression", Value(scripts::kPageInfo)}, {"returnByValue", Value(true)}},
-         [this, then = std::move(then)](Reply reply) {
+         [this, then = std::move(then), hold = _hold.take()](Reply reply) mutable {
              const Value* result = reply.result.member("result");
              if (auto info = result ? json::Reader::parse(str(*result, "value")) : std::nullopt) {
                  _title = str(*info, "title");
@@ -469,31 +489,26 @@ void Page::refreshInfo(std::function<void()> then) {
                      }
              }
              if (then) then();
-             releaseHold();
+             hold.release();
          });
 }
 
 void Page::refreshFrame() {
-    if (!isOpen() || (_load.isLoading() && !_load.hasPainted()) || _load.navigationRequested()) return;
+    if (!isOpen() || (_load.isLoading() && !_load.hasPainted()) || _load.isNavigationRequested()) return;
     auto capture = _frames.want();
     if (!capture) return;
-    hold();
+    // The capture holds the clock until its answer is taken, or it is given up.
+    _captureHold = _hold.take();
     float scale = _scale;
-    // Decoded on the engine's thread: the main thread only takes the picture.
-    _session->sendPreparing(
-        "Page.captureScreenshot", Object{{"format", Value("png")}},
-        [this, scale, capture = *capture](Reply reply) -> std::function<void()> {
-            std::shared_ptr<graphics::Image> image;
-            if (reply.ok()) image = FrameGrabber::decode(str(reply.result, "data"));
-            return [this, image, scale, capture] {
-                auto taken = _frames.taken(capture, image, scale);
-                // A frame given up when a load began has let go of its hold already.
-                if (taken == FrameGrabber::Taken::GivenUp) return;
-                if (auto client = _client.lock()) client->pageDidChange();
-                if (taken == FrameGrabber::Taken::Again) refreshFrame();
-                releaseHold();
-            };
-        });
+    _window.capture([this, scale, capture = *capture](std::shared_ptr<graphics::Image> image) {
+        auto taken = _frames.taken(capture, image, scale);
+        // A capture that was given up when a load began has released its hold already.
+        if (taken == FrameGrabber::Taken::GivenUp) return;
+        // This capture's hold is released at the end. A capture begun meanwhile takes a hold of its own.
+        ClockHold::Hold done = std::move(_captureHold);
+        if (auto client = _client.lock()) client->pageDidChange();
+        if (taken == FrameGrabber::Taken::Again) refreshFrame();
+    });
 }
 
 void Page::screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack) {
@@ -501,44 +516,41 @@ void Page::screencastFrame(const std::shared_ptr<graphics::Image>& image, std::i
         _frames.painted(image, _size.width);
         if (auto client = _client.lock()) client->pageDidChange();
     }
-    // At most 30 frames a second: the engine sends the next one after the answer.
-    double delay = _frames.ackDelay(base::Clock::monotonicSeconds());
-    base::RunLoop::main().performAfter(delay, [session = std::weak_ptr<Session>(_session), ack] {
-        if (auto s = session.lock()) s->send("Page.screencastFrameAck", Object{{"sessionId", Value(ack)}});
-    });
+    // The engine sends the next frame after the answer, so a late answer keeps it at 30 frames a second.
+    _window.acknowledgeFrame(ack, _frames.ackDelay(base::Clock::monotonicSeconds()));
 }
 
 void Page::refreshFrameSoon() {
     VORL_MAIN_THREAD_ONLY();
     if (!isOpen() || _url.empty()) return;
-    hold();
-    afterInput();
+    afterInput(_hold.take());
 }
 
-// After one round trip, so that a navigation or a new window that the input or
-// script started has asked first (a frame taken while the page navigates away
-// can hold the engine up); what is asked holds the clock until it is decided.
-void Page::afterInput() {
+// The page is read after one round trip, so that a navigation or a new window
+// that the input or script started has asked first: a frame taken while the
+// page navigates away can hold the engine up. The input's `hold` goes to the
+// load tracker, which keeps it until what was asked is decided.
+void Page::afterInput(ClockHold::Hold hold) {
     send("Runtime.evaluate", Object{{"expression", Value(scripts::kRoundTrip)}, {"returnByValue", Value(true)}},
-         [this](Reply) {
+         [this, hold](Reply) mutable {
              if (!_load.isLoading() && !_load.awaitsNavigation()) {
                  refreshInfo();
                  refreshFrame();
              }
-             if (!_load.keepHoldForNavigation()) releaseHold();
+             _load.onInputHandled(std::move(hold));
          });
 }
 
-// A frame asked for as a load begins may never come: it is given up.
+// A frame asked for as a load begins may never come, so it is given up.
 void Page::dropFrame() {
-    if (_frames.giveUp()) releaseHold();
+    if (_frames.giveUp()) _captureHold.release();
 }
 
 ScriptResult Page::evaluate(const std::string& script, double seconds) {
     VORL_MAIN_THREAD_ONLY();
     if (!isOpen()) return {{}, WebError::of(Code::NoPage)};
-    auto reply = _transport.call("Runtime.evaluate", Object{{"expression", Value(script)}, {"returnByValue", Value(true)}},
-                                 _session->id(), seconds);
+    auto reply = _window.transport().call(
+        "Runtime.evaluate", Object{{"expression", Value(script)}, {"returnByValue", Value(true)}}, _window.sessionId(), seconds);
     if (!reply.ok()) {
         base::logf("web page: a script got no answer: %s", reply.error->message);
         // A script that runs on past its bound is stopped, or the page would take nothing more.
@@ -578,22 +590,21 @@ void Page::click(graphics::Point point) {
         return Object{{"type", Value(type)}, {"x", Value(double(p.x))}, {"y", Value(double(p.y))},
                       {"button", Value("left")}, {"clickCount", Value(1)}};
     };
-    hold();
+    auto hold = _hold.take();
     send("Input.dispatchMouseEvent", event("mousePressed"));
-    _load.inputBegan();
-    // Counted once the page has handled the click.
-    send("Input.dispatchMouseEvent", event("mouseReleased"), [this](Reply) { afterInput(); });
+    _load.onInputBegan();
+    // What the click asked for is counted once the page has handled it.
+    send("Input.dispatchMouseEvent", event("mouseReleased"), [this, hold](Reply) { afterInput(hold); });
 }
 
 void Page::scroll(float dx, float dy) {
     VORL_MAIN_THREAD_ONLY();
     if (!isOpen()) return;
-    hold();
     send("Runtime.evaluate", Object{{"expression", Value(base::format("window.scrollBy(%g, %g)", double(dx) / _zoom, double(dy) / _zoom))}},
-         [this](Reply) {
+         [this, hold = _hold.take()](Reply) mutable {
              refreshInfo();
              refreshFrame();
-             releaseHold();
+             hold.release();
          });
 }
 

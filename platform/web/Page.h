@@ -1,7 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,12 +12,11 @@
 #include "platform/web/FrameGrabber.h"
 #include "platform/web/LoadTracker.h"
 #include "platform/web/Navigation.h"
+#include "platform/web/PageWindow.h"
 #include "platform/web/Transport.h"
 #include "platform/web/WebError.h"
 
 namespace platform::web {
-
-class Session;
 
 // A piece of text on the page where a person sees it, in the page view's
 // points (links separately, so that a tap on their text follows them).
@@ -37,7 +34,8 @@ struct ScriptResult {
 };
 
 // What a page tells its view, on the main thread. The page holds its client
-// weakly, and keeps it alive through each call.
+// weakly, so that the view can go at any time, and keeps it alive through
+// each call.
 class PageClient {
 public:
     virtual ~PageClient() = default;
@@ -104,19 +102,15 @@ private:
         std::string url;
     };
 
-    bool isOpen() const;
-    // The engine's window of the page and its first, empty history entry, while it has one.
-    const std::string& targetId() const;
-    std::int64_t blankEntry() const;
+    bool isOpen() const { return _window.isOpen(); }
     void ensureOpen();
     void whenOpen(std::function<void()> fn);
-    void opened();
     void watchWindow();
-    static void setUpWindow(const std::shared_ptr<Session>& session, std::function<void(std::int64_t)> done);
-    static void makeSpareWindow(Transport& transport);
-    static std::shared_ptr<Session> takeSpareWindow(Transport& transport);
     void endSession(std::optional<WebError> failure);
-    void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {});
+    void send(const std::string& method, json::Object params, std::function<void(Reply)> done = {}) {
+        _window.send(method, std::move(params), std::move(done));
+    }
+    void onWindowEvent(const WindowEvent& event);
     void onEvent(const Event& event);
     void onRequestPaused(const json::Value& params);
     void onResponsePaused(const json::Value& params, const std::string& requestId);
@@ -126,9 +120,8 @@ private:
     bool startLoad();
     void beginLoad(const std::string& networkId);
     void moveInHistory(int offset);
-    void navigationDecided();
     void dropFrame();
-    void afterInput();
+    void afterInput(ClockHold::Hold hold);
     void screencastFrame(const std::shared_ptr<graphics::Image>& image, std::int64_t ack);
     void failLoad(const WebError& error);
     void loadEventFired();
@@ -136,16 +129,17 @@ private:
     void refreshInfo(std::function<void()> then = {});
     void refreshFrame();
     void applyViewport();
-    void hold() { _hold.take(); }
-    void releaseHold() { _hold.release(); }
 
     std::weak_ptr<PageClient> _client;
-    Transport& _transport;
-    // The page's window in the engine, while it is open or opening.
-    std::shared_ptr<Session> _session;
+    // The page's window in the engine: its session, while it is open or opening.
+    PageWindow _window;
+    // Everything of the load on its way, and of what the page asked for.
     LoadTracker _load;
     FrameGrabber _frames;
     ClockHold _hold;
+    // The clock is held for the load on its way, and for the frame capture on its way.
+    ClockHold::Hold _loadHold;
+    ClockHold::Hold _captureHold;
 
     std::vector<Entry> _history;
     int _historyIndex = -1;
@@ -153,10 +147,6 @@ private:
     std::string _title;
     std::string _text;
     std::vector<PageText> _texts;
-    // The address of the last window asked for that the engine's blocker kept, until it is navigated to.
-    std::optional<std::string> _blockedAsk;
-    int _blockedAsks = 0;
-    std::map<std::string, std::string> _certificateErrors;  // address -> the engine's code, for the load that fails so
     double _zoom = 1;  // the page's zoom into the view, and where the view's corner is on the page
     graphics::Point _zoomOrigin;
 

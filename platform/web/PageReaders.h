@@ -4,8 +4,8 @@
 
 #include "platform/json/Value.h"
 
-// What the page reads out of the engine's answers and events: a missing or
-// mistyped member reads as empty or 0. Internal to the page's files.
+// What the web layer reads out of the engine's answers and events: a missing or
+// mistyped member reads as empty or 0. Internal to the web layer's files.
 namespace platform::web::detail {
 
 inline std::string str(const json::Value* v) { return v && v->string() ? *v->string() : std::string(); }

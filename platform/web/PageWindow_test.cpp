@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/web/PageTest.h"
+#include "platform/web/test/PageTest.h"
 
 // A page's window, the windows it opens, its scripts and its client.
 namespace platform::web {

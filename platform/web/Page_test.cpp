@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/web/PageTest.h"
+#include "platform/web/test/PageTest.h"
 
 // Loads, history and failures of a page over a scripted engine.
 namespace platform::web {

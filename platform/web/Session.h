@@ -18,8 +18,9 @@ namespace platform::web {
 // says otherwise.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    // Made right after `transport` started, for `owner` (kept alive, weakly,
-    // through each callback that reaches it).
+    // Made right after `transport` started, for `owner`. The session holds its
+    // owner weakly, so the owner may go at any time; a callback reaches the
+    // owner only while it lives, and keeps it alive while it runs.
     Session(Transport& transport, std::weak_ptr<void> owner);
 
     // Another owner takes the session (a window made ready for whoever opens next).
@@ -41,7 +42,7 @@ public:
     void whenOpen(std::function<void()> fn);
     // The window is open: what waited for it runs.
     void opened(std::int64_t blankEntry);
-    // No window could be made: what waited runs, and finds why here.
+    // No window could be made. What waited for the window runs now, and failure() tells it why.
     void failedToOpen(WebError why);
     const std::optional<WebError>& failure() const { return _failure; }
 

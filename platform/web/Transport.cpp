@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/web/PageReaders.h"
+
 namespace platform::web {
 
 Reply Transport::call(const std::string& method, json::Object params, const std::string& sessionId, double seconds) {
@@ -29,9 +31,7 @@ Reply Transport::call(const std::string& method, json::Object params, const std:
 
 namespace {
 
-std::string text(const json::Value* v) { return v && v->string() ? *v->string() : std::string(); }
-
-bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+using detail::str;
 
 }  // namespace
 
@@ -71,12 +71,12 @@ void Transport::holdNewWindows() {
         if (event.method != "Target.attachedToTarget") return;
         auto state = weak.lock();
         if (!state) return;
-        std::string session = text(event.params.member("sessionId"));
+        std::string session = str(event.params.member("sessionId"));
         const json::Value* info = event.params.member("targetInfo");
         // Our own attaching is told so too: only windows held at their start are of interest.
         const json::Value* waiting = event.params.member("waitingForDebugger");
         if (session.empty() || !info || !waiting || !waiting->boolean().value_or(false)) return;
-        std::string target = text(info->member("targetId")), opener = text(info->member("openerId"));
+        std::string target = str(info->member("targetId")), opener = str(info->member("openerId"));
         if (opener.empty()) {
             // One of ours (or one the engine opened at its start): on its way at once.
             send("Runtime.runIfWaitingForDebugger", {}, session, {});
@@ -105,7 +105,7 @@ void Transport::holdNewWindows() {
         listen(session, [this, weak, session, target, requested](const Event& event) {
             if (event.method != "Fetch.requestPaused") return;
             send("Fetch.failRequest",
-                 json::Object{{"requestId", json::Value(text(event.params.member("requestId")))},
+                 json::Object{{"requestId", json::Value(str(event.params.member("requestId")))},
                               {"errorReason", json::Value("Aborted")}},
                  session, {});
             send("Target.closeTarget", json::Object{{"targetId", json::Value(target)}}, "", {});
@@ -116,8 +116,8 @@ void Transport::holdNewWindows() {
             }
             Navigation navigation;
             if (auto* request = event.params.member("request")) {
-                navigation = Navigation{text(request->member("url")), text(request->member("method"))};
-                navigation.body = text(request->member("postData"));
+                navigation = Navigation{str(request->member("url")), str(request->member("method"))};
+                navigation.body = str(request->member("postData"));
             }
             requested(std::move(navigation));
         });

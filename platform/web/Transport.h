@@ -13,6 +13,8 @@
 
 namespace platform::web {
 
+class SpareWindow;
+
 // A protocol message addressed to one session (empty: the browser itself).
 struct Event {
     std::string method;
@@ -56,32 +58,32 @@ public:
     // Sends and waits at most `seconds` for the answer.
     Reply call(const std::string& method, json::Object params, const std::string& sessionId, double seconds);
 
-    // Windows that pages open by themselves (a link or form for another
-    // window, window.open, a popup) are held by the engine before they load
-    // anything, from the first call in each run on; windows the program
-    // opens itself are let go at once. A page says on the engine's thread
-    // which window it asked for (windowAsked, as the engine tells it, which
-    // is before that window comes); a window that comes for an address is
-    // let go only as far as its first request, which is dropped with the
-    // window and handed to the page (`requested`, on the engine's thread);
-    // one with nothing to load, or whose opener is not known, is closed at
-    // once (`requested` hears none).
+    // From the first call in each run on, the engine holds the windows that
+    // pages open by themselves (a link or form for another window,
+    // window.open, a popup) before they load anything. Windows the program
+    // opens itself go on at once. A page says on the engine's thread which
+    // window it asked for (windowAsked) as soon as the engine tells it, which
+    // is before that window comes. A window that comes for an address goes
+    // only as far as its first request: the transport drops the request with
+    // the window and hands it to the page (`requested`, on the engine's
+    // thread). The transport closes at once a window with nothing to load, or
+    // one whose opener it does not know; `requested` then hears no request.
     using WindowRequested = std::function<void(std::optional<Navigation> request)>;
     void holdNewWindows();
     void whenWindowOpens(const std::string& openerTargetId, WindowRequested requested);
     void windowAsked(const std::string& openerTargetId, const std::string& url);
-    // Its windows still held are closed.
+    // The windows the opener asked for that are still held are closed.
     void forgetOpener(const std::string& openerTargetId);
 
     // Whether pages keep a window ready here for the next one (the engine
-    // does); the window itself, which is the pages' to make and take (main
+    // does); the window itself, which SpareWindow makes and takes (main
     // thread only).
     virtual bool keepsSpareWindow() const { return false; }
-    std::shared_ptr<void> spareWindow() const { return _spareWindow; }
-    void setSpareWindow(std::shared_ptr<void> window) { _spareWindow = std::move(window); }
+    std::shared_ptr<SpareWindow> spareWindow() const { return _spareWindow; }
+    void setSpareWindow(std::shared_ptr<SpareWindow> window) { _spareWindow = std::move(window); }
 
 private:
-    std::shared_ptr<void> _spareWindow;
+    std::shared_ptr<SpareWindow> _spareWindow;
     struct Openers;
     std::shared_ptr<Openers> _openers;
     std::mutex _openersMutex;

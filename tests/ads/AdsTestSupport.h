@@ -18,7 +18,7 @@
 #include "platform/base/Strings.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/DeviceInfo.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "tests/ads/FakeAdServer.h"
 
 namespace tests {

@@ -10,7 +10,7 @@
 #include "ads/serving/ZT_FullScreenView.h"
 #include "ads/serving/ZT_WebBrowserView.h"
 #include "platform/base/Log.h"
-#include "platform/media/MediaTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 #include "platform/system/Files.h"
 #include "platform/system/PropertyList.h"
 #include "platform/system/SystemUrls.h"

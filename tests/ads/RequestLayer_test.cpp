@@ -129,23 +129,42 @@ TEST_F(RequestLayerTest, ACallerThatRaisesIsLoggedAndTheLogUploaded) {
     EXPECT_EQ(manager->pendingCount(), 0u);
 }
 
-// An answer that cannot be stored abandons the reading: no callback at all.
+// An answer that cannot be stored abandons the reading: no callback at all,
+// and the log, uploaded, says why.
 TEST_F(RequestLayerTest, AnUnreadableAnswerEndsInTheLogNotInACallback) {
-    const std::vector<std::pair<const char*, std::string>> answers = {
-        {"null for a number", R"({"width":null})"},
-        {"a date that is no text", R"({"cookie":[{"name":"a","value":"b","expires":5}]})"},
-        {"bytes that are not UTF-8", "{\"message\":\"\xC3\x28\"}"},
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string reason;  // what the record names after the exception's name
     };
-    for (const auto& [what, body] : answers) {
-        SCOPED_TRACE(what);
+    const std::string kLone = "The data holds a lone UTF-16 surrogate";
+    const std::vector<Case> answers = {
+        // Alike reasons never follow each other, so each row shows its own record.
+        {"null for a number", R"({"width":null})", "The number member 'width'"},
+        {"a lone high surrogate", R"({"data":[{"adText":"Cards \ud800","crid":1}]})", kLone},
+        {"bytes that are not UTF-8", "{\"message\":\"\xC3\x28\"}", "The data is not UTF-8 text"},
+        {"a lone low surrogate", R"({"message":"\uDC00 and more"})", kLone},
+        {"a date that is no text", R"({"cookie":[{"name":"a","value":"b","expires":5}]})", ""},
+        {"a high surrogate before a letter", R"({"message":"\ud83dx"})", kLone},
+    };
+    // The log keeps the newest record first.
+    auto newestCaught = [] {
+        std::string all = log();
+        auto at = all.find("Zentrel: Caught ");
+        return at == std::string::npos ? std::string() : all.substr(at, all.find('\n', at) - at);
+    };
+    for (const auto& c : answers) {
+        SCOPED_TRACE(c.what);
         server.clearAnswersFor(FakeAdServer::kAdRequest);
-        server.answer(FakeAdServer::kAdRequest, Answer::json(body));
+        server.answer(FakeAdServer::kAdRequest, Answer::json(c.body));
         std::size_t uploads = server.count(FakeAdServer::kLogUpload);
+        const std::string record = "Zentrel: Caught NSInvalidArgumentException: " + c.reason;
         auto caller = requestAd();
         settle();
         EXPECT_TRUE(caller->snapshot().empty());
-        EXPECT_NE(log().find("Zentrel: Caught NSInvalidArgumentException: "), std::string::npos);
-        EXPECT_EQ(server.count(FakeAdServer::kLogUpload), uploads + 1);
+        EXPECT_EQ(newestCaught().rfind(record, 0), 0u) << newestCaught();
+        ASSERT_EQ(server.count(FakeAdServer::kLogUpload), uploads + 1);
+        EXPECT_NE(server.received(FakeAdServer::kLogUpload).back().request.body.find(record), std::string::npos);
         EXPECT_EQ(manager->pendingCount(), 0u);
     }
 }

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/graphics/Image.h"
-#include "platform/media/MediaTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 #include "tests/host/Process.h"
 #include "tests/support/FakeGalleryServer.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/AppTestSupport.h"
+#include "app/test/AppTestSupport.h"
 #include "app/PhotoViewController.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -260,6 +260,33 @@ TEST_F(ViewerBannerTest, ANetworkAnsweringAfterTheFirstMoveStillFillsTheBanner) 
     device->wait(20);
     EXPECT_TRUE(device->isShowing("Admob: Vorl figures, hand painted"));
     EXPECT_EQ(ads.received(FakeAdServer::kAdRequest).size(), 1u);
+}
+
+// The viewer is closed before its ad's answer comes: the answer is for a
+// banner no longer on any screen, so nothing of it is drawn or reported.
+TEST_F(ViewerBannerTest, AnAnswerThatComesAfterTheViewerClosedIsDropped) {
+    startWithAds();
+    letTimeRunAhead();
+    ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::delayed(FakeAdServer::adAnswer({firmsText(5)}), 1.0));
+    device->open("tt://photoTest1");
+    device->wait(0.2);
+    ASSERT_TRUE(device->tap("Home"));
+    device->wait(1);
+    catchUp();
+    device->wait(2);
+    EXPECT_EQ(ads.received(FakeAdServer::kAdRequest).size(), 1u);
+    EXPECT_EQ(logged("SharedDelegator: did load zentrel"), 0u);
+    EXPECT_EQ(ads.fetches("/icons/dest_website.png"), 0u);
+    EXPECT_TRUE(shows().empty());
+
+    // The next viewer's answer is shown and reported as before.
+    ads.enqueue(FakeAdServer::kAdRequest, FakeAdServer::adAnswer({FakeAd::text("Collect every card", 6)}));
+    auto viewer = open("tt://photoTest2");
+    ASSERT_TRUE(viewer);
+    device->wait(1);
+    EXPECT_TRUE(device->isShowing("Collect every card"));
+    EXPECT_EQ(logged("SharedDelegator: did load zentrel"), 1u);
+    EXPECT_EQ(shows().size(), 1u);
 }
 
 // A network named twice shows its ad, is confirmed at once the second time,

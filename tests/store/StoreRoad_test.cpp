@@ -239,6 +239,31 @@ TEST_F(RoadTest, AStoreAnswerWithoutAUsableAddressFailsWithoutADownload) {
     for (const auto& r : server.server().requests()) EXPECT_EQ(r.method, "POST") << r.path;
 }
 
+// Texts that are no Unicode, as bytes that are not UTF-8 or as an escape of
+// a lone UTF-16 surrogate, fail the product, and the log says why.
+TEST_F(RoadTest, AnAnswerWhoseTextIsNoUnicodeFailsWithItsReason) {
+    const std::string content = server.server().url("/content/pack.zip");
+    const std::vector<std::pair<const char*, std::string>> members = {
+        {"name-bytes", "\"Name\":\"Pack \xff\""},
+        {"name-high", "\"Name\":\"Pack \\ud800\""},
+        {"description-high", "\"Description\":\"A pack\\uD800\""},
+        {"description-low", "\"Description\":\"\\udc00\""},
+        {"name-reversed", "\"Name\":\"\\udc00\\ud800\""},
+    };
+    const std::string reason = "Vendra: GetProductContent failed: the answer cannot be read";
+    for (const auto& [id, member] : members) {
+        SCOPED_TRACE(id);
+        server.answerProduct(id, Answer::json("{\"ContentUrl\":\"" + content + "\"," + member + "}"));
+        platform::base::Log::clear();
+        ASSERT_TRUE(handle(id));
+        settle();
+        EXPECT_EQ(delegate->road(id), kNoDownload);
+        auto lines = platform::base::Log::lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), reason), 1);
+    }
+    EXPECT_TRUE(server.server().requests("GET", "/content/pack.zip").empty());
+}
+
 TEST_F(RoadTest, TwoDownloadsAtOnceAreUnpackedOneAfterTheOther) {
     // Large enough that unpacking takes a while; both write one shared file.
     std::string noise = tests::noise(6 << 20);

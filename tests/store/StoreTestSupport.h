@@ -23,7 +23,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Home.h"
 #include "platform/system/Settings.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "store/VDObserver.h"
 #include "store/VDRProduct.h"
 #include "store/VDStatusView.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ads/mediation/Controllers/TXAAdNetworkController.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/system/Bundle.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "platform/toolkit/ImageCache.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/toolkit/RequestQueue.h"

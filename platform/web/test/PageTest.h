@@ -14,8 +14,8 @@
 #include "platform/base/Strings.h"
 #include "platform/graphics/Image.h"
 #include "platform/json/Writer.h"
-#include "platform/system/TestEnvironment.h"
-#include "platform/web/FakeTransport.h"
+#include "platform/system/test/TestEnvironment.h"
+#include "platform/web/test/FakeTransport.h"
 #include "platform/web/Page.h"
 #include "platform/web/PageScripts.h"
 

@@ -11,7 +11,7 @@
 #include "app/AppDelegate.h"
 #include "platform/base/Log.h"
 #include "platform/host/Device.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "platform/toolkit/Navigator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"

@@ -1,4 +1,4 @@
-#include "platform/media/MediaTestSupport.h"
+#include "platform/media/test/MediaTestSupport.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/ResetRegistry.h"

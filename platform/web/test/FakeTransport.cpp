@@ -1,4 +1,4 @@
-#include "platform/web/FakeTransport.h"
+#include "platform/web/test/FakeTransport.h"
 
 namespace tests {
 

@@ -1,4 +1,4 @@
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

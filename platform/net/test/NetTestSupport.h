@@ -6,7 +6,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/net/Url.h"
 #include "platform/system/Settings.h"
-#include "platform/system/TestEnvironment.h"
+#include "platform/system/test/TestEnvironment.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestCertificates.h"
 
