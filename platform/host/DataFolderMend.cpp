@@ -12,10 +12,10 @@ void mendDataFolder() {
     if (auto mendStore = storeEntry().mendDataFolder) mendStore();
     using system::Files;
     using system::Home;
-    std::size_t removed =
-        Files::removeUnfinishedWrites(Home::preferences(), [](std::string_view name) { return name.ends_with(".plist"); }) +
-        Files::removeUnfinishedWrites(Home::library(), [](std::string_view name) { return name == "DeviceIdentifier"; }) +
-        ui::removeUnfinishedSaves();
+    auto settings = [](std::string_view name) { return name.ends_with(".plist"); };
+    auto identifier = [](std::string_view name) { return name == "DeviceIdentifier"; };
+    std::size_t removed = Files::removeUnfinishedWrites(Home::preferences(), settings) +
+                          Files::removeUnfinishedWrites(Home::library(), identifier) + ui::removeUnfinishedSaves();
     if (removed)
         base::logf("removed %llu temporary copies of unfinished writes", static_cast<unsigned long long>(removed));
 }

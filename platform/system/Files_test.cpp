@@ -138,8 +138,8 @@ TEST(FilesTest, OnlyTheCopiesOfTheNamedFilesAreRemoved) {
     ASSERT_TRUE(Files::createDirectories(dir.file(".com.vorl.gallery.plist.Folder")));
     ASSERT_EQ(::symlink(dir.file("com.vorl.gallery.plist").c_str(), dir.file(".com.vorl.gallery.plist.Link00").c_str()),
               0);
-    EXPECT_EQ(Files::removeUnfinishedWrites(dir.path(), [](std::string_view n) { return n == "com.vorl.gallery.plist"; }),
-              2u);
+    auto settings = [](std::string_view n) { return n == "com.vorl.gallery.plist"; };
+    EXPECT_EQ(Files::removeUnfinishedWrites(dir.path(), settings), 2u);
     for (const auto& c : cases) EXPECT_EQ(Files::exists(dir.file(c.name)), !c.removed) << c.name;
     EXPECT_TRUE(Files::isDirectory(dir.file(".com.vorl.gallery.plist.Folder")));
     EXPECT_EQ(Files::read(dir.file("com.vorl.gallery.plist")), "x");

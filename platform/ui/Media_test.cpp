@@ -90,6 +90,8 @@ TEST_F(MediaTest, SavingNeverReplacesAPictureHoweverManyExist) {
         {"after the largest number", {"IMG_18446744073709551615.png"}, "IMG_000001.png"},
         {"after the largest number, past the taken", {"IMG_000001.png", "IMG_000002.png", "IMG_18446744073709551615.png"},
          "IMG_000003.png"},
+        {"before the largest number", {"IMG_18446744073709551614.png"}, "IMG_18446744073709551615.png"},
+        {"past the largest number", {"IMG_18446744073709551616.png"}, "IMG_000001.png"},  // no number: not counted
         {"past six digits", {"IMG_999999.png"}, "IMG_1000000.png"},  // the last: its album is looked at below
     };
     for (const auto& c : cases) {

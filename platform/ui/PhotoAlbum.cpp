@@ -47,8 +47,10 @@ std::optional<std::uint64_t> savedNumber(std::string_view name) {
     std::uint64_t n = 0;
     std::size_t i = 0;
     for (; i < name.size() && isDigit(name[i]); ++i) {
-        if (n > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
-        n = n * 10 + std::uint64_t(name[i] - '0');
+        // Every number up to the largest, none past it.
+        std::uint64_t digit = std::uint64_t(name[i] - '0');
+        if (n > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+        n = n * 10 + digit;
     }
     if (i == 0 || (i < name.size() && name[i] != '.')) return std::nullopt;
     return n;

@@ -217,18 +217,21 @@ TEST_F(HeadlessGallery, ASignalToEndEndsTheRunAsItsEndDoes) {
         fs::remove_all(tmp);
         fs::remove_all(folder / "home");
         fs::create_directories(tmp);
+        fs::remove(folder / "vorl.out");  // the last round's
         tests::Child vorl({VORL_EXE, "--headless", "--resources", VORL_BUNDLE, "--data-dir", (folder / "home").string(),
                            "--set", "gallery.base=" + server.baseUrl(), "--script", (folder / "long.vorl").string()},
                           folder, {"TMPDIR=" + tmp.string()});
-        // Once the page is on screen, the engine running with its profile.
+        // Once the page is on screen; the engine ran with its profile.
         const fs::path out = folder / "vorl.out";
-        bool started = false;
-        for (int i = 0; i < 15000 && vorl.running(); ++i) {
+        bool shown = false, profiled = false;
+        for (int i = 0; i < 15000 && vorl.running() && !shown; ++i) {
             std::error_code ec;
-            if ((started = fs::file_size(out, ec) > 0 && !ec && !profiles().empty())) break;
+            profiled |= !profiles().empty();
+            shown = fs::file_size(out, ec) > 0 && !ec;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_TRUE(started) << vorl.err();
+        ASSERT_TRUE(shown && profiled) << (vorl.running() ? "still running" : "ended: " + std::to_string(vorl.stop(SIGKILL)))
+                                       << "; " << profiled << vorl.err();
         ASSERT_TRUE(vorl.running()) << "the script ended before the signal: make it longer";
         EXPECT_EQ(vorl.stop(signal), 128 + signal) << vorl.err();
         EXPECT_NE(vorl.err().find(std::string("vorl: ") + (signal == SIGTERM  ? "SIGTERM"

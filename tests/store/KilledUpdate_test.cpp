@@ -157,7 +157,8 @@ TEST_F(KilledUpdateTest, AStartRemovesWhatKilledRunsLeftAndNothingElse) {
     for (const auto& [path, removed] : planted) EXPECT_EQ(fs::exists(home / path), !removed) << path;
     EXPECT_FALSE(fs::exists(documents / ".unpacking-0B6EA5C4-1D2E-4F60-8A7B-9C0D1E2F3A4B"));
     EXPECT_EQ(oldAndNew(), std::make_pair(files, 0)) << "an update that had not begun moving is not made";
-    for (const char* line : {"Vendra: removed 1 unfinished unpacking folders\n", "Vendra: removed 2 unfinished downloads\n",
+    for (const char* line : {"Vendra: removed 1 unfinished unpacking folders\n",
+                             "Vendra: removed 2 unfinished downloads\n",
                              "Vendra: removed 1 temporary copies of the download history\n",
                              "removed 3 temporary copies of unfinished writes\n"})
         EXPECT_NE(next.out.find(line), std::string::npos) << line << next.out;
