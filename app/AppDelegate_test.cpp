@@ -59,8 +59,8 @@ TEST_F(AppDelegateTest, NewsAlertAndReadMore) {
         {"further pieces unused", "A_____tt://photoTest5_____tt://video", "A_____tt://photoTest5_____tt://video", "A",
          "tt://photoTest5"},
         {"second answer empty", "Hi_____tt://photoTest2", "", "Hi", ""},
-        {"error page with a body", "Down for repairs_____tt://photoTest1", "Back_____tt://photoTest1",
-         "Down for repairs", "tt://photoTest1", 500},
+        {"another success", "Down for repairs_____tt://photoTest1", "Back_____tt://photoTest1", "Down for repairs",
+         "tt://photoTest1", 203},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,6 +84,19 @@ TEST_F(AppDelegateTest, NewsAlertAndReadMore) {
             EXPECT_EQ(urlOfTop(), c.opened);
             EXPECT_TRUE(navigation()->lastTransitionAnimated());
         }
+        device.reset();
+    }
+}
+
+// A 404 answered "no" showed a news alert saying "no": an error page is no
+// news, as a server that is down gives none.
+TEST_F(AppDelegateTest, AnErrorPageIsNoNews) {
+    for (int status : {404, 500}) {
+        SCOPED_TRACE(status);
+        server.answer(FakeGalleryServer::kNews, Answer::text("no_____tt://photoTest1", status));
+        start();
+        EXPECT_FALSE(alert());
+        EXPECT_EQ(stackSize(), 1u);
         device.reset();
     }
 }

@@ -1,5 +1,6 @@
 #include "app/CatalogController.h"
 
+#include "platform/net/Url.h"
 #include "platform/system/Settings.h"
 #include "platform/toolkit/ImageCache.h"
 #include "platform/ui/BarButtonItem.h"
@@ -22,7 +23,10 @@ void CatalogController::loadView() {
 }
 
 void CatalogController::createModel() {
-    std::string email = "mailto:" + platform::system::Settings::get("app.supportEmail");
+    // The address as a mailto address holds it: "@" and the address's own
+    // marks kept, "?", "#", "%", spaces and line breaks percent-encoded.
+    std::string email =
+        "mailto:" + platform::net::Url::percentEncode(platform::system::Settings::get("app.supportEmail"), "@!$'*+,;=");
     setDataSource(SectionedDataSource::dataSourceWithObjects({
         std::string(""),
         TableTextItem::itemWithText("Upload image", "tt://upload"),

@@ -70,12 +70,14 @@ TEST_F(CatalogControllerTest, RowsOpenTheirScreensWithAHomeBackButton) {
     }
 }
 
+// The address went out raw: a space, a "?" or a line break in it made
+// another address, or headers of the mail.
 TEST_F(CatalogControllerTest, SendUsEmailLeavesForTheSystemsMail) {
-    start({"app.supportEmail=fans@vorl.test"});
+    start({"app.supportEmail=fans team@vorl.test?subject=x\n%"});
     ASSERT_TRUE(device->tap("Send us Email"));
     device->wait(1);
     EXPECT_EQ(stackSize(), 1u);
-    EXPECT_EQ(device->systemUrls(), (std::vector<std::string>{"mailto:fans@vorl.test"}));
+    EXPECT_EQ(device->systemUrls(), (std::vector<std::string>{"mailto:fans%20team@vorl.test%3Fsubject=x%0A%25"}));
 }
 
 }  // namespace

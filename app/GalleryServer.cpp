@@ -97,7 +97,14 @@ std::optional<std::string> GalleryServer::post(std::string_view path, std::strin
     request.setMethod("POST");
     request.setBody(std::move(body));
     if (!contentType.empty()) request.setHeader("Content-Type", contentType);
-    auto answer = platform::net::UrlLoader::sendSynchronousRequest(request);
+    platform::net::Response response;
+    auto answer = platform::net::UrlLoader::sendSynchronousRequest(request, &response);
+    // An error page is no answer of the server's, as a refused connection is.
+    if (answer && (response.statusCode < 200 || response.statusCode > 299)) {
+        platform::base::logf("Gallery server answered %@ with HTTP status %d", std::string(path),
+                             static_cast<long long>(response.statusCode));
+        return std::nullopt;
+    }
     // The gallery server answers short texts; anything far larger is no
     // answer rather than a wall of text on screen.
     if (answer && answer->size() > maxAnswerBytes()) {

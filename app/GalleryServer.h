@@ -5,8 +5,9 @@
 #include <vector>
 
 // The gallery server: every request is a synchronous POST below the base
-// address (setting "gallery.base"); a caller sees the answer's body bytes or
-// nothing, never the status, the headers or an error.
+// address (setting "gallery.base"); a caller sees the body bytes of a
+// successful (2xx) answer or nothing, never the status, the headers or an
+// error.
 class GalleryServer {
 public:
     static constexpr std::string_view kBoundary = "---------------------------14737809831466499882746641449";
@@ -44,7 +45,7 @@ public:
     static std::optional<std::string> downloadList(int vol);
 
     // POST of `body` to base address + path; nothing when the connection
-    // failed, timed out or the answer was too large.
+    // failed, timed out, the answer was not a 2xx one or was too large.
     static std::optional<std::string> post(std::string_view path, std::string body,
                                            std::string_view contentType = {});
 

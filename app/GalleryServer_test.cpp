@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/graphics/Image.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/Files.h"
@@ -164,7 +166,9 @@ TEST_F(GalleryServerTest, NameWithLineBreakStillGivesOneHeaderLine) {
     EXPECT_EQ(part->data, "PNG");
 }
 
-TEST_F(GalleryServerTest, AnswerIsTheBodyWhateverTheStatus) {
+// Only a successful answer is the server's: an error page's text is no news,
+// no video list and no upload answer, as a refused connection is.
+TEST_F(GalleryServerTest, OnlyASuccessfulAnswerCountsWhateverItsBody) {
     Settings::set("net.timeout", "0.3");
     Answer hang;
     hang.hang = true;
@@ -175,17 +179,29 @@ TEST_F(GalleryServerTest, AnswerIsTheBodyWhateverTheStatus) {
         Answer answer;
         std::optional<std::string> body;
     } cases[] = {
-        {"500 with a body", Answer::text("server broke", 500), "server broke"},
-        {"404 without a body", Answer::text("", 404), ""},
+        {"404 with a body", Answer::text("no", 404), std::nullopt},
+        {"500 with a body", Answer::text("server broke", 500), std::nullopt},
+        {"404 without a body", Answer::text("", 404), std::nullopt},
+        {"201 with a body", Answer::text("made", 201), "made"},
         {"200 empty", Answer::text(""), ""},
         {"not UTF-8", Answer::text("\xFF\xFE"), "\xFF\xFE"},
         {"hangs past the time-out", hang, std::nullopt},
         {"cut short", cut, std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server->answer(FakeGalleryServer::kNews, c.answer);
-        EXPECT_EQ(GalleryServer::news(), c.body);
+    struct Request {
+        const char* path;
+        std::function<std::optional<std::string>()> send;
+    } requests[] = {
+        {FakeGalleryServer::kNews, [] { return GalleryServer::news(); }},
+        {FakeGalleryServer::kVideoList, [] { return GalleryServer::videoList(); }},
+        {FakeGalleryServer::kUpload, [] { return GalleryServer::upload("PNG"); }},
+    };
+    for (const auto& r : requests) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(r.path) + ": " + c.name);
+            server->answer(r.path, c.answer);
+            EXPECT_EQ(r.send(), c.body);
+        }
     }
 }
 

@@ -169,7 +169,8 @@ TEST_F(UploadControllerTest, AnswersAndFailures) {
         std::string message;
     } cases[] = {
         {"empty body", Answer::text(""), failure},
-        {"error page with a body", Answer::text("Duplicate picture", 500), "Duplicate picture"},
+        {"error page with a body", Answer::text("Duplicate picture", 500), failure},
+        {"success with a body", Answer::text("Duplicate picture", 201), "Duplicate picture"},
         {"hangs past the time-out", hang, failure},
         {"down", std::nullopt, failure},
         {"not UTF-8", Answer::text("\xFF\xFE\xFD"), ""},

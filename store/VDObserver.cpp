@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ads/serving/ZT_StringUtils.h"
@@ -70,21 +71,38 @@ std::uint64_t VDObserver::maxDownloadBytes() {
 }
 
 VDObserver::VDObserver() : _unpackQueue(std::make_shared<platform::base::OperationQueue>(1, "unpacking")) {
-    // What a run killed midway left goes before anything is unpacked again:
-    // its staging folders and its archives, whole or in part. The archives are
-    // listed here, before a download of this run can add one of the names.
+    // What a run killed midway left goes before anything is unpacked again.
+    // The archives are listed here, before a download of this run can add
+    // one of the names.
     auto archives = leftoverDownloads(platform::system::Home::tmp());
-    _unpackQueue->addOperation([archives = std::move(archives)] {
-        // The archives first: quick to unlink, and the most bytes, where a
-        // run killed again at once gets no further.
-        unsigned long long unlinked = 0;
-        for (const auto& archive : archives)
-            if (::unlink(archive.c_str()) == 0) ++unlinked;
-        if (unlinked) platform::base::logf("Vendra: removed %llu unfinished downloads", unlinked);
-        std::string documents = platform::system::Home::documents();
-        if (auto removed = VDRZipUnpacker::removeLeftovers(documents))
-            platform::base::logf("Vendra: removed %llu unfinished unpacking folders", static_cast<unsigned long long>(removed));
-    });
+    _unpackQueue->addOperation([archives = std::move(archives)] { mendLeftovers(archives); });
+}
+
+void VDObserver::mendDataFolder() {
+    mendLeftovers(leftoverDownloads(platform::system::Home::tmp()));
+    // Only here, where nothing writes yet: a temporary copy of this run's
+    // own write is not a leftover.
+    if (auto removed = Files::removeUnfinishedWrites(Files::join(platform::system::Home::documents(), "vdr"),
+                                                     [](std::string_view name) { return name == "downloads"; }))
+        platform::base::logf("Vendra: removed %llu temporary copies of the download history",
+                             static_cast<unsigned long long>(removed));
+}
+
+void VDObserver::mendLeftovers(const std::vector<std::string>& archives) {
+    // A move into Documents that had begun is finished first, so that
+    // nothing reads a mix of old and new files.
+    auto unpacking = VDRZipUnpacker::mendLeftovers(platform::system::Home::documents());
+    if (unpacking.finished)
+        platform::base::logf("Vendra: finished moving %llu unpacked updates into place",
+                             static_cast<unsigned long long>(unpacking.finished));
+    for (const auto& problem : unpacking.problems)
+        platform::base::logf("Vendra: cannot finish moving an unpacked update into place: %s", problem);
+    unsigned long long unlinked = 0;
+    for (const auto& archive : archives)
+        if (::unlink(archive.c_str()) == 0) ++unlinked;
+    if (unlinked) platform::base::logf("Vendra: removed %llu unfinished downloads", unlinked);
+    if (auto removed = unpacking.removed - std::min(unpacking.removed, unpacking.finished))
+        platform::base::logf("Vendra: removed %llu unfinished unpacking folders", static_cast<unsigned long long>(removed));
 }
 
 std::vector<std::string> VDObserver::leftoverDownloads(const std::string& folder) {

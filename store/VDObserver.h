@@ -21,7 +21,7 @@ class VDRDownloadRequest;
 // notices on the way: started, progress, unpacking started, then delivered
 // or failed. Archives are unpacked one at a time, in the order their
 // downloads finished; the temporary archive is removed in every case. At its
-// start it removes what runs killed midway left: staging folders and archives.
+// start it mends what runs killed midway left, as mendDataFolder does.
 class VDObserver : public platform::net::DownloadRequestDelegate, public std::enable_shared_from_this<VDObserver> {
 public:
     VDObserver();
@@ -49,12 +49,20 @@ public:
     // a run that holds its data folder alone, what killed runs left.
     static std::vector<std::string> leftoverDownloads(const std::string& folder);
 
+    // At the start of a program that holds its data folder alone, before
+    // anything reads Documents: what killed runs left there, finished or
+    // removed. An update whose move into Documents had begun is finished;
+    // staging folders, downloads and temporary copies of the store's files go.
+    static void mendDataFolder();
+
     // The queue of the latest download.
     std::shared_ptr<platform::net::DownloadQueue> networkQueue() const;
     // Blocks until every archive handed to unpacking has been unpacked.
     void waitUntilUnpacked();
 
 private:
+    static void mendLeftovers(const std::vector<std::string>& archives);
+
     mutable std::mutex _mutex;
     std::shared_ptr<platform::net::DownloadQueue> _networkQueue;
     std::shared_ptr<platform::base::OperationQueue> _unpackQueue;

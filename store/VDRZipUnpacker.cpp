@@ -187,38 +187,128 @@ std::optional<std::string> moveFileByFile(const fs::path& from, const fs::path& 
     return std::nullopt;
 }
 
-// Puts each top-level entry of the staging folder in place with one rename,
-// so that a crash leaves of each either the old content or the new, never
+// Puts one top-level entry of the staging folder in place with one rename,
+// so that a crash leaves of it either the old content or the new, never
 // neither (a folder that exists is merged with the new one and swapped).
 // What was swapped out stays in the staging folder, which goes afterwards.
-std::optional<std::string> moveIntoPlace(const fs::path& staging, const fs::path& target) {
-    if (auto problem = checkPlaces(staging, target)) return problem;
+// Done again after a kill, it ends as once: the merge keeps what it merged.
+std::optional<std::string> moveEntry(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    std::vector<fs::path> tops;
-    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) tops.push_back(it->path());
-    if (ec) return "cannot read the staging folder";
-    for (const auto& from : tops) {
-        fs::path to = target / from.filename();
-        auto st = fs::symlink_status(to, ec);
-        if (fs::is_directory(st) && fs::is_directory(fs::symlink_status(from, ec))) {
-            if (auto problem = linkOldInto(to, from)) return problem;
-            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) continue;
-            if (errno != EINVAL && errno != ENOSYS)
-                return format("cannot move '%s' into place", from.filename().string());
-            // A file system that cannot swap: file by file, each old or new.
-            if (auto problem = moveFileByFile(from, to)) return problem;
-            continue;
-        }
-        fs::rename(from, to, ec);
-        if (ec) return format("cannot move '%s' into place", from.filename().string());
+    auto st = fs::symlink_status(to, ec);
+    if (fs::is_directory(st) && fs::is_directory(fs::symlink_status(from, ec))) {
+        if (auto problem = linkOldInto(to, from)) return problem;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) return std::nullopt;
+        if (errno != EINVAL && errno != ENOSYS) return format("cannot move '%s' into place", from.filename().string());
+        // A file system that cannot swap: file by file, each old or new.
+        return moveFileByFile(from, to);
     }
+    fs::rename(from, to, ec);
+    if (ec) return format("cannot move '%s' into place", from.filename().string());
     return std::nullopt;
+}
+
+// The journal of a move: the top-level entries of the staging folder's
+// content, each with the inode it has there. An entry is in place once its
+// place in the target has that inode, which a rename and a swap keep, so the
+// journal is written once, before the first rename, and never again.
+//   vorl-unpack-journal 1
+//   INODE NAME            (one line each; "%" and a newline in NAME as %25, %0A)
+//   end
+constexpr std::string_view kJournalHeader = "vorl-unpack-journal 1\n";
+constexpr std::string_view kJournalEnd = "end\n";
+
+struct JournalEntry {
+    std::string name;
+    unsigned long long inode = 0;
+};
+
+std::optional<unsigned long long> inodeOf(const fs::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<unsigned long long>(st.st_ino);
+}
+
+std::string journalText(const std::vector<JournalEntry>& entries) {
+    std::string text(kJournalHeader);
+    for (const auto& e : entries) {
+        text += std::to_string(e.inode) + ' ';
+        for (char c : e.name) {
+            if (c == '%') text += "%25";
+            else if (c == '\n') text += "%0A";
+            else text += c;
+        }
+        text += '\n';
+    }
+    text += kJournalEnd;
+    return text;
+}
+
+std::optional<std::vector<JournalEntry>> parseJournal(std::string_view text) {
+    if (!text.starts_with(kJournalHeader) || !text.ends_with(kJournalEnd)) return std::nullopt;
+    text.remove_prefix(kJournalHeader.size());
+    text.remove_suffix(kJournalEnd.size());
+    std::vector<JournalEntry> entries;
+    while (!text.empty()) {
+        auto eol = text.find('\n');
+        if (eol == std::string_view::npos) return std::nullopt;
+        std::string_view line = text.substr(0, eol);
+        text.remove_prefix(eol + 1);
+        auto space = line.find(' ');
+        if (space == 0 || space == std::string_view::npos) return std::nullopt;
+        JournalEntry e;
+        for (char c : line.substr(0, space)) {
+            if (c < '0' || c > '9' || e.inode > (~0ull - 9) / 10) return std::nullopt;
+            e.inode = e.inode * 10 + static_cast<unsigned>(c - '0');
+        }
+        std::string_view name = line.substr(space + 1);
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (name[i] != '%') {
+                e.name += name[i];
+            } else if (name.substr(i, 3) == "%25") {
+                e.name += '%', i += 2;
+            } else if (name.substr(i, 3) == "%0A") {
+                e.name += '\n', i += 2;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (e.name.empty() || e.name == "." || e.name == ".." || e.name.find('/') != std::string::npos ||
+            e.name.find('\0') != std::string::npos)
+            return std::nullopt;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+// Moves every entry the journal names that is not in place yet; answers the
+// first problem, after trying the others.
+std::optional<std::string> finishMove(const fs::path& staging, const fs::path& target,
+                                      const std::vector<JournalEntry>& entries) {
+    std::optional<std::string> first;
+    for (const auto& e : entries) {
+        const fs::path to = target / e.name;
+        if (inodeOf(to) == e.inode) continue;
+        const fs::path from = staging / e.name;
+        auto problem = inodeOf(from) == e.inode ? moveEntry(from, to)
+                                                : format("'%s' is neither in place nor staged", e.name);
+        if (problem && !first) first = std::move(problem);
+    }
+    return first;
+}
+
+// Removes a staging folder so that one killed midway is still known as ours:
+// its marker goes last.
+void removeStagingFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::remove_all(folder / VDRZipUnpacker::kStagingContent, ec);
+    fs::remove(folder / VDRZipUnpacker::kStagingJournal, ec);
+    fs::remove_all(folder, ec);
 }
 
 }  // namespace
 
-std::size_t VDRZipUnpacker::removeLeftovers(const std::string& targetFolder) {
-    std::size_t removed = 0;
+VDRZipUnpacker::Leftovers VDRZipUnpacker::mendLeftovers(const std::string& targetFolder) {
+    Leftovers mended;
     std::error_code ec;
     std::vector<fs::path> ours;
     for (fs::directory_iterator it(targetFolder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -230,10 +320,22 @@ std::size_t VDRZipUnpacker::removeLeftovers(const std::string& targetFolder) {
         ours.push_back(it->path());
     }
     for (const auto& folder : ours) {
-        fs::remove_all(folder, ec);
-        if (!ec) ++removed;
+        // A journal is written once the content is whole: the move had begun.
+        auto journal = platform::system::Files::readOwnFile((folder / kStagingJournal).string(),
+                                                            platform::system::Files::maxOwnFileBytes());
+        if (journal.state != platform::system::Files::OwnFile::State::Missing) {
+            auto entries = journal.state == platform::system::Files::OwnFile::State::Read
+                               ? parseJournal(journal.bytes)
+                               : std::nullopt;
+            auto problem = entries ? finishMove(folder / kStagingContent, targetFolder, *entries)
+                                   : std::optional<std::string>("its journal cannot be read");
+            if (problem) mended.problems.push_back(format("%s: %s", folder.filename().string(), *problem));
+            else ++mended.finished;
+        }
+        removeStagingFolder(folder);
+        if (!fs::exists(fs::symlink_status(folder, ec))) ++mended.removed;
     }
-    return removed;
+    return mended;
 }
 
 VDRZipUnpacker::Limits VDRZipUnpacker::Limits::fromSettings() {
@@ -344,12 +446,9 @@ VDRZipUnpacker::Result VDRZipUnpacker::unpack(const std::string& archive, const 
     if (!fs::create_directory(folder, ec) || ec) return failure("cannot make the staging folder");
     struct RemoveStaging {
         const fs::path& path;
-        ~RemoveStaging() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
+        ~RemoveStaging() { removeStagingFolder(path); }
     } cleanup{folder};
-    const fs::path staging = folder / "content";
+    const fs::path staging = folder / kStagingContent;
     {
         Fd marker;
         marker.fd = ::open((folder / kStagingMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -358,6 +457,18 @@ VDRZipUnpacker::Result VDRZipUnpacker::unpack(const std::string& archive, const 
 
     Result result = extractInto(archive, staging.string(), limits);
     if (!result) return result;
-    if (auto problem = moveIntoPlace(staging, target)) return failure(*problem);
+    if (auto problem = checkPlaces(staging, target)) return failure(*problem);
+    std::vector<JournalEntry> entries;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+        auto inode = inodeOf(it->path());
+        if (!inode) return failure("cannot read the staging folder");
+        entries.push_back({it->path().filename().string(), *inode});
+    }
+    if (ec) return failure("cannot read the staging folder");
+    // Before the first rename: from here on a killed run's next start
+    // finishes the move.
+    if (!platform::system::Files::writeAtomically((folder / kStagingJournal).string(), journalText(entries)))
+        return failure("cannot write the journal of the move");
+    if (auto problem = finishMove(staging, target, entries)) return failure(*problem);
     return result;
 }

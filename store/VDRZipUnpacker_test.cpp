@@ -251,12 +251,42 @@ TEST_F(UnpackerTest, OnlyTheUnpackersOwnLeftoversAreRemoved) {
     std::filesystem::create_directory_symlink(outside.path(), target + "/.unpacking-link");
     auto outsideBefore = treeOf(outside.path());
 
-    EXPECT_EQ(VDRZipUnpacker::removeLeftovers(target), 1u);
+    auto mended = VDRZipUnpacker::mendLeftovers(target);
+    EXPECT_EQ(mended.removed, 1u);
+    EXPECT_EQ(mended.finished, 0u) << "a staging folder without a journal had not begun moving";
     EXPECT_FALSE(std::filesystem::exists(killed));
     EXPECT_EQ(Files::read(target + "/.unpacking-mine/content/notes.txt"), "the user's");
     EXPECT_EQ(Files::read(target + "/.unpacking-file"), "a file");
     EXPECT_TRUE(std::filesystem::is_symlink(target + "/.unpacking-link"));
     EXPECT_EQ(treeOf(outside.path()), outsideBefore);
     EXPECT_EQ(Files::read(target + "/levels/one.txt"), "old one");
-    EXPECT_EQ(VDRZipUnpacker::removeLeftovers(scratch.file("missing")), 0u);
+    EXPECT_EQ(VDRZipUnpacker::mendLeftovers(scratch.file("missing")).removed, 0u);
+}
+
+// A journal that cannot be read, or that names an entry neither in place nor
+// staged, finishes what it can, says what it could not, and its folder goes.
+TEST_F(UnpackerTest, AJournalThatCannotBeFollowedIsReportedAndItsFolderGoes) {
+    struct Case {
+        const char* name;
+        std::string journal;
+        std::string problem;
+    } cases[] = {
+        {"cut short", "vorl-unpack-journal 1\n12 levels\n", "its journal cannot be read"},
+        {"another format", "vorl-unpack-journal 2\nend\n", "its journal cannot be read"},
+        {"an entry with a path", "vorl-unpack-journal 1\n12 a/b\nend\n", "its journal cannot be read"},
+        {"an entry gone", "vorl-unpack-journal 1\n12 gone.txt\nend\n", "'gone.txt' is neither in place nor staged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string killed = target + "/.unpacking-0b6ea5c4";
+        writeFile(killed + "/staging-of-the-content-store", "");
+        writeFile(killed + "/content/levels/one.txt", "new one");
+        writeFile(killed + "/journal", c.journal);
+        auto mended = VDRZipUnpacker::mendLeftovers(target);
+        EXPECT_EQ(mended.finished, 0u);
+        EXPECT_EQ(mended.removed, 1u);
+        EXPECT_EQ(mended.problems, std::vector<std::string>{".unpacking-0b6ea5c4: " + c.problem});
+        EXPECT_FALSE(std::filesystem::exists(killed));
+        EXPECT_EQ(Files::read(target + "/levels/one.txt"), "old one");
+    }
 }

@@ -80,10 +80,13 @@ DataFolderClaim::Result DataFolderClaim::claim(const std::string& dir, const std
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         // A folder that cannot be written to: an existing lock file still
-        // locks; without one nothing can be kept there, so none is needed.
+        // locks; without one the folder goes unclaimed, though what is below
+        // it may be written to.
+        int error = errno;
         writable = false;
         fd = ::open(path.c_str(), O_RDONLY | kFlags);
-        if (fd < 0 && errno == ENOENT) return unclaimed("");
+        if (fd < 0 && errno == ENOENT)
+            return unclaimed(base::format("cannot make its lock file %s: %s", kLockFile, errorText(error)));
     }
     if (fd < 0) {
         int error = errno;
@@ -96,6 +99,13 @@ DataFolderClaim::Result DataFolderClaim::claim(const std::string& dir, const std
         ::close(fd);
         return refused(
             base::format("cannot use the data folder %s: its lock file %s is not a plain file", shownAs, kLockFile));
+    }
+    // Another name of the same file is another file's content: the process
+    // number would be written over it.
+    if (file.st_nlink > 1) {
+        ::close(fd);
+        return refused(base::format("cannot use the data folder %s: its lock file %s is a hard link to another file",
+                                    shownAs, kLockFile));
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;

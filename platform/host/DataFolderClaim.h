@@ -10,7 +10,8 @@ namespace platform::host {
 // the system drops the lock with the process however it ends, so a killed run
 // never stands in the way of the next. Inside one process claims of the same
 // folder share one lock (the host's and its Device's), which goes with the
-// last holder.
+// last holder. A lock file that is a link of any kind, a FIFO or a folder is
+// refused.
 class DataFolderClaim {
 public:
     static constexpr const char* kLockFile = "vorl.lock";
@@ -22,9 +23,9 @@ public:
         // For people, when the program must not go on: "the data folder DIR
         // is in use by another vorl (process N)", or why it cannot be used.
         std::optional<std::string> refusal;
-        // Why a folder that may be used has no claim ("" when none is missing
-        // for a reason worth saying): a folder that cannot be written to keeps
-        // nothing and needs none.
+        // Why a folder that may be used has no claim: a full folder, one
+        // where the lock file cannot be made (its subfolders may still be
+        // written to), a file system without locks; "" when claimed.
         std::string unclaimedReason;
     };
 

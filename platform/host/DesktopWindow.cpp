@@ -11,6 +11,7 @@
 
 #include "platform/base/ProcessWide.h"
 #include "platform/base/RuntimeLibrary.h"
+#include "platform/host/EndSignals.h"
 
 namespace platform::host {
 
@@ -255,6 +256,8 @@ int DesktopWindow::run(graphics::Size screen, double scale, const Handlers& h) {
     };
 
     while (!quit) {
+        // A signal to end is the user quitting.
+        if (EndSignals::received()) break;
         SDL_Event e;
         // Short waits keep timers and animations on time without spinning.
         bool got = sdl2().SDL_WaitEventTimeout(&e, 8) != 0;

@@ -12,6 +12,7 @@
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/host/DataFolderClaim.h"
+#include "platform/host/DataFolderMend.h"
 #include "platform/host/Script.h"
 #include "platform/host/StoreEntry.h"
 #include "platform/system/Bundle.h"
@@ -78,6 +79,7 @@ Device::Device(DeviceOptions options) : _options(std::move(options)) {
             auto claimed = DataFolderClaim::claim(_dataDir.string(), _dataDir.string());
             if (claimed.refusal) throw Exception::invalidArgument(*claimed.refusal);
             _claim = std::move(claimed.claim);
+            if (_claim) mendDataFolder();
         }
         system::Bundle::setMainPath(_options.resources.empty() ? defaultResourcesDir() : _options.resources);
         ui::Screen::setScale(_options.scale);

@@ -15,7 +15,9 @@
 #include "platform/base/RunLoop.h"
 #include "platform/host/CommandLine.h"
 #include "platform/host/DataFolderClaim.h"
+#include "platform/host/DataFolderMend.h"
 #include "platform/host/DesktopWindow.h"
+#include "platform/host/EndSignals.h"
 #include "platform/host/Device.h"
 #include "platform/host/ScriptRunner.h"
 #include "platform/system/Bundle.h"
@@ -55,6 +57,30 @@ ui::TouchPhase uiPhase(TouchPhase p) {
     return ui::TouchPhase::Cancelled;
 }
 
+// A path as the messages show it: control characters (a newline too) and the
+// backslash escaped C-style, so that a message stays one line and says which
+// folder it means.
+std::string shown(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
+                    out += hex;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out;
+}
+
 // Why the phone's home folder cannot be used (made if missing), if it cannot.
 std::optional<std::string> dataFolderProblem(const std::string& dir) {
     std::error_code ec;
@@ -69,7 +95,7 @@ std::optional<std::string> dataFolderProblem(const std::string& dir) {
     return std::nullopt;
 }
 
-int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
+int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate, bool holdsDataFolder) {
     if (auto problem = DesktopWindow::displayProblem()) {
         std::fprintf(stderr, "vorl: %s; run with --headless --script FILE instead\n", problem->c_str());
         return kExitUsage;
@@ -77,6 +103,7 @@ int runWindow(const Options& o, const ui::DelegateFactory& makeDelegate) {
     base::Clock::useReal();
     base::RunLoop::main().bindToCurrentThread();
     system::Home::setRoot(o.dataDir);
+    if (holdsDataFolder) mendDataFolder();
     system::Bundle::setMainPath(o.resources);
 
     auto& app = ui::Application::shared();
@@ -141,6 +168,7 @@ int runHost(int argc, char** argv, Program program) {
         return kExitUsage;
     }
     Options o = *parsed.options;
+    EndSignals::install();
     if (o.help) {
         std::printf("%s\nIn the window:\n%s", usageText().c_str(), keyHelpText());
         return kExitSuccess;
@@ -151,12 +179,12 @@ int runHost(int argc, char** argv, Program program) {
         return kExitSuccess;
     }
     if (auto problem = dataFolderProblem(o.dataDir)) {
-        std::fprintf(stderr, "vorl: cannot use the data folder %s: %s\n", o.dataDir.c_str(), problem->c_str());
+        std::fprintf(stderr, "vorl: cannot use the data folder %s: %s\n", shown(o.dataDir).c_str(), problem->c_str());
         return kExitUsage;
     }
     // One program a data folder: a second one would take the first's
     // unfinished files for a killed run's leftovers and remove them.
-    auto claimed = DataFolderClaim::claim(o.dataDir, o.dataDir);
+    auto claimed = DataFolderClaim::claim(o.dataDir, shown(o.dataDir));
     if (claimed.refusal) {
         std::fprintf(stderr, "vorl: %s\n", claimed.refusal->c_str());
         return kExitUsage;
@@ -165,7 +193,7 @@ int runHost(int argc, char** argv, Program program) {
         std::fprintf(stderr,
                      "vorl: warning: the data folder %s cannot be claimed (%s): a second vorl on it would not be "
                      "stopped\n",
-                     o.dataDir.c_str(), claimed.unclaimedReason.c_str());
+                     shown(o.dataDir).c_str(), claimed.unclaimedReason.c_str());
     // Held until the process is gone: whatever still writes while it ends
     // does so as the owner.
     static auto* const held = new std::shared_ptr<DataFolderClaim>();
@@ -176,9 +204,9 @@ int runHost(int argc, char** argv, Program program) {
         o.resources = defaultResourcesDir();
         if (!fs::is_directory(o.resources, ec))
             std::fprintf(stderr, "vorl: warning: no resources in %s (build the resources first or give --resources)\n",
-                         o.resources.c_str());
+                         shown(o.resources).c_str());
     } else if (!fs::is_directory(o.resources, ec)) {
-        std::fprintf(stderr, "vorl: --resources %s is not a folder\n", o.resources.c_str());
+        std::fprintf(stderr, "vorl: --resources %s is not a folder\n", shown(o.resources).c_str());
         return kExitUsage;
     } else {
         o.resources = fs::absolute(o.resources, ec).string();
@@ -204,7 +232,7 @@ int runHost(int argc, char** argv, Program program) {
     }
     for (const auto& s : o.settings) system::Settings::apply(s);
     try {
-        return runWindow(o, makeDelegate);
+        return runWindow(o, makeDelegate, *held != nullptr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorl: the application ended on an uncaught exception: %s\n", e.what());
         return kExitFailed;

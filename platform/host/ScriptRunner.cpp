@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/host/EndSignals.h"
 #include "platform/system/SystemUrls.h"
 
 namespace platform::host {
@@ -17,6 +18,12 @@ int runCommands(Device& device, const std::vector<Command>& commands, const std:
                 std::ostream& out, std::ostream& err) {
     using K = Command::Kind;
     for (const auto& c : commands) {
+        // Asked to end: the run ends here as at the script's end.
+        if (int signal = EndSignals::received()) {
+            err << "vorl: " << EndSignals::name(signal) << " ended the run before " << scriptName << ':' << c.line
+                << '\n';
+            return 128 + signal;
+        }
         Outcome r;
         const auto& n = c.numbers;
         auto f = [&](std::size_t i) { return static_cast<float>(n[i]); };

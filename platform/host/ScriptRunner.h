@@ -17,7 +17,9 @@ inline constexpr int kExitUsage = 2;   // a bad command line or script
 // Runs the commands on the device, printing what they ask for to `out` and the
 // first failure ("NAME:LINE: message") to `err`, where it stops. Relative
 // paths of `pick` and `snapshot` are taken from the working folder, as a
-// command line's are.
+// command line's are. A signal to end (EndSignals.h) stops the run before the
+// next command: "vorl: SIGTERM ended the run before NAME:LINE", 128 + the
+// signal's number.
 int runCommands(Device& device, const std::vector<Command>& commands, const std::string& scriptName,
                 std::ostream& out, std::ostream& err);
 

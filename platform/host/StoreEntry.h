@@ -15,6 +15,10 @@ struct StoreEntry {
     // Presents the store's screens over the current screen; false when no
     // screen shows to present them over.
     std::function<bool()> presentScreens;
+    // Finishes or removes what a killed run of the store left in the data
+    // folder (Home's); run at each start of a program that holds the folder,
+    // before anything reads Documents (DataFolderMend.h).
+    std::function<void()> mendDataFolder;
 };
 
 // Process-wide, shared and never reset (a Device's fresh start keeps it); set

@@ -20,6 +20,27 @@ namespace platform::system {
 
 namespace fs = std::filesystem;
 
+namespace {
+// A fresh temporary file beside `path`, named ".NAME.XXXXXX"; its descriptor,
+// or -1 when the folder is missing or cannot be written.
+int temporaryBeside(const std::string& path, std::string& temp) {
+    std::string folder = Files::deletingLastComponent(path);
+    if (folder.empty()) folder = ".";
+    temp = Files::join(folder, "." + Files::lastComponent(path) + ".XXXXXX");
+    return ::mkstemp(temp.data());
+}
+
+bool isTemporaryName(std::string_view name, std::string_view& written) {
+    // mkstemp's six letters and digits after ".NAME."
+    constexpr std::size_t kSuffix = 7;
+    if (name.size() < 2 + kSuffix || name.front() != '.' || name[name.size() - kSuffix] != '.') return false;
+    for (char c : name.substr(name.size() - kSuffix + 1))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    written = name.substr(1, name.size() - 1 - kSuffix);
+    return true;
+}
+}  // namespace
+
 bool Files::exists(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
@@ -49,10 +70,9 @@ bool Files::writeAll(int fd, std::string_view bytes) {
 bool Files::writeAtomically(const std::string& path, std::string_view bytes) {
     if (path.empty() || isDirectory(path)) return false;
     std::string folder = deletingLastComponent(path);
-    if (folder.empty()) folder = ".";
-    if (!isDirectory(folder)) return false;
-    std::string temp = join(folder, "." + lastComponent(path) + ".XXXXXX");
-    int fd = ::mkstemp(temp.data());
+    if (!isDirectory(folder.empty() ? "." : folder)) return false;
+    std::string temp;
+    int fd = temporaryBeside(path, temp);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
@@ -67,19 +87,49 @@ bool Files::writeAtomically(const std::string& path, const base::Data& bytes) {
 }
 
 Files::NewFile Files::writeNew(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return errno == EEXIST ? NewFile::Exists : NewFile::Failed;
+    if (path.empty()) {
+        errno = ENOENT;
+        return NewFile::Failed;
+    }
+    if (exists(path)) return NewFile::Exists;
+    std::string temp;
+    int fd = temporaryBeside(path, temp);
+    if (fd < 0) return NewFile::Failed;
     errno = 0;
-    bool ok = writeAll(fd, bytes);
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     int error = ok ? 0 : (errno ? errno : EIO);
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok) return NewFile::Written;
-    ::unlink(path.c_str());
+    if (ok) {
+        // Whole or not there at all; never over a file saved meanwhile.
+        int moved = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = ::link(temp.c_str(), path.c_str());
+        if (moved == 0) {
+            ::unlink(temp.c_str());
+            return NewFile::Written;
+        }
+        error = errno;
+    }
+    ::unlink(temp.c_str());
     errno = error;
-    return NewFile::Failed;
+    return error == EEXIST ? NewFile::Exists : NewFile::Failed;
+}
+
+std::size_t Files::removeUnfinishedWrites(const std::string& folder,
+                                          const std::function<bool(std::string_view name)>& writtenHere) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::string_view written;
+        if (!isTemporaryName(name, written) || !writtenHere(written)) continue;
+        std::error_code statEc;
+        if (it->symlink_status(statEc).type() != fs::file_type::regular) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::optional<std::string> Files::read(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,18 @@ public:
     // on failure the old file is left as it was.
     static bool writeAtomically(const std::string& path, std::string_view bytes);
     static bool writeAtomically(const std::string& path, const base::Data& bytes);
-    // Creates the file exclusively and writes it: never over anything already
-    // there (Exists). A failed write leaves no file, and errno says why.
+    // Writes the file under a temporary name beside `path`, then renames it to
+    // `path` unless something is there already (Exists): never over anything,
+    // and never a part of the file at `path`. A failed write leaves no file,
+    // and errno says why.
     enum class NewFile { Written, Exists, Failed };
     static NewFile writeNew(const std::string& path, std::string_view bytes);
+    // Removes the temporary copies that writes killed midway left in
+    // `folder` (writeAtomically's and writeNew's ".NAME.XXXXXX", plain files
+    // only) of the files whose NAME `writtenHere` answers true for. Answers
+    // how many went. Only while nothing writes there.
+    static std::size_t removeUnfinishedWrites(const std::string& folder,
+                                              const std::function<bool(std::string_view name)>& writtenHere);
     // All of `bytes` to an open descriptor, past short writes and interruptions.
     static bool writeAll(int fd, std::string_view bytes);
     // The whole content; none when the file is missing or unreadable.

@@ -77,10 +77,25 @@ std::string describeEnd(int status) {
 // the child, its input and output are /dev/null, and signals are as a fresh
 // process has them. A thread of its own waits for it, so it never lingers as
 // a zombie, and tells when it found nothing to open the URL with.
+// The longest single argument the system passes to a program: 32 pages
+// with the closing NUL.
+std::size_t maxArgumentBytes() {
+    long page = ::sysconf(_SC_PAGESIZE);
+    return static_cast<std::size_t>(page > 0 ? page : 4096) * 32 - 1;
+}
+
 void handToDesktop(const std::string& url) {
     auto handler = findHandler();
     if (!handler) {
         base::logf("SystemUrls: no handler for %s (%s is not on PATH)", url, kHandler);
+        return;
+    }
+    // Too long for one argument: the handler could not even start.
+    if (url.size() > maxArgumentBytes()) {
+        base::logf("SystemUrls: cannot hand %s... (%llu bytes) to %s: the system takes no argument longer than %llu "
+                   "bytes",
+                   url.substr(0, 64), static_cast<unsigned long long>(url.size()), kHandler,
+                   static_cast<unsigned long long>(maxArgumentBytes()));
         return;
     }
     posix_spawn_file_actions_t actions;

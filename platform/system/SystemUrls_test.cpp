@@ -209,6 +209,14 @@ TEST_F(SystemUrlsTest, AHandOverThatFindsNoHandlerSaysSo) {
     SystemUrls::open("mailto:fans@vorl.test");
     fs::current_path(here);
     EXPECT_TRUE(logged("SystemUrls: no handler for mailto:fans@vorl.test (xdg-open is not on PATH)"));
+    // An address longer than one argument may be is not handed on, and the
+    // log says why rather than that no handler was found.
+    ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    std::string huge = "http://vorl.test/" + std::string(200 * 1024, 'a');
+    SystemUrls::open(huge);
+    EXPECT_TRUE(logged("SystemUrls: cannot hand " + huge.substr(0, 64) + "... (" + std::to_string(huge.size()) +
+                       " bytes) to xdg-open: the system takes no argument longer than"));
+    EXPECT_FALSE(logged("SystemUrls: no handler for " + huge.substr(0, 64)));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(recorded(1).size(), 2u) << "only the tel: address started the handler";
 }

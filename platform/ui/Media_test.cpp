@@ -86,7 +86,13 @@ TEST_F(MediaTest, SavingNeverReplacesAPictureHoweverManyExist) {
     } cases[] = {
         {"an empty album", {}, "IMG_000001.png"},
         {"after a gap", {"IMG_000002.png", "IMG_000007.jpg", "holiday.png"}, "IMG_000008.png"},
-        {"past six digits", {"IMG_999999.png"}, "IMG_1000000.png"},
+        // No number follows the largest: the lowest free one, every time.
+        {"after the largest number", {"IMG_18446744073709551615.png"}, "IMG_000001.png"},
+        {"after the largest number, past the taken", {"IMG_000001.png", "IMG_000002.png", "IMG_18446744073709551615.png"},
+         "IMG_000003.png"},
+        {"before the largest number", {"IMG_18446744073709551614.png"}, "IMG_18446744073709551615.png"},
+        {"past the largest number", {"IMG_18446744073709551616.png"}, "IMG_000001.png"},  // no number: not counted
+        {"past six digits", {"IMG_999999.png"}, "IMG_1000000.png"},  // the last: its album is looked at below
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

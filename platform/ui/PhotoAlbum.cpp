@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -46,8 +47,10 @@ std::optional<std::uint64_t> savedNumber(std::string_view name) {
     std::uint64_t n = 0;
     std::size_t i = 0;
     for (; i < name.size() && isDigit(name[i]); ++i) {
-        if (n > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
-        n = n * 10 + std::uint64_t(name[i] - '0');
+        // Every number up to the largest, none past it.
+        std::uint64_t digit = std::uint64_t(name[i] - '0');
+        if (n > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+        n = n * 10 + digit;
     }
     if (i == 0 || (i < name.size() && name[i] != '.')) return std::nullopt;
     return n;
@@ -78,28 +81,42 @@ bool readingOrder(const fs::path& a, const fs::path& b) {
     return a < b;
 }
 
-// Writes the picture under the first free name after every saved one, created
-// exclusively: a save never replaces a file, however many there are. Answers
-// why it could not, if it could not.
+// Writes the picture under the first free name after every saved one (past
+// the largest name, under the lowest free one), whole or not at all: a save
+// never replaces a file, however many there are. Answers why it could not, if
+// it could not.
 std::optional<std::string> saveNew(const fs::path& folder, const std::vector<uint8_t>& png) {
     if (png.empty()) return "the picture cannot be encoded";
     std::error_code ec;
     if (!fs::create_directories(folder, ec) && ec) return ec.message();
-    std::uint64_t next = 1;
+    std::set<std::uint64_t> used;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (auto n = savedNumber(it->path().filename().string()); n && *n >= next) next = *n + 1;
+        if (auto n = savedNumber(it->path().filename().string())) used.insert(*n);
     if (ec) return ec.message();
+    auto lowestFree = [&] {
+        std::uint64_t n = 1;
+        for (auto u = used.lower_bound(1); u != used.end() && *u == n; ++u) ++n;
+        return n;
+    };
+    auto after = [&](std::uint64_t n) { return n == std::numeric_limits<std::uint64_t>::max() ? lowestFree() : n + 1; };
     std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
-    for (; next != 0; ++next) {
+    for (std::uint64_t next = after(used.empty() ? 0 : *used.rbegin());;) {
         fs::path file = folder / base::format("IMG_%06llu.png", static_cast<unsigned long long>(next));
         auto written = system::Files::writeNew(file.string(), bytes);
         if (written == system::Files::NewFile::Written) return std::nullopt;
         if (written == system::Files::NewFile::Failed) return std::string(std::strerror(errno));
         // Saved by someone else meanwhile: the next name.
+        used.insert(next);
+        next = after(next);
     }
-    return "no name is left for it";
 }
 }  // namespace
+
+std::size_t removeUnfinishedSaves() {
+    return system::Files::removeUnfinishedWrites(photoAlbumFolder().string(), [](std::string_view name) {
+        return savedNumber(name).has_value() && hasPictureExtension(fs::path(std::string(name)));
+    });
+}
 
 fs::path photoAlbumFolder() {
     {

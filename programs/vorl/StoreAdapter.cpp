@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "store/VDObserver.h"
 #include "store/VDRProduct.h"
 #include "store/VDRTabBarController.h"
 #include "store/Vendra.h"
@@ -59,6 +60,7 @@ platform::host::StoreEntry storeEntry() {
         platform::base::logf("store: handleUrl %s", accepted ? "YES" : "NO");
     };
     entry.presentScreens = presentStoreScreens;
+    entry.mendDataFolder = VDObserver::mendDataFolder;
     return entry;
 }
 

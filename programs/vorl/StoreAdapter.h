@@ -31,7 +31,8 @@ namespace vorl {
 bool presentStoreScreens();
 
 // The store's entry that `vorl` hands the host: `store URL` hands the URL to
-// the store with VendraHostDelegate, `store-screens` is presentStoreScreens.
+// the store with VendraHostDelegate, `store-screens` is presentStoreScreens,
+// and the data folder's mends at a start are VDObserver::mendDataFolder.
 platform::host::StoreEntry storeEntry();
 
 }  // namespace vorl

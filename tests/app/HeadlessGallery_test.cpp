@@ -1,20 +1,25 @@
 // Runs the vorl program headless with a script, as a person would from the
 // command line, against a fake gallery server on loopback.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/graphics/Image.h"
 #include "platform/media/test/MediaTestSupport.h"
 #include "platform/system/test/TestEnvironment.h"
 #include "tests/support/UserHome.h"
+#include "tests/host/Process.h"
 #include "tests/support/FakeGalleryServer.h"
 
 namespace fs = std::filesystem;
@@ -250,3 +255,60 @@ TEST_F(HeadlessGallery, AStalledVideoServerIsStoppedByDoneOrFailsAfterTheStallTi
 }
 
 }  // namespace
+
+// SIGTERM, SIGINT and SIGHUP ended a headless run by their default action:
+// the engine's profile stayed behind and the screens were not recorded. Each
+// now ends the run as its end does.
+TEST_F(HeadlessGallery, ASignalToEndEndsTheRunAsItsEndDoes) {
+    server.answer(FakeGalleryServer::kNews, "");
+    server.server().on("GET", "/page.html", tests::Answer::html("<html><body><p>A page</p></body></html>"));
+    const fs::path tmp = folder / "tmp";
+    // The log's lines tell the test that the page is on screen.
+    std::string script = "open \"" + server.baseUrl() + "/page.html\"\nlog\n";
+    // Far longer than the test waits: the signal comes while it runs.
+    for (int i = 0; i < 3000000; ++i) script += "wait 0.1\n";
+    std::ofstream(folder / "long.vorl") << script;
+    auto profiles = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().starts_with("vorl-web-")) found.push_back(it->path());
+        return found;
+    };
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove_all(tmp);
+        fs::remove_all(folder / "home");
+        fs::create_directories(tmp);
+        fs::remove(folder / "vorl.out");  // the last round's
+        tests::Child vorl({VORL_EXE, "--headless", "--resources", VORL_BUNDLE, "--data-dir", (folder / "home").string(),
+                           "--set", "gallery.base=" + server.baseUrl(), "--script", (folder / "long.vorl").string()},
+                          folder, {"TMPDIR=" + tmp.string()});
+        // Once the page is on screen; the engine ran with its profile.
+        const fs::path out = folder / "vorl.out";
+        bool shown = false, profiled = false;
+        for (int i = 0; i < 15000 && vorl.running() && !shown; ++i) {
+            std::error_code ec;
+            profiled |= !profiles().empty();
+            shown = fs::file_size(out, ec) > 0 && !ec;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(shown && profiled) << (vorl.running() ? "still running" : "ended: " + std::to_string(vorl.stop(SIGKILL)))
+                                       << "; " << profiled << vorl.err();
+        ASSERT_TRUE(vorl.running()) << "the script ended before the signal: make it longer";
+        EXPECT_EQ(vorl.stop(signal), 128 + signal) << vorl.err();
+        EXPECT_NE(vorl.err().find(std::string("vorl: ") + (signal == SIGTERM  ? "SIGTERM"
+                                                           : signal == SIGINT ? "SIGINT"
+                                                                              : "SIGHUP") +
+                                  " ended the run before"),
+                  std::string::npos)
+            << vorl.err();
+        // Nothing of the profile is left. (An empty folder of its name may
+        // be: the engine's last helper can make it again as the program ends.)
+        for (const auto& profile : profiles()) EXPECT_TRUE(fs::is_empty(profile)) << profile << vorl.err();
+        auto prefs = folder / "home" / "Library" / "Preferences" / "com.vorl.gallery.plist";
+        std::ifstream in(prefs);
+        std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(saved.find("/page.html"), std::string::npos) << "the screens are not recorded: " << saved;
+    }
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -138,6 +139,28 @@ TEST(DesktopWindowTest, ShowsTheApplicationsFirstFrameUnderAVirtualXServer) {
     EXPECT_TRUE(bannerShows(x, vorl, seen)) << "banner pixel " << described(seen) << "; vorl says: " << vorl.err();
     // Asked to end as a desktop asks, it closes cleanly.
     EXPECT_EQ(vorl.stop(SIGTERM), 0) << vorl.err();
+}
+
+// SIGHUP ended the window by its default action, skipping the quit that
+// SIGTERM and SIGINT went through: each now closes it as the user quitting.
+TEST(DesktopWindowTest, EachSignalToEndClosesTheWindowAsTheUserQuits) {
+    auto xvfb = findProgram("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it); the window is not tested";
+    platform::system::TemporaryFolder folder("vorl-hosttest");
+    const std::filesystem::path dir = folder.path();
+    VirtualDisplay display(*xvfb, dir);
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.err();
+    tests::XProbe x(display.name());
+    ASSERT_TRUE(x.isOpen());
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Child vorl({HOST_FIXTURE_APP, "--data-dir", (dir / "home").string(), "--scale", "1"}, dir,
+                   {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                    "ASAN_OPTIONS=detect_leaks=0"});
+        std::optional<tests::XRgb> seen;
+        ASSERT_TRUE(bannerShows(x, vorl, seen)) << "banner pixel " << described(seen) << "; vorl says: " << vorl.err();
+        EXPECT_EQ(vorl.stop(signal), 0) << vorl.err();
+    }
 }
 
 // In the window, what the application hands the system reaches the desktop's

@@ -2,6 +2,7 @@
 // its output, its exit status and the files it writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -147,10 +148,16 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
     std::filesystem::create_symlink(dir / "a-file", dir / "lock-a-link" / "vorl.lock");
     std::filesystem::create_directories(dir / "lock-a-pipe");
     ASSERT_EQ(::mkfifo((dir / "lock-a-pipe" / "vorl.lock").c_str(), 0644), 0);
+    // Its process number went over the linked file's content.
+    std::filesystem::create_directories(dir / "lock-a-hard-link");
+    std::filesystem::create_hard_link(dir / "a-file", dir / "lock-a-hard-link" / "vorl.lock");
+    tests::writeFile(dir / "line\nbreak", "x");
     struct Case {
         const char* name;
         std::filesystem::path dataDir;
         std::string reason;
+        // How the message names the folder, when not as given.
+        std::string shownAs = "";
     } cases[] = {
         {"a file", dir / "a-file", "it is not a folder"},
         {"under a file", dir / "a-file" / "home", "Not a directory"},
@@ -160,6 +167,10 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
         {"a lock file that is a link", dir / "lock-a-link",
          "cannot open its lock file vorl.lock: Too many levels of symbolic links"},
         {"a lock file that is a pipe", dir / "lock-a-pipe", "its lock file vorl.lock is not a plain file"},
+        {"a lock file that is a hard link", dir / "lock-a-hard-link",
+         "its lock file vorl.lock is a hard link to another file"},
+        // One message, one line.
+        {"a line break in its name", dir / "line\nbreak", "it is not a folder", dir.string() + "/line\\nbreak"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,13 +178,43 @@ TEST_F(HeadlessScriptTest, ADataFolderThatCannotBeUsedIsAClearErrorNotACrash) {
                                 c.dataDir.string()},
                                dir);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_NE(r.err.find("vorl: cannot use the data folder " + c.dataDir.string() + ": " + c.reason),
-                  std::string::npos)
+        std::string shown = c.shownAs.empty() ? c.dataDir.string() : c.shownAs;
+        EXPECT_NE(r.err.find("vorl: cannot use the data folder " + shown + ": " + c.reason + "\n"), std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("uncaught exception"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "first.png"));
     }
     EXPECT_EQ(tests::readFile(dir / "a-file"), "x");
+}
+
+// A data folder that another user made, read-only but with subfolders anyone
+// may write to: two programs used to run on it at once without a word.
+TEST_F(HeadlessScriptTest, AFolderWhereTheLockCannotBeMadeIsSaidToBeUnclaimed) {
+    namespace fs = std::filesystem;
+    const fs::path home = dir / "read-only";
+    for (const char* sub : {"Documents", "Library", "tmp"}) fs::create_directories(home / sub);
+    for (const char* sub : {"Documents", "Library", "tmp"}) fs::permissions(home / sub, fs::perms::all);
+    fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    tests::writeFile(dir / "script.vorl", "dump\n");
+    std::vector<std::string> args = {HOST_FIXTURE_APP, "--headless", "--script", "script.vorl", "--data-dir",
+                                     home.string()};
+    // The owner of every file may write anywhere: run as another user.
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
+        args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    auto r = tests::run(args, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("vorl: warning: the data folder " + home.string() +
+                         " cannot be claimed (cannot make its lock file vorl.lock: Permission denied): a second vorl "
+                         "on it would not be stopped\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(home / "vorl.lock"));
+    fs::permissions(home, fs::perms::owner_all, fs::perm_options::add);
 }
 
 TEST_F(HeadlessScriptTest, PickingAFolderOrASpecialFileIsNotAPicture) {
