@@ -18,9 +18,9 @@
 #include "platform/graphics/Image.h"
 #include "platform/media/test/MediaTestSupport.h"
 #include "platform/system/test/TestEnvironment.h"
-#include "tests/support/UserHome.h"
 #include "tests/host/Process.h"
 #include "tests/support/FakeGalleryServer.h"
+#include "tests/support/UserHome.h"
 
 namespace fs = std::filesystem;
 using tests::FakeGalleryServer;
