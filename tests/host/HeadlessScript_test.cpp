@@ -204,6 +204,10 @@ TEST_F(HeadlessScriptTest, AFolderWhereTheLockCannotBeMadeIsSaidToBeUnclaimed) {
     // The owner of every file may write anywhere: run as another user.
     if (::geteuid() == 0) {
         if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run as another user";
+        // A temporary folder under one that only its owner may enter (a TMPDIR of mktemp -d) shuts the other user out.
+        for (fs::path up = dir.parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path())
+            if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none)
+                GTEST_SKIP() << up << " cannot be entered by another user";
         args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     auto r = tests::run(args, dir);
