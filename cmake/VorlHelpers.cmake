@@ -56,17 +56,29 @@ function(vorl_tests name)
                        ENVIRONMENT "XDG_PICTURES_DIR=${VORL_TEST_PICTURES_DIR}")
 endfunction()
 
-# vorl_engine_tests(<target> LIBS <libs...> SOURCES <files...>): tests that
-# drive the real web engine, registered as one ctest entry so that every case
-# of the program shares one engine.
+# vorl_engine_tests(<target> [SHARDS N] LIBS <libs...> SOURCES <files...>): tests that
+# drive the real web engine, registered as one ctest entry (or N) so that the cases
+# of one entry share one engine.
 function(vorl_engine_tests name)
   if(NOT VORL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   vorl_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS engine
-                       ENVIRONMENT "XDG_PICTURES_DIR=${VORL_TEST_PICTURES_DIR}")
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  # A long program runs in a few shards side by side, each one process with
+  # its own engine, so that it does not hold up the rest of the suite.
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name})
+    if(T_SHARDS GREATER 1)
+      set(test ${name}.${shard})
+    endif()
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300 LABELS engine
+                         ENVIRONMENT "XDG_PICTURES_DIR=${VORL_TEST_PICTURES_DIR};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
