@@ -133,21 +133,10 @@ std::size_t renderersOf(const std::vector<pid_t>& processes) {
 void BM_EngineAfterRoundsOfPages(benchmark::State& state) {
     auto& f = fixture();
     const std::string body = "<title>Cut</title><p>The first part" + std::string(20000, ' ') + "<p>never comes";
-    auto cut = [&](bool chunked, bool reset) {
-        return [=](const tests::RecordedRequest&) {
-            tests::Answer a = tests::Answer::html(body);
-            a.cutAfter = 2000;
-            a.chunkSize = chunked ? 500 : 0;
-            // The server library compresses a chunked "text/" answer whole, at its end: in capitals the
-            // type is the same to the engine, and the chunks leave as they are written.
-            if (chunked) a.contentType = "Text/html";
-            a.reset = reset;
-            return a;
-        };
-    };
-    f.server.on("GET", "/cut.html", cut(false, false));
-    f.server.on("GET", "/cut-chunked.html", cut(true, false));
-    f.server.on("GET", "/cut-reset.html", cut(false, true));
+    using Cut = tests::Answer::Cut;
+    for (auto [path, cut] : {std::pair{"/cut.html", Cut::Length}, {"/cut-chunked.html", Cut::Chunked},
+                             {"/cut-reset.html", Cut::Reset}})
+        f.server.on("GET", path, tests::Answer::cutHtml(body, 2000, cut));
     f.server.on("GET", "/frames.html",
                 tests::Answer::html("<title>Frames</title><iframe src='/small.html'></iframe><iframe src='foo://bar'>"
                                     "</iframe><p>Framed"));

@@ -909,21 +909,10 @@ std::size_t renderers() {
 // stays for the screen shown.
 TEST_F(WebViewTest, APageWhoseBodyIsCutOffLeavesNoRendererBehind) {
     const std::string body = "<title>Cut</title><p>The first part" + std::string(20000, ' ') + "<p>never comes";
-    auto cut = [&](bool chunked, bool reset) {
-        return [=](const tests::RecordedRequest&) {
-            tests::Answer a = tests::Answer::html(body);
-            a.cutAfter = 2000;
-            a.chunkSize = chunked ? 500 : 0;
-            // The server library compresses a chunked "text/" answer whole, at its end: in capitals the
-            // type is the same to the engine, and the chunks leave as they are written.
-            if (chunked) a.contentType = "Text/html";
-            a.reset = reset;
-            return a;
-        };
-    };
-    server.on("GET", "/cut.html", cut(false, false));
-    server.on("GET", "/cut-chunked.html", cut(true, false));
-    server.on("GET", "/cut-reset.html", cut(false, true));
+    using Cut = tests::Answer::Cut;
+    for (auto [path, cut] : {std::pair{"/cut.html", Cut::Length}, {"/cut-chunked.html", Cut::Chunked},
+                             {"/cut-reset.html", Cut::Reset}})
+        server.on("GET", path, tests::Answer::cutHtml(body, 2000, cut));
     // A screen of its own that shows the page and goes, as a pushed web screen does.
     auto visit = [&](const std::string& page) {
         auto screen = std::make_shared<WebView>(Rect{0, 0, 320, 436});

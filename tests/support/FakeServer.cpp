@@ -151,6 +151,19 @@ Answer Answer::json(std::string body, int status) {
     return a;
 }
 
+Answer Answer::cutHtml(std::string body, std::size_t after, Cut cut) {
+    Answer a = html(std::move(body));
+    a.cutAfter = after;
+    a.reset = cut == Cut::Reset;
+    if (cut == Cut::Chunked) {
+        a.chunkSize = 500;
+        // The server library compresses a chunked "text/" answer whole, at its end: in capitals the type is the
+        // same to the engine, and the chunks leave as they are written.
+        a.contentType = "Text/html";
+    }
+    return a;
+}
+
 Answer Answer::redirect(std::string location, int status) {
     Answer a;
     a.status = status;

@@ -62,6 +62,10 @@ struct Answer {
     static Answer html(std::string body, int status = 200);
     static Answer json(std::string body, int status = 200);
     static Answer redirect(std::string location, int status = 302);
+    // An HTML page whose body stops after `after` bytes: its length announced,
+    // or chunked, and the connection closed or reset there.
+    enum class Cut { Length, Chunked, Reset };
+    static Answer cutHtml(std::string body, std::size_t after, Cut cut);
 };
 
 // An HTTP server on 127.0.0.1 with an ephemeral port, answering per method
