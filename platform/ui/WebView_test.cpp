@@ -766,8 +766,9 @@ TEST_F(WebViewTest, AnAddressIsShownWithoutItsPasswordAndAHugeTitleIsCut) {
 
 // The view always shows the engine's page. A page that sends itself to an
 // address that is no web page (a call, the application's own scheme) stays as
-// it was, and the step after it waits for no load; one the engine loads
-// (about:blank) is shown as it is, and left by Back.
+// it was and takes taps as before, and the step after it waits for no load;
+// one the engine loads (about:blank) is shown as it is, and left by Back. One
+// view goes through all of them.
 TEST_F(WebViewTest, TheViewShowsThePageTheEngineShows) {
     server.on("GET", "/next.html", tests::Answer::html("<title>Next</title><p>Arrived"));
     auto page = [](const std::string& go) {
@@ -784,17 +785,12 @@ TEST_F(WebViewTest, TheViewShowsThePageTheEngineShows) {
     } cases[] = {
         {"a script sends it to a call", scripted("tel:+15551234"), false},
         {"a script sends it to the application's scheme", scripted("tt://catalog"), false},
+        {"a link to a call, which goes to the system", page("<a href='tel:+15551234' style='font-size:30px'>Go</a>"), false},
         {"a script sends it to about:blank", scripted("about:blank"), true},
         {"a link to about:blank", page("<a href='about:blank' style='font-size:30px'>Go</a>"), true},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // A window of its own for each: after another scheme's address the engine drops the
-        // window's input for a while (left as it is here).
-        web->removeFromSuperview();
-        web = std::make_shared<WebView>(Rect{0, 0, 320, 436});
-        window->addSubview(web);
-        web->setDelegate(browser);
         load("/a.html");
         server.on("GET", "/here.html", tests::Answer::html(c.html));
         for (int round = 0; round < 2; ++round) {
@@ -819,7 +815,35 @@ TEST_F(WebViewTest, TheViewShowsThePageTheEngineShows) {
                 EXPECT_EQ(web->pageTitle(), "Here");
                 EXPECT_EQ(web->request()->url().path(), "/here.html");
                 EXPECT_TRUE(web->canGoBack());
+                tapText("Onwards");
+                EXPECT_EQ(web->pageTitle(), "Next") << "the page takes taps again";
             }
+        }
+    }
+}
+
+// A frame of another program's address loads nothing, and the page around it
+// takes every tap, as it does with a frame of a web page. Each tap must land.
+TEST_F(WebViewTest, AFrameOfAnotherProgramsAddressLeavesThePageTakingTaps) {
+    server.on("GET", "/next.html", tests::Answer::html("<title>Next</title><p>Arrived"));
+    server.on("GET", "/framed.html", tests::Answer::html("<title>Framed</title><p>Inside"));
+    struct Case {
+        const char* frame;
+        const char* inside;  // the title of the frame's document
+    } cases[] = {{"foo://bar", ""}, {"tel:+15551234", ""}, {"tt://catalog", ""}, {"/framed.html", "Framed"}};
+    load("/a.html");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        server.on("GET", "/framing.html",
+                  tests::Answer::html(std::string("<title>Framing</title><iframe src='") + c.frame +
+                                      "' width=100 height=40></iframe><p><a href='/next.html' "
+                                      "style='font-size:30px'>Onwards</a>"));
+        for (int tap = 0; tap < 5; ++tap) {
+            load("/framing.html");
+            ASSERT_EQ(web->pageTitle(), "Framing");
+            EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("frames[0].document.title"), c.inside);
+            tapText("Onwards");
+            EXPECT_EQ(web->pageTitle(), "Next") << "tap " << tap << " was lost";
         }
     }
 }

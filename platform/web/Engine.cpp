@@ -54,14 +54,15 @@ constexpr const char* kHomeVariables[] = {"TMPDIR=", "HOME=", "XDG_CONFIG_HOME="
 
 // This program's environment with the engine's temporary, home, configuration,
 // cache and data folders in its profile, so that it writes nothing of the
-// user's (crash reports, its settings' store, its certificate database).
+// user's (crash reports, its settings' store, its certificate database), and
+// the profile's programs first on its search path.
 std::vector<std::string> engineEnvironment(const profile::Folders& folders) {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
         bool home = false;
         for (auto* name : kHomeVariables) home = home || entry.rfind(name, 0) == 0;
-        if (!home) env.emplace_back(entry);
+        if (!home && entry.rfind("PATH=", 0) != 0) env.emplace_back(entry);
     }
     env.push_back("TMPDIR=" + folders.temporary);
     env.push_back("HOME=" + folders.home);
@@ -70,6 +71,8 @@ std::vector<std::string> engineEnvironment(const profile::Folders& folders) {
     env.push_back("XDG_DATA_HOME=" + folders.home + "/.local/share");
     env.push_back("XDG_STATE_HOME=" + folders.home + "/.local/state");
     env.push_back("XDG_RUNTIME_DIR=" + folders.runtime);
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + folders.programs + ":" + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"));
     return env;
 }
 

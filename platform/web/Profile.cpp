@@ -23,6 +23,24 @@ namespace {
 // taken for it.
 constexpr const char* kOwnerFile = "vorl-owner";
 
+// The engine asks the desktop whether it is itself the program for an
+// address's scheme before it offers another program for it. Its offer is a
+// prompt on the window that nobody answers here, and while it is up the
+// window takes no input. Told that it is, it opens nothing and asks nobody.
+constexpr const char* kSchemeHandlerQuery = R"(#!/bin/sh
+case "$1 $2" in
+"check default-url-scheme-handler") echo yes ;;
+*) exit 1 ;;
+esac
+)";
+
+bool writeProgram(const std::string& path, const char* text) {
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    return out && ::chmod(path.c_str(), 0700) == 0;
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -124,13 +142,14 @@ std::unique_ptr<system::TemporaryFolder> make() {
     mark.close();
     if (!mark || ::rename(part.c_str(), folder->file(kOwnerFile).c_str()) != 0) return nullptr;
     Folders folders = foldersOf(*folder);
-    for (auto* made : {&folders.temporary, &folders.home, &folders.runtime})
+    for (auto* made : {&folders.temporary, &folders.home, &folders.runtime, &folders.programs})
         if (::mkdir(made->c_str(), 0700) != 0) return nullptr;
+    if (!writeProgram(folders.programs + "/xdg-settings", kSchemeHandlerQuery)) return nullptr;
     return folder;
 }
 
 Folders foldersOf(const system::TemporaryFolder& profile) {
-    return Folders{profile.file("tmp"), profile.file("home"), profile.file("run")};
+    return Folders{profile.file("tmp"), profile.file("home"), profile.file("run"), profile.file("bin")};
 }
 
 }  // namespace platform::web::profile
