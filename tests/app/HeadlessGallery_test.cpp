@@ -265,8 +265,15 @@ TEST_F(HeadlessGallery, ASignalToEndEndsTheRunAsItsEndDoes) {
     const fs::path tmp = folder / "tmp";
     // The log's lines tell the test that the page is on screen.
     std::string script = "open \"" + server.baseUrl() + "/page.html\"\nlog\n";
-    // Far longer than the test waits: the signal comes while it runs.
-    for (int i = 0; i < 3000000; ++i) script += "wait 0.1\n";
+    // Far longer than the test waits: the signal comes while it runs. A
+    // sanitizer's build reads and runs a line some twenty times slower, and
+    // reads the whole script before its first line.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kLines = 300000;
+#else
+    constexpr int kLines = 3000000;
+#endif
+    for (int i = 0; i < kLines; ++i) script += "wait 0.1\n";
     std::ofstream(folder / "long.vorl") << script;
     auto profiles = [&] {
         std::vector<fs::path> found;
