@@ -491,8 +491,8 @@ TEST_F(PlaybackTest, AHugeKeyFrameIsRefusedBeforeItTakesItsMemory) {
 // the clip's every frame (two hundred frames of 320 x 240 are 61 MB; a
 // dozen, what the bound and the queues behind it hold, 4 MB).
 TEST_F(PlaybackTest, FramesDecodedAheadOfThePositionStayBounded) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine: peak memory counts frames let go";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator holds freed memory back: peak memory counts frames let go";
 #endif
     static const std::string bytes = [] {
         Clip big;
