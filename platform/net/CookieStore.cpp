@@ -1,6 +1,7 @@
 #include "platform/net/CookieStore.h"
 
 #include <ctime>
+#include <mutex>
 
 #include "platform/base/ResetRegistry.h"
 #include "platform/net/CookieJar.h"
@@ -9,6 +10,8 @@ namespace platform::net {
 
 struct CookieStore::Impl {
     detail::CookieJar jar;
+    std::mutex mutex;
+    std::optional<std::vector<std::string>> lines;  // the jar's, until it changes
 };
 
 CookieStore& CookieStore::fetcherStore() {
@@ -21,12 +24,23 @@ CookieStore::CookieStore() : _impl(std::make_unique<Impl>()) {}
 
 CookieStore::~CookieStore() = default;
 
-detail::CookieJar& CookieStore::jar() const { return _impl->jar; }
+std::vector<std::string> CookieStore::lines() const {
+    std::lock_guard lock(_impl->mutex);
+    if (!_impl->lines) _impl->lines = _impl->jar.lines();
+    return *_impl->lines;
+}
+
+void CookieStore::take(const std::vector<std::string>& changes) {
+    if (changes.empty()) return;
+    std::lock_guard lock(_impl->mutex);
+    _impl->jar.take(changes);
+    _impl->lines.reset();
+}
 
 std::vector<CookieStore::Cookie> CookieStore::cookies() const {
     std::vector<Cookie> result;
     auto now = static_cast<long long>(std::time(nullptr));
-    for (const auto& line : _impl->jar.lines()) {
+    for (const auto& line : lines()) {
         auto fields = detail::CookieJar::fields(line);
         if (fields.size() < 7) continue;
         Cookie c;
@@ -49,6 +63,10 @@ std::optional<std::string> CookieStore::value(const std::string& name) const {
     return std::nullopt;
 }
 
-void CookieStore::clear() { _impl->jar.clear(); }
+void CookieStore::clear() {
+    std::lock_guard lock(_impl->mutex);
+    _impl->jar.clear();
+    _impl->lines.reset();
+}
 
 }  // namespace platform::net

@@ -36,8 +36,11 @@ public:
     std::optional<std::string> value(const std::string& name) const;
     void clear();
 
-    // Internal: the jar transfers fill their own from and hand back to.
-    detail::CookieJar& jar() const;
+    // Internal: the lines transfers fill their own jars from, and what an
+    // answer they took changed. The lines are read from the jar again only
+    // after a change, so a transfer in a process without cookies pays little.
+    std::vector<std::string> lines() const;
+    void take(const std::vector<std::string>& changes);
 
 private:
     struct Impl;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -203,7 +204,8 @@ bool Transfer::prepare(void* e) {
     // leaves none behind.
     if (_options.cookies) {
         auto jar = std::make_unique<CookieJar>();
-        _cookiesKept = _options.cookies->jar().lines();
+        _cookiesKept = _options.cookies->lines();
+        _cookiesSet = false;
         jar->take(_cookiesKept);
         curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(jar->share()));
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
@@ -234,7 +236,8 @@ std::string expiredLine(const std::string& line) {
 }  // namespace
 
 void Transfer::keepCookies() {
-    if (!_options.cookies || !_jar) return;
+    // An answer without Set-Cookie changed nothing in the jar.
+    if (!_options.cookies || !_jar || !std::exchange(_cookiesSet, false)) return;
     std::vector<std::string> now = _jar->lines();
     // Only what this transfer's answers changed: other transfers may have
     // changed the store since this one filled its jar.
@@ -248,7 +251,7 @@ void Transfer::keepCookies() {
     std::sort(nowKeys.begin(), nowKeys.end());
     for (const auto& line : _cookiesKept)
         if (!std::binary_search(nowKeys.begin(), nowKeys.end(), cookieKey(line))) changes.push_back(expiredLine(line));
-    _options.cookies->jar().take(changes);
+    _options.cookies->take(changes);
     _cookiesKept = std::move(now);
 }
 
@@ -269,6 +272,7 @@ std::size_t Transfer::headerCallback(char* data, std::size_t size, std::size_t n
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
         self->_headers.add(name, value);
+        if (HeaderFields::sameName(name, "Set-Cookie")) self->_cookiesSet = true;
         // A final answer that announces more than may be taken ends here,
         // before any of its body is read.
         if (self->_options.maxBody && self->_status >= 200 && (self->_status < 300 || self->_status >= 400) &&

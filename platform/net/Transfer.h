@@ -114,6 +114,7 @@ private:
     // The transfer's own cookies, and what of them the store has (curl's lines).
     std::unique_ptr<CookieJar> _jar;
     std::vector<std::string> _cookiesKept;
+    bool _cookiesSet = false;  // an answer since the last keep had Set-Cookie
 };
 
 void ensureCurl();
