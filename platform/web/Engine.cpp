@@ -352,9 +352,15 @@ struct Engine::Impl {
         WebError why = reason.value_or(WebError::of(WebError::Code::EngineEnded));
         // Its helpers end as their pipes to it close; give them a moment before the folder goes.
         // They are no children of it by now (they went to another parent as it ended),
-        // but each names the profile as its own.
-        for (int i = 0; i < 50 && folder && profile::inUse(folder->path()); ++i)
+        // but each names the profile as its own. One still there after that is killed, since
+        // it would write into the profile after it went and leave it behind for good.
+        for (int i = 0; i < 100 && folder; ++i) {
+            auto users = profile::usersOf(folder->path());
+            if (users.empty()) break;
+            if (i >= 50)
+                for (pid_t user : users) ::kill(user, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         folder.reset();
         for (auto& [id, handler] : replies)
             if (handler) handler(Reply{{}, why});

@@ -342,7 +342,8 @@ TEST(EngineTest, ASlowCommandOfAnEngineThatStillAnswersIsNoHang) {
 
 // An engine that does not quit when its pipe closes is killed by the stop,
 // which does not wait for it; its profile goes only once its helpers, which
-// go on a moment after it and write into the profile, have ended too.
+// go on a moment after it and write into the profile, have ended too (a
+// helper still there after half a second is ended then).
 TEST(EngineTest, AStopKillsAnEngineThatDoesNotQuitAndRemovesItsProfileAfterItsHelpers) {
     tests::TestEnvironment env{"vorl-web"};
     platform::system::TemporaryFolder folder("vorl-web-test");

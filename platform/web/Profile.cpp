@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -86,8 +87,9 @@ bool ownerRuns(const std::string& mark) {
 // The profile folders that live processes name as theirs: the engine of a
 // program just killed goes on a moment (until its parent's death reaches it),
 // writing into its profile.
-std::set<fs::path> profilesInUse() {
-    std::set<fs::path> used;
+// Each profile that a live process names as its own, with those processes.
+std::map<fs::path, std::vector<pid_t>> profilesInUse() {
+    std::map<fs::path, std::vector<pid_t>> used;
     constexpr std::string_view kFlag = "--user-data-dir=";
     std::error_code ec;
     for (auto& entry : fs::directory_iterator("/proc", ec)) {
@@ -98,7 +100,8 @@ std::set<fs::path> profilesInUse() {
             std::size_t end = line.find('\0', start);
             if (end == std::string::npos) end = line.size();
             std::string_view arg(line.data() + start, end - start);
-            if (arg.rfind(kFlag, 0) == 0) used.insert(fs::path(arg.substr(kFlag.size())).lexically_normal());
+            if (arg.rfind(kFlag, 0) == 0)
+                used[fs::path(arg.substr(kFlag.size())).lexically_normal()].push_back(std::stoi(name));
             start = end + 1;
         }
     }
@@ -109,7 +112,7 @@ std::set<fs::path> profilesInUse() {
 
 void removeLeftovers(const fs::path& folder) {
     std::error_code ec;
-    std::optional<std::set<fs::path>> inUse;  // looked up once, when a profile is left over
+    std::optional<std::map<fs::path, std::vector<pid_t>>> inUse;  // looked up once, when a profile is left over
     for (auto& entry : fs::directory_iterator(folder, ec)) {
         std::string name = entry.path().filename();
         if (name.rfind("vorl-web-", 0) != 0 || !entry.is_directory(ec)) continue;
@@ -124,7 +127,11 @@ void removeLeftovers(const fs::path& folder) {
     }
 }
 
-bool inUse(const fs::path& profile) { return profilesInUse().count(profile.lexically_normal()) > 0; }
+std::vector<pid_t> usersOf(const fs::path& profile) {
+    auto used = profilesInUse();
+    auto it = used.find(profile.lexically_normal());
+    return it == used.end() ? std::vector<pid_t>{} : it->second;
+}
 
 std::unique_ptr<system::TemporaryFolder> make() {
     std::unique_ptr<system::TemporaryFolder> folder;

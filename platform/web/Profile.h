@@ -2,6 +2,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 #include "platform/system/Files.h"
 
@@ -32,8 +35,8 @@ std::unique_ptr<system::TemporaryFolder> make();
 // no process uses them any more.
 void removeLeftovers(const std::filesystem::path& folder);
 
-// Whether a live process names `profile` as its profile folder (the engine's
-// helpers all do, and go on a moment after the engine itself).
-bool inUse(const std::filesystem::path& profile);
+// The live processes that name `profile` as their profile folder (the
+// engine's helpers all do, and go on a moment after the engine itself).
+std::vector<pid_t> usersOf(const std::filesystem::path& profile);
 
 }  // namespace platform::web::profile
