@@ -961,7 +961,8 @@ TEST_F(WebViewTest, APageWhoseBodyIsCutOffLeavesNoRendererBehind) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             now = renderers();
         }
-        EXPECT_EQ(now, shown) << "a cut-off page's renderer outlived its screen";
+        // Fewer is no fault: a renderer counted for the first round may have been on its way out.
+        EXPECT_LE(now, shown) << "a cut-off page's renderer outlived its screen";
     }
 }
 
